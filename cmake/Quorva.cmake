@@ -1,0 +1,74 @@
+# Shared build helpers: warnings, sanitizers, embedded files, tests and fuzz targets.
+
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(GTest REQUIRED)
+
+add_library(quorva_optionen INTERFACE)
+target_compile_options(quorva_optionen INTERFACE -Wall -Wextra -Wshadow -Wnon-virtual-dtor
+                       $<$<BOOL:${QUORVA_WERROR}>:-Werror>)
+if(QUORVA_SANITIZER)
+  target_compile_options(quorva_optionen INTERFACE -fsanitize=${QUORVA_SANITIZER} -fno-omit-frame-pointer -g)
+  target_link_options(quorva_optionen INTERFACE -fsanitize=${QUORVA_SANITIZER})
+  if(QUORVA_SANITIZER MATCHES "undefined")
+    target_compile_options(quorva_optionen INTERFACE -fno-sanitize-recover=undefined)
+  endif()
+endif()
+
+# quorva_einbetten(<target> NAME <name> BASIS <dir> DATEIEN <file>...)
+# Generates <name>.cpp/.hpp with the files' bytes. The header declares, in namespace
+# quorva::eingebettet, `std::span<const Datei> <name>()`, each Datei holding its path relative
+# to BASIS and its bytes.
+function(quorva_einbetten ziel)
+  cmake_parse_arguments(E "" "NAME;BASIS" "DATEIEN" ${ARGN})
+  set(aus "${CMAKE_CURRENT_BINARY_DIR}/eingebettet")
+  set(quelle "${aus}/${E_NAME}.cpp")
+  set(kopf "${aus}/${E_NAME}.hpp")
+  add_custom_command(
+    OUTPUT "${quelle}" "${kopf}"
+    COMMAND ${CMAKE_COMMAND} -DNAME=${E_NAME} -DBASIS=${E_BASIS} -DAUSGABE=${aus}
+            "-DDATEIEN=${E_DATEIEN}" -P "${CMAKE_SOURCE_DIR}/cmake/einbetten.cmake"
+    DEPENDS ${E_DATEIEN} "${CMAKE_SOURCE_DIR}/cmake/einbetten.cmake"
+    COMMENT "Embedding ${E_NAME}"
+    VERBATIM)
+  target_sources(${ziel} PRIVATE "${quelle}" "${kopf}")
+  target_include_directories(${ziel} PUBLIC "${aus}")
+endfunction()
+
+# quorva_test(<name> SOURCES <src>... [LIBS <lib>...] [LABELS <label>...] [PROPERTIES <k> <v>...])
+# A GoogleTest program; each TEST becomes one CTest test.
+function(quorva_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE quorva_optionen ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}" ${T_PROPERTIES})
+endfunction()
+
+# quorva_fuzz(<name> SOURCES <src>... [LIBS <lib>...] [SEKUNDEN <n>] [KORPUS <dir>])
+# A libFuzzer target, built only with QUORVA_FUZZ (clang). CTest runs it bounded in time,
+# label "fuzz".
+function(quorva_fuzz name)
+  if(NOT QUORVA_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "SEKUNDEN;KORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_SEKUNDEN)
+    set(F_SEKUNDEN 30)
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE quorva_optionen ${F_LIBS})
+  set(arbeit "${CMAKE_CURRENT_BINARY_DIR}/${name}-korpus")
+  file(MAKE_DIRECTORY "${arbeit}")
+  set(korpus "${arbeit}")
+  if(F_KORPUS)
+    list(APPEND korpus "${F_KORPUS}")
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${name} -max_total_time=${F_SEKUNDEN} -timeout=10 -rss_limit_mb=2048
+                   -print_final_stats=1 ${korpus})
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+endfunction()
