@@ -1,0 +1,1 @@
+#include "systeme/systeme.hpp"
