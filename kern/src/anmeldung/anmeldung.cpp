@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include <unicode/uchar.h>
+
 #include "gemeinsam/utf8.hpp"
 #include "json/json_streng.hpp"
 
@@ -14,11 +16,7 @@ constexpr std::size_t MIN_LAENGE = 3;
 constexpr std::size_t MAX_LAENGE = 254;
 
 // White space by the Unicode White_Space property.
-bool ist_leerraum(char32_t z) {
-  return (z >= 0x09 && z <= 0x0D) || z == 0x20 || z == 0x85 || z == 0xA0 || z == 0x1680 ||
-         (z >= 0x2000 && z <= 0x200A) || z == 0x2028 || z == 0x2029 || z == 0x202F ||
-         z == 0x205F || z == 0x3000;
-}
+bool ist_leerraum(char32_t z) { return u_isUWhiteSpace(static_cast<UChar32>(z)) != 0; }
 
 bool ist_verboten(char32_t z) {
   return ist_leerraum(z) || z < 0x20 || (z >= 0x7F && z <= 0x9F) || z == U'"' || z == U'\'' ||
