@@ -1,0 +1,119 @@
+#include "skripte/skripte.hpp"
+
+#include <cstddef>
+
+#include "gemeinsam/utf8.hpp"
+
+namespace quorva::skripte {
+namespace {
+
+constexpr std::size_t MAX_SKIN = 40;
+
+std::string_view wahrheit(bool wert) { return wert ? "true" : "false"; }
+
+}  // namespace
+
+std::string json_text(std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string aus;
+  aus.reserve(text.size() + 2);
+  aus.push_back('"');
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t anfang = pos;
+    const std::optional<char32_t> z = utf8::lesen(text, pos);
+    if (!z) {
+      utf8::anhaengen(aus, 0xFFFD);
+      continue;
+    }
+    switch (*z) {
+      case '"': aus += "\\\""; break;
+      case '\\': aus += "\\\\"; break;
+      case 0x08: aus += "\\b"; break;
+      case 0x09: aus += "\\t"; break;
+      case 0x0A: aus += "\\n"; break;
+      case 0x0C: aus += "\\f"; break;
+      case 0x0D: aus += "\\r"; break;
+      default:
+        if (*z < 0x20) {
+          aus += "\\u00";
+          aus.push_back(hex[*z >> 4]);
+          aus.push_back(hex[*z & 0xF]);
+        } else {
+          aus.append(text.substr(anfang, pos - anfang));
+        }
+    }
+  }
+  aus.push_back('"');
+  return aus;
+}
+
+std::string zustand_skript(const Fensterzustand& zustand) {
+  std::string s = "window.dispatchEvent(new CustomEvent('";
+  s += ZUSTAND_EREIGNIS;
+  s += "',{detail:{maximiert:";
+  s += wahrheit(zustand.maximiert);
+  s += ",tableiste:";
+  s += wahrheit(zustand.tableiste);
+  s += ",anderes:";
+  if (!zustand.anderes) {
+    s += "null";
+  } else {
+    s += *zustand.anderes == System::test ? "'test'" : "'produktiv'";
+  }
+  s += ",angemeldetBleiben:";
+  s += wahrheit(zustand.angemeldetBleiben);
+  s += ",update:";
+  s += zustand.update ? json_text(*zustand.update) : std::string("null");
+  s += "}}))";
+  return s;
+}
+
+std::string emails_skript(std::string_view ursprung, const std::vector<std::string>& emails) {
+  std::string s = "(function(){if(location.origin!==";
+  s += json_text(ursprung);
+  s += ")return;window.dispatchEvent(new CustomEvent('";
+  s += EMAILS_EREIGNIS;
+  s += "',{detail:[";
+  for (std::size_t i = 0; i < emails.size(); ++i) {
+    if (i > 0) s += ',';
+    s += json_text(emails[i]);
+  }
+  s += "]}))})()";
+  return s;
+}
+
+bool ist_skin(std::string_view skin) {
+  if (skin.empty() || skin.size() > MAX_SKIN) return false;
+  for (char c : skin) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  }
+  return true;
+}
+
+std::string thema_skript(std::string_view ursprung, anmeldung::Thema thema,
+                         const std::optional<std::string>& skin, bool erzwingen) {
+  const std::string t =
+      thema == anmeldung::Thema::system ? "null" : json_text(anmeldung::thema_text(thema));
+  const std::string k = skin && ist_skin(*skin) ? json_text(*skin) : "null";
+
+  std::string s = "(function(){try{if(location.origin!==";
+  s += json_text(ursprung);
+  s += ")return;var a=window.localStorage,r=document.documentElement;"
+       "function setz(k,v,zeigt){var alt=a.getItem(k);if(alt===v&&zeigt&&!";
+  s += wahrheit(erzwingen);
+  s += ")return false;if(alt!==v){if(v===null)a.removeItem(k);else a.setItem(k,v)}"
+       "try{window.dispatchEvent(new StorageEvent('storage',{key:k,oldValue:alt,newValue:v,"
+       "url:location.href,storageArea:a}))}catch(e){}return true}var t=";
+  s += t;
+  s += ",s=";
+  s += k;
+  s += ",d=r.dataset;if(setz('erp-theme',t,t===null?!('theme' in d):d.theme===t)){"
+       "if(t==='light'||t==='dark')d.theme=t;else delete d.theme;"
+       "window.dispatchEvent(new Event('erp:theme'))}"
+       "if(s!==null&&setz('erp-skin',s,d.skin===s)){d.skin=s;"
+       "window.dispatchEvent(new Event('erp:skin'))}}catch(e){}})()";
+  return s;
+}
+
+}  // namespace quorva::skripte

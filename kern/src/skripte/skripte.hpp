@@ -1,0 +1,51 @@
+#pragma once
+// The scripts the shell runs in the ERP pages of its tabs: the window state event, the event
+// with the remembered e-mail addresses, and the theme script. Built as text, fresh on each call.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "anmeldung/anmeldung.hpp"
+
+namespace quorva::skripte {
+
+inline constexpr std::string_view ZUSTAND_EREIGNIS = "quorva-fenster-zustand";
+inline constexpr std::string_view EMAILS_EREIGNIS = "quorva-fenster-emails";
+
+enum class System { produktiv, test };
+
+struct Fensterzustand {
+  bool maximiert = false;
+  bool tableiste = false;
+  // The other system the frame script may offer for a new window; none when there is none.
+  std::optional<System> anderes;
+  bool angemeldetBleiben = false;
+  // The version of a downloaded update ready to install.
+  std::optional<std::string> update;
+};
+
+// A JSON string literal (RFC 8259, compact): `"` and `\` escaped, \b \t \n \f \r, other
+// characters below U+0020 as \u00xx, everything else as it stands. Ill-formed UTF-8 becomes
+// U+FFFD, so the literal is always well-formed text.
+std::string json_text(std::string_view text);
+
+// window.dispatchEvent of quorva-fenster-zustand with the state as detail.
+std::string zustand_skript(const Fensterzustand& zustand);
+
+// quorva-fenster-emails with the addresses (in the given order) as detail, only in a document of
+// the given origin.
+std::string emails_skript(std::string_view ursprung, const std::vector<std::string>& emails);
+
+// Whether a skin name may be pushed: 1 to 40 of a-z, 0-9 and "-".
+bool ist_skin(std::string_view skin);
+
+// Makes a document of the given origin take over theme and skin (storage keys erp-theme and
+// erp-skin, data-theme / data-skin on the root element, the storage, erp:theme and erp:skin
+// events). With erzwingen the events fire even when the page already shows the values. A skin
+// that is no skin name leaves the page's skin as it is.
+std::string thema_skript(std::string_view ursprung, anmeldung::Thema thema,
+                         const std::optional<std::string>& skin, bool erzwingen);
+
+}  // namespace quorva::skripte
