@@ -12,6 +12,8 @@
 
 namespace quorva::anmeldung {
 
+inline constexpr std::string_view ANMELDUNG_DATEI = "anmeldung.json";
+
 enum class Thema { light = 0, dark = 1, system = 2 };
 
 // Most addresses remembered per system.
