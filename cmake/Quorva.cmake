@@ -43,7 +43,12 @@ function(quorva_test name)
   target_link_libraries(${name} PRIVATE quorva_optionen ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" ${T_PROPERTIES})
+    TEST_LIST ${name}_TESTS
+    PROPERTIES ${T_PROPERTIES})
+  # gtest_discover_tests flattens list values: set the labels once the tests are discovered.
+  set(nachher "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+  file(WRITE "${nachher}" "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${nachher}")
 endfunction()
 
 # quorva_fuzz(<name> SOURCES <src>... [LIBS <lib>...] [SEKUNDEN <n>] [KORPUS <dir>])
