@@ -1,0 +1,41 @@
+#pragma once
+// Runs the built print helper as a child process: arguments and environment in, its output,
+// exit code and running time out.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quorva::druckhelfer::test {
+
+struct Lauf {
+  std::string ausgabe;  // standard output
+  int code = -1;        // exit code; -1 when it did not end by itself
+  std::chrono::milliseconds dauer{0};
+  int pid = 0;
+};
+
+struct Aufruf {
+  std::vector<std::string> argumente;
+  std::vector<std::string> umgebung;  // NAME=value; nothing else is inherited but the sanitizers'
+  std::filesystem::path programm;     // default: the built helper
+  std::filesystem::path arbeitsordner;  // default: the test's own
+  std::chrono::seconds hoechstens{60};  // then the child is killed and the run fails
+};
+
+Lauf helfer_starten(const Aufruf& aufruf);
+
+// The helper of this build tree and the folder of the stand-in libraries.
+std::filesystem::path gebauter_helfer();
+std::filesystem::path attrappen_ordner();
+
+// A fresh folder below the system's temporary folder, removed by the caller.
+std::filesystem::path neuer_ordner(const std::string& name);
+
+// A copy of the helper in a folder of its own, with the given file as libpdfium.so beside it
+// (none when empty).
+std::filesystem::path helfer_kopieren(const std::filesystem::path& ordner,
+                                      const std::filesystem::path& bibliothek);
+
+}  // namespace quorva::druckhelfer::test

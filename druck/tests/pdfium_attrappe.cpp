@@ -1,0 +1,60 @@
+// A stand-in libpdfium.so for the tests of the binding. Built in variants:
+//   OHNE_<name>           leaves that entry point out
+//   ATTRAPPE_BLOCKIERT    FPDF_InitLibrary never returns (a hanging job)
+//   ATTRAPPE_WIRFT        FPDF_InitLibrary throws (a fault on the worker)
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <stdexcept>
+
+#define ATTRAPPE extern "C" __attribute__((visibility("default")))
+
+#ifndef OHNE_FPDF_InitLibrary
+ATTRAPPE void FPDF_InitLibrary() {
+#if defined(ATTRAPPE_BLOCKIERT)
+  for (;;) ::sleep(1000);
+#elif defined(ATTRAPPE_WIRFT)
+  throw std::runtime_error("Attrappe");
+#endif
+}
+#endif
+#ifndef OHNE_FPDF_LoadMemDocument64
+ATTRAPPE void* FPDF_LoadMemDocument64(const void*, std::size_t, const char*) { return nullptr; }
+#endif
+#ifndef OHNE_FPDF_GetLastError
+ATTRAPPE unsigned long FPDF_GetLastError() { return 3; }
+#endif
+#ifndef OHNE_FPDF_CloseDocument
+ATTRAPPE void FPDF_CloseDocument(void*) {}
+#endif
+#ifndef OHNE_FPDF_GetPageCount
+ATTRAPPE int FPDF_GetPageCount(void*) { return 0; }
+#endif
+#ifndef OHNE_FPDF_GetPageSizeByIndexF
+ATTRAPPE int FPDF_GetPageSizeByIndexF(void*, int, void*) { return 0; }
+#endif
+#ifndef OHNE_FPDF_LoadPage
+ATTRAPPE void* FPDF_LoadPage(void*, int) { return nullptr; }
+#endif
+#ifndef OHNE_FPDF_ClosePage
+ATTRAPPE void FPDF_ClosePage(void*) {}
+#endif
+#ifndef OHNE_FPDFBitmap_Create
+ATTRAPPE void* FPDFBitmap_Create(int, int, int) { return nullptr; }
+#endif
+#ifndef OHNE_FPDFBitmap_FillRect
+ATTRAPPE int FPDFBitmap_FillRect(void*, int, int, int, int, unsigned long) { return 0; }
+#endif
+#ifndef OHNE_FPDFBitmap_GetBuffer
+ATTRAPPE void* FPDFBitmap_GetBuffer(void*) { return nullptr; }
+#endif
+#ifndef OHNE_FPDFBitmap_GetStride
+ATTRAPPE int FPDFBitmap_GetStride(void*) { return 0; }
+#endif
+#ifndef OHNE_FPDFBitmap_Destroy
+ATTRAPPE void FPDFBitmap_Destroy(void*) {}
+#endif
+#ifndef OHNE_FPDF_RenderPageBitmap
+ATTRAPPE void FPDF_RenderPageBitmap(void*, void*, int, int, int, int, int, int) {}
+#endif
