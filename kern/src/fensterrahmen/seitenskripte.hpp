@@ -9,7 +9,7 @@
 
 #include "anmeldung/anmeldung.hpp"
 
-namespace quorva::skripte {
+namespace quorva::fensterrahmen {
 
 inline constexpr std::string_view ZUSTAND_EREIGNIS = "quorva-fenster-zustand";
 inline constexpr std::string_view EMAILS_EREIGNIS = "quorva-fenster-emails";
@@ -38,9 +38,6 @@ std::string zustand_skript(const Fensterzustand& zustand);
 // the given origin.
 std::string emails_skript(std::string_view ursprung, const std::vector<std::string>& emails);
 
-// Whether a skin name may be pushed: 1 to 40 of a-z, 0-9 and "-".
-bool ist_skin(std::string_view skin);
-
 // Makes a document of the given origin take over theme and skin (storage keys erp-theme and
 // erp-skin, data-theme / data-skin on the root element, the storage, erp:theme and erp:skin
 // events). With erzwingen the events fire even when the page already shows the values. A skin
@@ -48,4 +45,4 @@ bool ist_skin(std::string_view skin);
 std::string thema_skript(std::string_view ursprung, anmeldung::Thema thema,
                          const std::optional<std::string>& skin, bool erzwingen);
 
-}  // namespace quorva::skripte
+}  // namespace quorva::fensterrahmen

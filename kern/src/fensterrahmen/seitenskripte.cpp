@@ -1,13 +1,12 @@
-#include "skripte/skripte.hpp"
+#include "fensterrahmen/seitenskripte.hpp"
 
 #include <cstddef>
 
+#include "fensterrahmen/fensternachricht.hpp"
 #include "gemeinsam/utf8.hpp"
 
-namespace quorva::skripte {
+namespace quorva::fensterrahmen {
 namespace {
-
-constexpr std::size_t MAX_SKIN = 40;
 
 std::string_view wahrheit(bool wert) { return wert ? "true" : "false"; }
 
@@ -83,14 +82,6 @@ std::string emails_skript(std::string_view ursprung, const std::vector<std::stri
   return s;
 }
 
-bool ist_skin(std::string_view skin) {
-  if (skin.empty() || skin.size() > MAX_SKIN) return false;
-  for (char c : skin) {
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
-  }
-  return true;
-}
-
 std::string thema_skript(std::string_view ursprung, anmeldung::Thema thema,
                          const std::optional<std::string>& skin, bool erzwingen) {
   const std::string t =
@@ -116,4 +107,4 @@ std::string thema_skript(std::string_view ursprung, anmeldung::Thema thema,
   return s;
 }
 
-}  // namespace quorva::skripte
+}  // namespace quorva::fensterrahmen

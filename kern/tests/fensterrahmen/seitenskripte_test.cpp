@@ -1,4 +1,5 @@
-#include "skripte/skripte.hpp"
+#include "fensterrahmen/fensternachricht.hpp"
+#include "fensterrahmen/seitenskripte.hpp"
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -12,7 +13,7 @@
 
 extern char** environ;
 
-namespace quorva::skripte {
+namespace quorva::fensterrahmen {
 namespace {
 
 using anmeldung::Thema;
@@ -316,4 +317,4 @@ TEST(SkripteInNode, HostileOriginNeverBreaksTheThemeScript) {
 }
 
 }  // namespace
-}  // namespace quorva::skripte
+}  // namespace quorva::fensterrahmen
