@@ -112,6 +112,12 @@ Ergebnis<Wert, JsonFehler> json_streng_lesen(std::string_view text, const Regeln
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
     return fehlschlag(JsonFehler{"Byte-Order-Mark", 0});
   }
+  // nlohmann's lexer takes a NUL byte for the end of the input, so whatever follows one would go
+  // unread. No JSON text holds a raw NUL: outside strings it is no white space, inside one it is
+  // an unescaped control character.
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+    return fehlschlag(JsonFehler{"NUL-Byte", nul});
+  }
   Aufbau aufbau(regeln);
   bool ok = false;
   try {

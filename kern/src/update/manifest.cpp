@@ -198,9 +198,6 @@ Ergebnis<UpdateDaten, ManifestFehler> manifest_pruefen(std::string_view manifest
   // Nothing of the manifest is read before its signature holds.
   if (!signatur_gueltig(*sig, manifest, schluessel)) return fehlschlag(F::signatur);
   if (!utf8::gueltig(manifest)) return fehlschlag(F::json);
-  // nlohmann's lexer takes a NUL byte for the end of the input, so whatever follows one would go
-  // unread; no JSON text holds a raw NUL.
-  if (manifest.find('\0') != std::string_view::npos) return fehlschlag(F::json);
   auto gelesen = json::json_streng_lesen(manifest);
   if (!gelesen) return fehlschlag(F::json);
   const json::Wert& m = *gelesen;

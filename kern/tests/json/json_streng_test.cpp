@@ -36,6 +36,8 @@ TEST(JsonStreng, RefusesWhatRfc8259OrTheRulesRefuse) {
       "\f{}",                    // form feed is no white space
       "{\"a\" 1}",
       "// x\n{}",
+      std::string("{}\0x", 4),     // text after a NUL byte
+      std::string("\"a\0\"", 4),
   };
   for (const auto& f : faelle) {
     EXPECT_FALSE(json_streng_lesen(f).ok()) << testing::PrintToString(f);
