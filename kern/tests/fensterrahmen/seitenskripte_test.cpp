@@ -73,6 +73,10 @@ std::vector<json> in_node_ausfuehren(const std::vector<Seite>& seiten) {
   std::ofstream(ein, std::ios::binary) << faelle.dump();
 
   std::string node = QUORVA_NODE;
+  if (node.empty()) {
+    ADD_FAILURE() << "node was not found when the build was configured";
+    return {};
+  }
   std::string probe = QUORVA_SEITENPROBE;
   std::vector<char*> argv{node.data(), probe.data(), const_cast<char*>(ein.c_str()),
                           const_cast<char*>(aus.c_str()), nullptr};
