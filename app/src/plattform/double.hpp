@@ -1,0 +1,131 @@
+#pragma once
+// The in-memory double of the platform layer: it records every call, keeps windows and webviews
+// as plain records, runs posted closures when the test pumps them, and fails an operation when
+// told to.
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "konfiguration/zugriff.hpp"
+#include "plattform/plattform.hpp"
+
+namespace quorva::plattform {
+
+class PlattformDouble : public Plattform {
+ public:
+  struct Fensterdaten {
+    Fensteroptionen optionen;
+    bool sichtbar = false;
+    bool maximiert = false;
+    bool minimiert = false;
+    Rechteck platz{0, 0, 800, 600};
+  };
+  struct Webviewdaten {
+    Webviewoptionen optionen;
+    std::string adresse;
+    bool sichtbar = true;
+  };
+  struct Antwort {
+    bool ok = false;
+    std::string json;
+  };
+
+  // The thread that builds the double counts as the main thread.
+  explicit PlattformDouble(const konfiguration::Zugriffstabelle* zugriff = nullptr);
+
+  // --- Test controls ------------------------------------------------------------------------
+  // Operations named here fail (e.g. "fenster_erstellen", "fenster_zeigen", "webview_erstellen").
+  void fehlschlagen(const std::string& operation) { fehlschlagend_.insert(operation); }
+  // Runs the posted closures (also those posted meanwhile); returns how many ran.
+  std::size_t abarbeiten();
+  // From now on posted closures are dropped unrun, as after the end of the loop.
+  void schleife_beendet();
+  // Every call so far, e.g. "fenster_nach_vorn main".
+  std::vector<std::string> protokoll() const;
+  std::optional<Fensterdaten> fenster(const std::string& label) const;
+  std::optional<Webviewdaten> webview(const std::string& label) const;
+  void zeiger_setzen(std::optional<Punkt> p) { zeiger_ = p; }
+  void monitore_setzen(std::vector<Monitor> m) { monitore_ = std::move(m); }
+  void skriptantwort_setzen(std::string json) { skriptantwort_ = std::move(json); }
+  // A page of the webview calls a command through the bridge: the access table decides, then
+  // the command handler runs; the answer is what the page would receive (once answered).
+  std::shared_ptr<std::optional<Antwort>> seite_ruft(const std::string& webview, const std::string& befehl,
+                                                     const std::string& argumente, const std::string& adresse);
+  // Asks the navigation filter as a main-frame navigation would.
+  bool navigieren(const std::string& webview, const std::string& adresse);
+  // Delivers an event to the registered handlers.
+  void fensterereignis(const Fensterereignis& e);
+  void ladeereignis(const Ladeereignis& e);
+
+  // --- Plattform ----------------------------------------------------------------------------
+  void posten(std::function<void()> aufgabe) override;
+  bool ist_hauptthread() const override;
+  void laufen(std::function<void(Laufereignis)> ereignis) override;
+  void beenden() override;
+
+  PErgebnis<void> fenster_erstellen(const Fensteroptionen& optionen) override;
+  PErgebnis<void> fenster_zeigen(const std::string& label) override;
+  void fenster_verbergen(const std::string& label) override;
+  void fenster_schliessen(const std::string& label) override;
+  PErgebnis<void> fenster_maximieren(const std::string& label, bool maximiert) override;
+  void fenster_minimieren(const std::string& label) override;
+  bool fenster_maximiert(const std::string& label) const override;
+  void fenster_nach_vorn(const std::string& label, const std::string& token) override;
+  void fenster_fokussieren(const std::string& label) override;
+  std::optional<Rechteck> fenster_platz(const std::string& label) const override;
+  void fenster_platz_setzen(const std::string& label, const Rechteck& platz) override;
+  void fenster_titel_setzen(const std::string& label, const std::string& titel) override;
+  bool fenster_existiert(const std::string& label) const override;
+  void fenster_ziehen_beginnen(const std::string& label) override;
+  void fenster_groesse_beginnen(const std::string& label, Kante kante) override;
+  std::vector<Monitor> monitore() const override;
+  std::optional<Punkt> zeiger() const override;
+  std::optional<std::string> fenster_unter_zeiger() const override;
+  void fensterereignisse_setzen(std::function<void(const Fensterereignis&)> handler) override;
+
+  PErgebnis<void> webview_erstellen(const Webviewoptionen& optionen) override;
+  void webview_laden(const std::string& label, const std::string& adresse) override;
+  std::optional<std::string> webview_adresse(const std::string& label) const override;
+  std::optional<std::string> fenster_der_webview(const std::string& label) const override;
+  void webview_platz_setzen(const std::string& label, const std::optional<Rechteck>& platz) override;
+  void webview_sichtbar(const std::string& label, bool sichtbar) override;
+  void webview_fokussieren(const std::string& label) override;
+  void webview_schliessen(const std::string& label) override;
+  void skript_ausfuehren(const std::string& label, const std::string& skript,
+                         std::function<void(PErgebnis<std::string>)> fertig) override;
+  void ladeereignisse_setzen(std::function<void(const Ladeereignis&)> handler) override;
+  void navigationsfilter_setzen(Navigationsfilter filter) override;
+
+  void befehle_setzen(Befehlshandler handler) override;
+  void blockierend(std::function<void()> arbeit) override;
+  void meldung_zeigen(const std::optional<std::string>& besitzer, const std::string& titel,
+                      const std::string& text, bool fehler) override;
+
+ private:
+  void notieren(std::string eintrag) const;
+  bool scheitert(const std::string& operation) const;
+
+  const konfiguration::Zugriffstabelle* zugriff_;
+  std::thread::id hauptthread_;
+  mutable std::mutex sperre_;
+  mutable std::vector<std::string> protokoll_;
+  std::set<std::string> fehlschlagend_;
+  std::deque<std::function<void()>> gepostet_;
+  bool beendet_ = false;
+  std::atomic<bool> laeuft_{false};
+  std::map<std::string, Fensterdaten> fenster_;
+  std::map<std::string, Webviewdaten> webviews_;
+  std::optional<Punkt> zeiger_;
+  std::vector<Monitor> monitore_{Monitor{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1, true}};
+  std::string skriptantwort_ = "null";
+  std::function<void(const Fensterereignis&)> fensterhandler_;
+  std::function<void(const Ladeereignis&)> ladehandler_;
+  Navigationsfilter filter_;
+  Befehlshandler befehle_;
+};
+
+}  // namespace quorva::plattform

@@ -1,0 +1,223 @@
+#include "plattform/einzelinstanz.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+
+namespace quorva::plattform {
+
+namespace {
+
+constexpr std::string_view MARKE = "QRV1";
+constexpr std::size_t GRENZE = 1024 * 1024;
+constexpr std::uint32_t HOECHSTENS_TEILE = 4096;
+
+Fehler systemfehler(std::string_view aufruf) {
+  return {std::string(aufruf) + ": " + std::strerror(errno)};
+}
+
+void zahl_anhaengen(std::string& aus, std::uint32_t n) {
+  for (int i = 0; i < 4; ++i) aus.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+}
+
+bool zahl_lesen(std::string_view& rest, std::uint32_t& n) {
+  if (rest.size() < 4) return false;
+  n = 0;
+  for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(rest[i])) << (8 * i);
+  rest.remove_prefix(4);
+  return true;
+}
+
+bool adresse_bauen(const std::filesystem::path& pfad, sockaddr_un& adresse) {
+  std::memset(&adresse, 0, sizeof adresse);
+  adresse.sun_family = AF_UNIX;
+  const std::string text = pfad.string();
+  if (text.size() >= sizeof adresse.sun_path) return false;
+  std::memcpy(adresse.sun_path, text.c_str(), text.size() + 1);
+  return true;
+}
+
+bool alles_schreiben(int fd, std::string_view daten) {
+  while (!daten.empty()) {
+    const ssize_t n = ::send(fd, daten.data(), daten.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    daten.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Reads until the peer closes its sending side, up to GRENZE bytes.
+std::optional<std::string> alles_lesen(int fd) {
+  std::string daten;
+  char puffer[4096];
+  for (;;) {
+    const ssize_t n = ::recv(fd, puffer, sizeof puffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return daten;
+    daten.append(puffer, static_cast<std::size_t>(n));
+    if (daten.size() > GRENZE) return std::nullopt;
+  }
+}
+
+void zeitlimit_setzen(int fd, int sekunden) {
+  timeval tv{sekunden, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+// Hands the start over; the running instance answers one byte once it has the message.
+bool uebergeben(const std::filesystem::path& socket, const Zweitstart& start) {
+  sockaddr_un adresse;
+  if (!adresse_bauen(socket, adresse)) return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool ok = false;
+  zeitlimit_setzen(fd, 5);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) == 0 &&
+      alles_schreiben(fd, zweitstart_kodieren(start)) && ::shutdown(fd, SHUT_WR) == 0) {
+    char antwort = 0;
+    ok = ::recv(fd, &antwort, 1, 0) == 1 && antwort == 'k';
+  }
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+std::string zweitstart_kodieren(const Zweitstart& start) {
+  std::string aus(MARKE);
+  zahl_anhaengen(aus, static_cast<std::uint32_t>(start.argumente.size() + 2));
+  auto teil = [&](const std::string& s) {
+    zahl_anhaengen(aus, static_cast<std::uint32_t>(s.size()));
+    aus += s;
+  };
+  teil(start.ordner);
+  teil(start.token);
+  for (const auto& a : start.argumente) teil(a);
+  return aus;
+}
+
+std::optional<Zweitstart> zweitstart_lesen(std::string_view daten) {
+  if (!daten.starts_with(MARKE)) return std::nullopt;
+  daten.remove_prefix(MARKE.size());
+  std::uint32_t anzahl = 0;
+  if (!zahl_lesen(daten, anzahl) || anzahl < 2 || anzahl > HOECHSTENS_TEILE) return std::nullopt;
+  std::vector<std::string> teile;
+  for (std::uint32_t i = 0; i < anzahl; ++i) {
+    std::uint32_t laenge = 0;
+    if (!zahl_lesen(daten, laenge) || laenge > daten.size()) return std::nullopt;
+    teile.emplace_back(daten.substr(0, laenge));
+    daten.remove_prefix(laenge);
+  }
+  if (!daten.empty()) return std::nullopt;
+  Zweitstart start;
+  start.ordner = std::move(teile[0]);
+  start.token = std::move(teile[1]);
+  start.argumente.assign(std::make_move_iterator(teile.begin() + 2), std::make_move_iterator(teile.end()));
+  return start;
+}
+
+struct Einzelinstanz_bau {
+  static std::unique_ptr<Einzelinstanz> bauen(int sperre, int lauscher, std::filesystem::path socket) {
+    return std::unique_ptr<Einzelinstanz>(new Einzelinstanz(sperre, lauscher, std::move(socket)));
+  }
+};
+
+Einzelinstanz::Einzelinstanz(int sperre, int lauscher, std::filesystem::path socket)
+    : sperre_(sperre), lauscher_(lauscher), socket_(std::move(socket)) {}
+
+Einzelinstanz::~Einzelinstanz() {
+  ::close(lauscher_);
+  std::error_code fehler;
+  std::filesystem::remove(socket_, fehler);
+  ::close(sperre_);  // releases the lock last, so a new first start finds no socket of ours
+}
+
+std::optional<Zweitstart> Einzelinstanz::annehmen() {
+  const int fd = ::accept4(lauscher_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<Zweitstart> start;
+  ucred peer{};
+  socklen_t laenge = sizeof peer;
+  // Only a start of the same user is taken.
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &laenge) == 0 && peer.uid == ::getuid()) {
+    zeitlimit_setzen(fd, 2);
+    if (auto daten = alles_lesen(fd)) start = zweitstart_lesen(*daten);
+    if (start) {
+      const char antwort = 'k';
+      (void)alles_schreiben(fd, std::string_view(&antwort, 1));
+    }
+  }
+  ::close(fd);
+  return start;
+}
+
+PErgebnis<std::filesystem::path> instanzordner() {
+  if (const char* laufzeit = std::getenv("XDG_RUNTIME_DIR"); laufzeit && *laufzeit == '/')
+    return std::filesystem::path(laufzeit);
+  std::filesystem::path ordner = "/tmp/quorva-" + std::to_string(::getuid());
+  if (::mkdir(ordner.c_str(), 0700) != 0 && errno != EEXIST) return fehlschlag(systemfehler("mkdir"));
+  struct stat info {};
+  if (::lstat(ordner.c_str(), &info) != 0) return fehlschlag(systemfehler("lstat"));
+  // Another user's folder, a link or a folder others may write to is not ours.
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 0077) != 0)
+    return fehlschlag(Fehler{"instanzordner: " + ordner.string() + " gehört nicht diesem Benutzer"});
+  return ordner;
+}
+
+PErgebnis<Anspruch> instanz_beanspruchen(const std::filesystem::path& ordner, std::string_view name,
+                                         const Zweitstart& start) {
+  const auto sperrdatei = ordner / (std::string(name) + ".lock");
+  const auto socket = ordner / (std::string(name) + ".sock");
+  sockaddr_un adresse;
+  if (!adresse_bauen(socket, adresse)) return fehlschlag(Fehler{"socket: Pfad zu lang"});
+
+  const int sperre = ::open(sperrdatei.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (sperre < 0) return fehlschlag(systemfehler("open"));
+  if (::flock(sperre, LOCK_EX | LOCK_NB) != 0) {
+    const int fehlernummer = errno;
+    ::close(sperre);
+    if (fehlernummer != EWOULDBLOCK) {
+      errno = fehlernummer;
+      return fehlschlag(systemfehler("flock"));
+    }
+    // The running instance may still be binding its socket: try for a few seconds.
+    const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!uebergeben(socket, start)) {
+      if (std::chrono::steady_clock::now() > bis) return fehlschlag(Fehler{"Übergabe an die laufende Instanz fehlgeschlagen"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return Anspruch{Uebergeben{}};
+  }
+
+  ::unlink(socket.c_str());  // left by an instance that ended without cleaning up
+  const int lauscher = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (lauscher < 0) {
+    ::close(sperre);
+    return fehlschlag(systemfehler("socket"));
+  }
+  const mode_t alt = ::umask(0077);
+  const int gebunden = ::bind(lauscher, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
+  ::umask(alt);
+  if (gebunden != 0 || ::listen(lauscher, 16) != 0) {
+    Fehler f = systemfehler(gebunden != 0 ? "bind" : "listen");
+    ::close(lauscher);
+    ::close(sperre);
+    return fehlschlag(std::move(f));
+  }
+  return Anspruch{Einzelinstanz_bau::bauen(sperre, lauscher, socket)};
+}
+
+}  // namespace quorva::plattform

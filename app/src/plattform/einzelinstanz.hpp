@@ -1,0 +1,62 @@
+#pragma once
+// The single-instance guard: a lock file and a Unix socket in the user's runtime folder. The
+// first start holds the lock and listens; a later start hands its arguments, working folder
+// and activation token over and ends.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "plattform/plattform.hpp"
+
+namespace quorva::plattform {
+
+struct Zweitstart {
+  std::vector<std::string> argumente;
+  std::string ordner;
+  std::string token;
+  bool operator==(const Zweitstart&) const = default;
+};
+
+// The wire form of a hand-over and its strict reader (pure).
+std::string zweitstart_kodieren(const Zweitstart& start);
+std::optional<Zweitstart> zweitstart_lesen(std::string_view daten);
+
+class Einzelinstanz {
+ public:
+  ~Einzelinstanz();
+  Einzelinstanz(const Einzelinstanz&) = delete;
+  Einzelinstanz& operator=(const Einzelinstanz&) = delete;
+
+  // The listening socket (non-blocking), for the event loop to watch.
+  int lauscher() const { return lauscher_; }
+
+  // Takes one waiting hand-over; none when nothing valid waits (a peer of another user, a
+  // malformed message or a closed connection are dropped).
+  std::optional<Zweitstart> annehmen();
+
+ private:
+  friend struct Einzelinstanz_bau;
+  Einzelinstanz(int sperre, int lauscher, std::filesystem::path socket);
+  int sperre_;
+  int lauscher_;
+  std::filesystem::path socket_;
+};
+
+// The start was handed to the running instance.
+struct Uebergeben {};
+
+using Anspruch = std::variant<std::unique_ptr<Einzelinstanz>, Uebergeben>;
+
+// The folder of the guard's files: $XDG_RUNTIME_DIR, else a private folder under /tmp.
+PErgebnis<std::filesystem::path> instanzordner();
+
+// Becomes the first instance, or hands `start` to the one that runs.
+PErgebnis<Anspruch> instanz_beanspruchen(const std::filesystem::path& ordner, std::string_view name,
+                                         const Zweitstart& start);
+
+}  // namespace quorva::plattform

@@ -1,0 +1,133 @@
+#pragma once
+// The Linux backend of the platform layer: GTK 3 on X11 and WebKitGTK 4.1.
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "konfiguration/lokale_seiten.hpp"
+#include "konfiguration/zugriff.hpp"
+#include "plattform/arbeitspool.hpp"
+#include "plattform/einzelinstanz.hpp"
+#include "plattform/plattform.hpp"
+
+typedef struct _GMainLoop GMainLoop;
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+
+namespace quorva::plattform {
+
+struct Linuxoptionen {
+  std::filesystem::path datenordner;         // the storage root of the webviews
+  std::filesystem::path erweiterungsordner;  // holds the web-process extension
+  std::vector<std::span<const konfiguration::Seitendatei>> seiten;  // served on the local origin
+  const konfiguration::Zugriffstabelle* zugriff = nullptr;          // must outlive the platform
+  std::size_t blockierende_threads = 4;
+};
+
+// The answer of an extra URI scheme (used by tests for pages of other origins).
+struct Schemaantwort {
+  std::string daten;
+  std::string inhaltstyp;
+  konfiguration::Kopfzeilen kopfzeilen;
+};
+using Schemahandler =
+    std::function<void(const std::string& adresse, std::function<void(std::optional<Schemaantwort>)> antworten)>;
+
+class LinuxPlattform : public Plattform {
+ public:
+  // Initialises GTK on the X11 backend (on the calling thread, which becomes the main thread)
+  // and builds the one web context. Fails without a display.
+  static PErgebnis<std::unique_ptr<LinuxPlattform>> starten(Linuxoptionen optionen);
+  ~LinuxPlattform() override;
+
+  // An extra URI scheme, registered as secure and CORS-enabled. Before the first webview.
+  void schema_registrieren(const std::string& schema, Schemahandler handler);
+  // Watches the single-instance guard: every hand-over reaches `handler` on the main thread.
+  void instanz_beobachten(Einzelinstanz& instanz, std::function<void(const Zweitstart&)> handler);
+  // Writes a PNG of what the webview shows.
+  void schnappschuss(const std::string& webview, const std::filesystem::path& ziel,
+                     std::function<void(PErgebnis<void>)> fertig);
+  // The headers of the main resource's response, as the webview received them.
+  std::vector<std::pair<std::string, std::string>> antwortkopfzeilen(const std::string& webview) const;
+
+  void posten(std::function<void()> aufgabe) override;
+  bool ist_hauptthread() const override;
+  void laufen(std::function<void(Laufereignis)> ereignis) override;
+  void beenden() override;
+
+  PErgebnis<void> fenster_erstellen(const Fensteroptionen& optionen) override;
+  PErgebnis<void> fenster_zeigen(const std::string& label) override;
+  void fenster_verbergen(const std::string& label) override;
+  void fenster_schliessen(const std::string& label) override;
+  PErgebnis<void> fenster_maximieren(const std::string& label, bool maximiert) override;
+  void fenster_minimieren(const std::string& label) override;
+  bool fenster_maximiert(const std::string& label) const override;
+  void fenster_nach_vorn(const std::string& label, const std::string& token) override;
+  void fenster_fokussieren(const std::string& label) override;
+  std::optional<Rechteck> fenster_platz(const std::string& label) const override;
+  void fenster_platz_setzen(const std::string& label, const Rechteck& platz) override;
+  void fenster_titel_setzen(const std::string& label, const std::string& titel) override;
+  bool fenster_existiert(const std::string& label) const override;
+  void fenster_ziehen_beginnen(const std::string& label) override;
+  void fenster_groesse_beginnen(const std::string& label, Kante kante) override;
+  std::vector<Monitor> monitore() const override;
+  std::optional<Punkt> zeiger() const override;
+  std::optional<std::string> fenster_unter_zeiger() const override;
+  void fensterereignisse_setzen(std::function<void(const Fensterereignis&)> handler) override;
+
+  PErgebnis<void> webview_erstellen(const Webviewoptionen& optionen) override;
+  void webview_laden(const std::string& label, const std::string& adresse) override;
+  std::optional<std::string> webview_adresse(const std::string& label) const override;
+  std::optional<std::string> fenster_der_webview(const std::string& label) const override;
+  void webview_platz_setzen(const std::string& label, const std::optional<Rechteck>& platz) override;
+  void webview_sichtbar(const std::string& label, bool sichtbar) override;
+  void webview_fokussieren(const std::string& label) override;
+  void webview_schliessen(const std::string& label) override;
+  void skript_ausfuehren(const std::string& label, const std::string& skript,
+                         std::function<void(PErgebnis<std::string>)> fertig) override;
+  void ladeereignisse_setzen(std::function<void(const Ladeereignis&)> handler) override;
+  void navigationsfilter_setzen(Navigationsfilter filter) override;
+
+  void befehle_setzen(Befehlshandler handler) override;
+  void blockierend(std::function<void()> arbeit) override;
+  void meldung_zeigen(const std::optional<std::string>& besitzer, const std::string& titel,
+                      const std::string& text, bool fehler) override;
+
+  struct Fenster;
+  struct Webview;
+
+ private:
+  explicit LinuxPlattform(Linuxoptionen optionen);
+  Fenster* fenster_suchen(const std::string& label) const;
+  Webview* webview_suchen(const std::string& label) const;
+  static void lokal_beantworten(WebKitURISchemeRequest* anfrage, void* daten);
+  void fenster_entfernen(const std::string& label);
+
+  friend struct Rueckrufe;
+
+  Linuxoptionen optionen_;
+  std::thread::id hauptthread_;
+  std::shared_ptr<std::atomic<bool>> beendet_;
+  GMainLoop* schleife_ = nullptr;
+  WebKitWebContext* kontext_ = nullptr;
+  std::string aufrufschluessel_;
+  std::map<std::string, std::unique_ptr<Fenster>> fenster_;
+  std::map<std::string, std::unique_ptr<Webview>> webviews_;
+  std::map<std::string, std::unique_ptr<Schemahandler>> schemata_;
+  std::function<void(const Fensterereignis&)> fensterhandler_;
+  std::function<void(const Ladeereignis&)> ladehandler_;
+  Navigationsfilter filter_;
+  Befehlshandler befehle_;
+  Arbeitspool pool_;
+};
+
+// When the program was started to show one message box (the fault path's child process):
+// shows it and gives the exit code. None for a normal start. Call first thing in main().
+std::optional<int> meldungsprozess(int argc, char** argv);
+
+}  // namespace quorva::plattform

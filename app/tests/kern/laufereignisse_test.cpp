@@ -1,0 +1,127 @@
+#include "main/laufereignisse.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "plattform/double.hpp"
+
+using namespace quorva::main;
+using namespace quorva::plattform;
+
+namespace {
+
+Fensteroptionen fo(std::string label, std::optional<Rechteck> platz = std::nullopt) {
+  Fensteroptionen o;
+  o.label = std::move(label);
+  o.platz = platz;
+  return o;
+}
+
+
+using namespace std::chrono_literals;
+
+TEST(Einmalplatz, LaeuftGenauEinmalAusVielenThreads) {
+  std::atomic<int> laeufe{0};
+  Einmalplatz platz([&] { ++laeufe; });
+  std::atomic<int> gewonnen{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, kopie = platz] {
+      if (kopie.ausfuehren()) ++gewonnen;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(laeufe.load(), 1);
+  EXPECT_EQ(gewonnen.load(), 1);
+  EXPECT_FALSE(platz.ausfuehren());
+}
+
+TEST(Einmalplatz, WerfenderRueckrufLeertDenPlatz) {
+  int laeufe = 0;
+  Einmalplatz platz([&] {
+    ++laeufe;
+    throw std::runtime_error("x");
+  });
+  EXPECT_THROW(platz.ausfuehren(), std::runtime_error);
+  EXPECT_FALSE(platz.ausfuehren());
+  EXPECT_EQ(laeufe, 1);
+}
+
+// Sweep first: the page shows at once; the sleeper later finds the slot empty.
+TEST(Einmalplatz, FortsetzungVorDemSchlaefer) {
+  PlattformDouble p;
+  int seite = 0;
+  Einmalplatz platz([&] { ++seite; });
+  nach_wartezeit(p, platz, 30ms);
+  std::atomic<int> abgemeldet{0};
+  std::chrono::seconds frist{};
+  start_fortsetzung(platz, std::vector<std::string>{"erp_session"}, [&](const std::vector<std::string>& c, auto zeit) {
+    frist = zeit;
+    abgemeldet += static_cast<int>(c.size());
+  });
+  EXPECT_EQ(seite, 1);
+  while (abgemeldet.load() == 0) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(frist, 5s);
+  std::this_thread::sleep_for(60ms);
+  p.abarbeiten();
+  EXPECT_EQ(seite, 1);
+}
+
+// The sleeper first: its post runs the slot on the main thread; the late sweep still logs out
+// but shows nothing again. An empty list starts no logout.
+TEST(Einmalplatz, SchlaeferVorDerFortsetzung) {
+  PlattformDouble p;
+  int seite = 0;
+  Einmalplatz platz([&] { ++seite; });
+  nach_wartezeit(p, platz, 1ms);
+  while (p.abarbeiten() == 0) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(seite, 1);
+  bool abgemeldet = false;
+  start_fortsetzung(platz, std::vector<std::string>{}, [&](const auto&, auto) { abgemeldet = true; });
+  EXPECT_EQ(seite, 1);
+  std::this_thread::sleep_for(5ms);
+  EXPECT_FALSE(abgemeldet);
+}
+
+// At quit: the logout's own post runs the final action; a loop that has ended drops the post.
+TEST(Einmalplatz, BeendenNachDerAbmeldung) {
+  PlattformDouble p;
+  std::atomic<int> aktion{0};
+  Einmalplatz platz([&] { ++aktion; });
+  std::atomic<bool> fertig{false};
+  beenden_fortsetzung(p, platz, std::vector<std::string>{"a"}, [&](const auto&, std::chrono::seconds zeit) {
+    EXPECT_EQ(zeit, 2s);
+    fertig = true;
+  });
+  while (!fertig) std::this_thread::sleep_for(1ms);
+  while (p.abarbeiten() == 0) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(aktion.load(), 1);
+
+  Einmalplatz spaet([&] { ++aktion; });
+  p.schleife_beendet();
+  einmal_rueckruf(p, spaet);
+  EXPECT_EQ(p.abarbeiten(), 0u);
+  EXPECT_EQ(aktion.load(), 1);
+}
+
+TEST(Laufereignisse, NurDasEndeSchreibtDenStartbericht) {
+  Laufereignisse ereignisse;
+  ereignisse(Laufereignis::ende);  // no writer registered yet: nothing happens
+  int geschrieben = 0;
+  ereignisse.startprotokoll_setzen([&] { ++geschrieben; });
+  ereignisse(Laufereignis::bereit);
+  EXPECT_EQ(geschrieben, 0);
+  ereignisse(Laufereignis::ende);
+  EXPECT_EQ(geschrieben, 1);
+}
+
+TEST(Laufereignisse, ZweiteInstanzHoltNurDasFensterNachVorn) {
+  PlattformDouble p;
+  ASSERT_TRUE(p.fenster_erstellen(fo("main")).ok());
+  zweite_instanz({"--devtools"}, "/tmp", [&] { p.fenster_nach_vorn("main", ""); });
+  const auto protokoll = p.protokoll();
+  EXPECT_EQ(protokoll.back(), "fenster_nach_vorn main");
+  EXPECT_EQ(protokoll.size(), 2u);
+}
+
+}  // namespace
