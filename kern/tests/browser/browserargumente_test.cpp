@@ -24,7 +24,7 @@ TEST(Browserargumente, MergesFeatureArgumentsAndKeepsOthersInFront) {
       // Two feature arguments feed one list; the other arguments keep their order in front.
       {"--x --disable-features=a,b --y=1 --disable-features=b,c,a",
        "--x --y=1 --disable-features=a,b,c,ElasticOverscroll"},
-      // Parts are trimmed, empty parts dropped; a bare prefix adds nothing.
+      // Each feature is trimmed, empty ones dropped; a bare prefix adds nothing.
       {"--disable-features=,a,,b, --disable-features=", "--disable-features=a,b,ElasticOverscroll"},
       // Case-sensitive: a feature spelt differently is another feature.
       {"--disable-features=elasticoverscroll", "--disable-features=elasticoverscroll,ElasticOverscroll"},
