@@ -27,7 +27,7 @@ std::string browser_argumente();
 std::string browser_argumente_aus(std::string_view start);
 
 // Splits an argument text into the disabled features (from every --disable-features= argument,
-// each part trimmed, empty parts dropped) and the other arguments, both in their order.
+// each feature trimmed, empty ones dropped) and the other arguments, both in their order.
 struct Argumentliste {
   std::vector<std::string> features;
   std::vector<std::string> andere;
