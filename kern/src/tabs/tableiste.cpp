@@ -49,8 +49,8 @@ nlohmann::json tableiste_zustand(const TabListe& liste, const Tabeintraege& tabs
     }
     if (quelle->erp) {
       nlohmann::json erp = nlohmann::json::object();
-      erp["dunkel"] = quelle->erp->dunkel;
       for (const auto& [name, farbe] : quelle->erp->farben) erp[name] = farbe;
+      erp["dunkel"] = quelle->erp->dunkel;
       zustand["erp"] = std::move(erp);
     }
   }

@@ -351,11 +351,12 @@ TEST(SchliessenSimulation, FensterUndAlleInJederReihenfolge) {
   }
 }
 
-// A window request is taken into a quit that arrives while it is pending (or after it ended).
-TEST(SchliessenSimulation, BeendenNimmtFensteranfrageAuf) {
+// A window request is taken into a quit that arrives later: while pages are still leaving,
+// after some were given up, or when most have answered.
+void beenden_nach_fensteranfrage(std::uint64_t spaeter) {
   const SchliessAnfrage fenster = FensterAnfrage{"main"};
   const SchliessAnfrage alle = AlleAnfrage{};
-  for (const std::uint64_t spaeter : {300u, 1700u, 3100u}) {
+  {
     jede_kombination(3, [&](const std::vector<Verhalten>& v, const std::vector<std::uint64_t>& raenge) {
       Welt w = welt_mit(v, raenge);
       Tab anderer;
@@ -375,6 +376,10 @@ TEST(SchliessenSimulation, BeendenNimmtFensteranfrageAuf) {
     });
   }
 }
+
+TEST(SchliessenSimulation, BeendenNimmtFensteranfrageFruehAuf) { beenden_nach_fensteranfrage(300); }
+TEST(SchliessenSimulation, BeendenNimmtFensteranfrageNachAbsageAuf) { beenden_nach_fensteranfrage(1700); }
+TEST(SchliessenSimulation, BeendenNimmtFensteranfrageSpaetAuf) { beenden_nach_fensteranfrage(3100); }
 
 }  // namespace
 }  // namespace quorva::schliessen
