@@ -352,7 +352,7 @@ std::optional<std::string> domain_zu_ascii(std::string_view domain, bool streng)
     ergebnis.emplace(domain);
     for (char& c : *ergebnis) c = kodierung::klein(c);
   } else {
-    ergebnis = uts46_nach_ascii(neuere_zuordnung(kodierung::utf8_reparieren(domain)), streng);
+    ergebnis = uts46_nach_ascii(neuere_zuordnung(kodierung::utf8_reparieren(std::string(domain))), streng);
   }
   if (!ergebnis || ergebnis->empty()) return std::nullopt;
   for (char c : *ergebnis) {

@@ -48,8 +48,10 @@ constexpr std::array<std::uint8_t, 256> TABELLE = tabelle();
 
 bool im_satz(unsigned char b, Satz satz) { return (TABELLE[b] & bit(satz)) != 0; }
 
-std::string utf8_reparieren(std::string_view text) {
-  if (utf8::gueltig(text)) return std::string(text);
+std::string utf8_reparieren(std::string text) {
+  bool ascii = true;
+  for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii || utf8::gueltig(text)) return text;
   std::string aus;
   aus.reserve(text.size() + 8);
   std::size_t pos = 0;
@@ -88,7 +90,7 @@ std::string prozent_dekodieren(std::string_view text) {
 std::string form_kodieren(const std::vector<Paar>& paare) {
   std::string aus;
   const auto teil = [&aus](std::string_view text) {
-    for (char c : kodierung::utf8_reparieren(text)) {
+    for (char c : kodierung::utf8_reparieren(std::string(text))) {
       if (c == ' ') {
         aus.push_back('+');
       } else {

@@ -37,7 +37,7 @@ inline void anhaengen(std::string& ziel, std::string_view text, Satz satz) {
 }
 
 // Well-formed UTF-8: ill-formed sequences become U+FFFD.
-std::string utf8_reparieren(std::string_view text);
+std::string utf8_reparieren(std::string text);
 
 inline bool ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool ascii_ziffer(int c) { return c >= '0' && c <= '9'; }

@@ -79,7 +79,13 @@ struct Satzdaten {
   std::optional<std::string> query;
   std::optional<std::string> fragment;
 
-  bool speziell() const { return ist_spezielles_schema(schema); }
+  bool ist_speziell = false;
+
+  bool speziell() const { return ist_speziell; }
+  void schema_setzen(std::string neu) {
+    schema = std::move(neu);
+    ist_speziell = ist_spezielles_schema(schema);
+  }
 
   void pfad_kuerzen() {
     if (schema == "file" && pfad.size() == 1 && ist_normales_windows_laufwerk(pfad[0])) return;
@@ -142,6 +148,7 @@ class Parser {
 std::optional<Url> Parser::lauf() {
   Zustand z = Zustand::schema_anfang;
   std::string puffer;
+  puffer.reserve(e_.size());
   bool at_gesehen = false, in_klammern = false, passwort_gesehen = false;
 
   for (std::ptrdiff_t p = 0;; ++p) {
@@ -161,7 +168,7 @@ std::optional<Url> Parser::lauf() {
         if (ascii_alpha(ch) || ascii_ziffer(ch) || ch == '+' || ch == '-' || ch == '.') {
           puffer.push_back(kodierung::klein(static_cast<char>(ch)));
         } else if (ch == ':') {
-          u_.schema = std::move(puffer);
+          u_.schema_setzen(std::move(puffer));
           puffer.clear();
           if (u_.schema == "file") {
             z = Zustand::datei;
@@ -186,7 +193,7 @@ std::optional<Url> Parser::lauf() {
       case Zustand::ohne_schema:
         if (basis_ == nullptr || (basis_->opak_ && ch != '#')) return std::nullopt;
         if (basis_->opak_ && ch == '#') {
-          u_.schema = basis_->schema_;
+          u_.schema_setzen(basis_->schema_);
           basis_pfad_uebernehmen();
           u_.query = basis_->query_;
           u_.fragment = "";
@@ -220,7 +227,7 @@ std::optional<Url> Parser::lauf() {
         break;
 
       case Zustand::relativ:
-        u_.schema = basis_->schema_;
+        u_.schema_setzen(basis_->schema_);
         if (ch == '/' || (u_.speziell() && ch == '\\')) {
           z = Zustand::relativ_schraeg;
         } else {
@@ -349,7 +356,7 @@ std::optional<Url> Parser::lauf() {
         break;
 
       case Zustand::datei:
-        u_.schema = "file";
+        if (u_.schema != "file") u_.schema_setzen("file");
         u_.host = "";
         if (ch == '/' || ch == '\\') {
           z = Zustand::datei_schraeg;
@@ -560,7 +567,7 @@ std::optional<Url> parsen(std::string_view eingabe, const Url* basis) {
     const char c = eingabe[i];
     if (c != '\t' && c != '\n' && c != '\r') text.push_back(c);
   }
-  Parser parser(kodierung::utf8_reparieren(text), basis);
+  Parser parser(kodierung::utf8_reparieren(std::move(text)), basis);
   return parser.lauf();
 }
 
