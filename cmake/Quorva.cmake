@@ -15,6 +15,11 @@ if(QUORVA_SANITIZER)
   endif()
 endif()
 
+# Fuzz trees instrument every library for coverage, so libFuzzer sees inside the modules.
+if(QUORVA_FUZZ)
+  target_compile_options(quorva_optionen INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 # quorva_einbetten(<target> NAME <name> BASIS <dir> DATEIEN <file>...)
 # Generates <name>.cpp/.hpp with the files' bytes. The header declares, in namespace
 # quorva::eingebettet, `std::span<const Datei> <name>()`, each Datei holding its path relative

@@ -215,8 +215,12 @@ std::string protokollzeile(std::string_view zeit, std::string_view kategorie,
   return zeile;
 }
 
-std::string json_text(std::string_view text) {
+std::string json_text(std::string_view roh) {
   static constexpr char hex[] = "0123456789abcdef";
+  // Ill-formed UTF-8 becomes U+FFFD, so the literal is always well-formed text.
+  std::string ersetzt;
+  if (!utf8::gueltig(roh)) ersetzt = utf8::ersetzend(roh);
+  const std::string_view text = ersetzt.empty() ? roh : std::string_view(ersetzt);
   std::string aus;
   aus.reserve(text.size() + 2);
   aus.push_back('"');

@@ -43,7 +43,8 @@ std::string protokoll_bereinigen(std::string_view text);
 std::string protokollzeile(std::string_view zeit, std::string_view kategorie,
                            std::string_view nachricht);
 
-// The text as a JSON string literal, quotation marks included.
+// The text as a JSON string literal, quotation marks included: only the quotation mark, the
+// reverse solidus and characters below U+0020 are escaped; ill-formed UTF-8 becomes U+FFFD.
 std::string json_text(std::string_view text);
 
 // Decimal digits, or null.

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "fensterrahmen/fensternachricht.hpp"
-#include "gemeinsam/utf8.hpp"
+#include "dateien/dateien.hpp"
 
 namespace quorva::fensterrahmen {
 namespace {
@@ -11,41 +11,6 @@ namespace {
 std::string_view wahrheit(bool wert) { return wert ? "true" : "false"; }
 
 }  // namespace
-
-std::string json_text(std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string aus;
-  aus.reserve(text.size() + 2);
-  aus.push_back('"');
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t anfang = pos;
-    const std::optional<char32_t> z = utf8::lesen(text, pos);
-    if (!z) {
-      utf8::anhaengen(aus, 0xFFFD);
-      continue;
-    }
-    switch (*z) {
-      case '"': aus += "\\\""; break;
-      case '\\': aus += "\\\\"; break;
-      case 0x08: aus += "\\b"; break;
-      case 0x09: aus += "\\t"; break;
-      case 0x0A: aus += "\\n"; break;
-      case 0x0C: aus += "\\f"; break;
-      case 0x0D: aus += "\\r"; break;
-      default:
-        if (*z < 0x20) {
-          aus += "\\u00";
-          aus.push_back(hex[*z >> 4]);
-          aus.push_back(hex[*z & 0xF]);
-        } else {
-          aus.append(text.substr(anfang, pos - anfang));
-        }
-    }
-  }
-  aus.push_back('"');
-  return aus;
-}
 
 std::string zustand_skript(const Fensterzustand& zustand) {
   std::string s = "window.dispatchEvent(new CustomEvent('";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "anmeldung/anmeldung.hpp"
+#include "dateien/dateien.hpp"
 
 namespace quorva::fensterrahmen {
 
@@ -26,10 +27,8 @@ struct Fensterzustand {
   std::optional<std::string> update;
 };
 
-// A JSON string literal (RFC 8259, compact): `"` and `\` escaped, \b \t \n \f \r, other
-// characters below U+0020 as \u00xx, everything else as it stands. Ill-formed UTF-8 becomes
-// U+FFFD, so the literal is always well-formed text.
-std::string json_text(std::string_view text);
+// Every value pushed into a page is written as a JSON string literal (RFC 8259, compact).
+using dateien::json_text;
 
 // window.dispatchEvent of quorva-fenster-zustand with the state as detail.
 std::string zustand_skript(const Fensterzustand& zustand);

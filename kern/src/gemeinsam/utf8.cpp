@@ -3,43 +3,48 @@
 namespace quorva::utf8 {
 
 std::optional<char32_t> lesen(std::string_view text, std::size_t& pos) {
+  // The decoder of the Encoding Standard: a lead byte fixes how many continuation bytes follow
+  // and their range (which refuses overlong forms, surrogates and values past U+10FFFF). On an
+  // error, the lead byte and the fitting continuation bytes seen so far are consumed: each
+  // maximal ill-formed subpart counts as one error.
   const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char b0 = b(pos);
-  if (b0 < 0x80) {
-    ++pos;
-    return b0;
-  }
-  std::size_t n;
+  const unsigned char b0 = b(pos++);
+  if (b0 < 0x80) return b0;
+  std::size_t noch;
   char32_t wert;
-  char32_t minimum;
-  if ((b0 & 0xE0) == 0xC0) {
-    n = 2; wert = b0 & 0x1F; minimum = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    n = 3; wert = b0 & 0x0F; minimum = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    n = 4; wert = b0 & 0x07; minimum = 0x10000;
+  unsigned char unten = 0x80;
+  unsigned char oben = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    noch = 1; wert = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    noch = 2; wert = b0 & 0x0F;
+    if (b0 == 0xE0) unten = 0xA0;
+    if (b0 == 0xED) oben = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    noch = 3; wert = b0 & 0x07;
+    if (b0 == 0xF0) unten = 0x90;
+    if (b0 == 0xF4) oben = 0x8F;
   } else {
-    ++pos;
     return std::nullopt;
   }
-  if (pos + n > text.size()) {
-    ++pos;
-    return std::nullopt;
-  }
-  for (std::size_t i = 1; i < n; ++i) {
-    const unsigned char f = b(pos + i);
-    if ((f & 0xC0) != 0x80) {
-      ++pos;
-      return std::nullopt;
-    }
+  for (; noch > 0; --noch) {
+    if (pos >= text.size()) return std::nullopt;
+    const unsigned char f = b(pos);
+    if (f < unten || f > oben) return std::nullopt;
+    unten = 0x80;
+    oben = 0xBF;
     wert = (wert << 6) | (f & 0x3F);
-  }
-  if (wert < minimum || wert > 0x10FFFF || (wert >= 0xD800 && wert <= 0xDFFF)) {
     ++pos;
-    return std::nullopt;
   }
-  pos += n;
   return wert;
+}
+
+std::string ersetzend(std::string_view text) {
+  std::string aus;
+  aus.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) anhaengen(aus, lesen(text, pos).value_or(U'\uFFFD'));
+  return aus;
 }
 
 bool gueltig(std::string_view text) {

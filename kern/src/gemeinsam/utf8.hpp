@@ -9,9 +9,13 @@
 
 namespace quorva::utf8 {
 
-// Decodes the scalar value at text[pos]; advances pos. Invalid sequences (overlong forms,
-// surrogates, values past U+10FFFF, truncated sequences) give none and advance pos by one byte.
+// Decodes the scalar value at text[pos] and advances pos. An ill-formed sequence (overlong form,
+// surrogate, value past U+10FFFF, truncated sequence) gives none and advances pos past its
+// maximal ill-formed subpart, as the Encoding Standard's UTF-8 decoder does.
 std::optional<char32_t> lesen(std::string_view text, std::size_t& pos);
+
+// The text with each maximal ill-formed subpart replaced by U+FFFD.
+std::string ersetzend(std::string_view text);
 
 // Whether text is well-formed UTF-8.
 bool gueltig(std::string_view text);

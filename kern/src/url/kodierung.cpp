@@ -52,14 +52,7 @@ std::string utf8_reparieren(std::string text) {
   bool ascii = true;
   for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii || utf8::gueltig(text)) return text;
-  std::string aus;
-  aus.reserve(text.size() + 8);
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const auto z = utf8::lesen(text, pos);
-    utf8::anhaengen(aus, z ? *z : U'\uFFFD');
-  }
-  return aus;
+  return utf8::ersetzend(text);
 }
 
 }  // namespace kodierung

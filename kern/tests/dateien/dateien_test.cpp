@@ -200,6 +200,7 @@ TEST(Protokoll, JsonFormatters) {
   EXPECT_EQ(json_text("a\"b\\c"), "\"a\\\"b\\\\c\"");
   EXPECT_EQ(json_text("\x01\x1f\b\t\n\f\r"), "\"\\u0001\\u001f\\b\\t\\n\\f\\r\"");
   EXPECT_EQ(json_text("\u00E4\u20AC/\x7f"), "\"\u00E4\u20AC/\x7f\"");
+  EXPECT_EQ(json_text("a\xE2\x82"), "\"a\uFFFD\"");
   EXPECT_EQ(json_zahl_oder_null(std::nullopt), "null");
   EXPECT_EQ(json_zahl_oder_null(0), "0");
   EXPECT_EQ(json_zahl_oder_null(18446744073709551615u), "18446744073709551615");
