@@ -58,3 +58,6 @@ ATTRAPPE void FPDFBitmap_Destroy(void*) {}
 #ifndef OHNE_FPDF_RenderPageBitmap
 ATTRAPPE void FPDF_RenderPageBitmap(void*, void*, int, int, int, int, int, int) {}
 #endif
+#ifndef OHNE_FPDF_RenderPageBitmapWithMatrix
+ATTRAPPE void FPDF_RenderPageBitmapWithMatrix(void*, void*, const void*, const void*, int) {}
+#endif

@@ -79,6 +79,7 @@ Ergebnis<PdfiumFunktionen> pdfium_laden() {
   zuweisen(f.FPDFBitmap_GetStride, zeiger[i++]);
   zuweisen(f.FPDFBitmap_Destroy, zeiger[i++]);
   zuweisen(f.FPDF_RenderPageBitmap, zeiger[i++]);
+  zuweisen(f.FPDF_RenderPageBitmapWithMatrix, zeiger[i++]);
   f.FPDF_InitLibrary();
   return f;
 }

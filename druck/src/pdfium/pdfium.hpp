@@ -21,16 +21,26 @@ struct FS_SIZEF {
   float width;
   float height;
 };
+struct FS_MATRIX {
+  float a, b, c, d, e, f;
+};
+struct FS_RECTF {
+  float left, top, right, bottom;
+};
+
+// Render flags: annotations drawn, rendered for printing.
+inline constexpr int FPDF_ANNOT = 0x01;
+inline constexpr int FPDF_PRINTING = 0x800;
 
 inline constexpr std::string_view PDFIUM_DATEI = "libpdfium.so";
 
 // The bound entry points, in binding order; every one must be present.
-inline constexpr std::array<std::string_view, 14> PDFIUM_NAMEN = {
+inline constexpr std::array<std::string_view, 15> PDFIUM_NAMEN = {
     "FPDF_InitLibrary",         "FPDF_LoadMemDocument64", "FPDF_GetLastError",
     "FPDF_CloseDocument",       "FPDF_GetPageCount",      "FPDF_GetPageSizeByIndexF",
     "FPDF_LoadPage",            "FPDF_ClosePage",         "FPDFBitmap_Create",
     "FPDFBitmap_FillRect",      "FPDFBitmap_GetBuffer",   "FPDFBitmap_GetStride",
-    "FPDFBitmap_Destroy",       "FPDF_RenderPageBitmap"};
+    "FPDFBitmap_Destroy",       "FPDF_RenderPageBitmap",  "FPDF_RenderPageBitmapWithMatrix"};
 
 struct PdfiumFunktionen {
   void* bibliothek = nullptr;
@@ -51,6 +61,9 @@ struct PdfiumFunktionen {
   void (*FPDFBitmap_Destroy)(FPDF_BITMAP bitmap) = nullptr;
   void (*FPDF_RenderPageBitmap)(FPDF_BITMAP bitmap, FPDF_PAGE seite, int start_x, int start_y,
                                 int groesse_x, int groesse_y, int drehung, int flags) = nullptr;
+  void (*FPDF_RenderPageBitmapWithMatrix)(FPDF_BITMAP bitmap, FPDF_PAGE seite,
+                                          const FS_MATRIX* matrix, const FS_RECTF* ausschnitt,
+                                          int flags) = nullptr;
 };
 
 // The folder of the running program (from /proc/self/exe).

@@ -1,0 +1,75 @@
+#include "auftrag/seitenraster.hpp"
+
+#include <algorithm>
+#include <memory>
+
+namespace quorva::druckhelfer {
+
+namespace {
+
+constexpr unsigned long WEISS = 0xFFFFFFFFUL;
+constexpr int FLAGS = FPDF_ANNOT | FPDF_PRINTING;
+
+// The one band bitmap of a page, destroyed with the last copy of its source.
+struct Bandbitmap {
+  const PdfiumFunktionen* pdfium = nullptr;
+  FPDF_BITMAP bitmap = nullptr;
+  Bandbitmap() = default;
+  Bandbitmap(const Bandbitmap&) = delete;
+  Bandbitmap& operator=(const Bandbitmap&) = delete;
+  ~Bandbitmap() {
+    if (bitmap != nullptr) pdfium->FPDFBitmap_Destroy(bitmap);
+  }
+};
+
+}  // namespace
+
+std::int32_t bandhoehe(std::int32_t breite_px, std::int32_t hoehe_px) {
+  const std::size_t zeile = std::size_t{4} * static_cast<std::size_t>(std::max(breite_px, 1));
+  const auto zeilen = static_cast<std::int64_t>(std::max<std::size_t>(BAND_BYTES / zeile, 1));
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(zeilen, 1, std::max(hoehe_px, 1)));
+}
+
+FS_MATRIX band_matrix(double breite_pt, double hoehe_pt, std::int32_t breite_px,
+                      std::int32_t hoehe_px, bool gedreht, std::int32_t erste) {
+  const auto oben = static_cast<float>(-erste);
+  if (!gedreht) {
+    return {static_cast<float>(breite_px / breite_pt), 0.0F, 0.0F,
+            static_cast<float>(hoehe_px / hoehe_pt), 0.0F, oben};
+  }
+  // (u, v) on the page goes to ((hoehe - v) * kx, u * ky): the top-left corner to the top right.
+  const double kx = breite_px / hoehe_pt;
+  const double ky = hoehe_px / breite_pt;
+  return {0.0F, static_cast<float>(ky), static_cast<float>(-kx), 0.0F,
+          static_cast<float>(hoehe_pt * kx), oben};
+}
+
+Bandquelle seitenraster(const PdfiumFunktionen& pdfium, FPDF_PAGE seite, double breite_pt,
+                        double hoehe_pt, const Seitenbild& bild, bool gedreht) {
+  auto bitmap = std::make_shared<Bandbitmap>();
+  bitmap->pdfium = &pdfium;
+  return [&pdfium, seite, breite_pt, hoehe_pt, bild, gedreht, bitmap = std::move(bitmap)](
+             std::int32_t erste, std::int32_t anzahl) -> Ergebnis<Band> {
+    if (bitmap->bitmap == nullptr) {
+      bitmap->bitmap = pdfium.FPDFBitmap_Create(bild.breite, bild.bandhoehe, 0);
+      if (bitmap->bitmap == nullptr) {
+        return fehlschlag(fehler_aus_text(Fehlerart::druck, "FPDFBitmap_Create fehlgeschlagen"));
+      }
+    }
+    const std::int32_t zeilen = std::clamp(anzahl, 1, bild.bandhoehe);
+    pdfium.FPDFBitmap_FillRect(bitmap->bitmap, 0, 0, bild.breite, zeilen, WEISS);
+    const FS_MATRIX matrix =
+        band_matrix(breite_pt, hoehe_pt, bild.breite, bild.hoehe, gedreht, erste);
+    const FS_RECTF ausschnitt{0.0F, 0.0F, static_cast<float>(bild.breite),
+                              static_cast<float>(zeilen)};
+    pdfium.FPDF_RenderPageBitmapWithMatrix(bitmap->bitmap, seite, &matrix, &ausschnitt, FLAGS);
+    const void* puffer = pdfium.FPDFBitmap_GetBuffer(bitmap->bitmap);
+    const int abstand = pdfium.FPDFBitmap_GetStride(bitmap->bitmap);
+    if (puffer == nullptr || abstand < 4 * bild.breite) {
+      return fehlschlag(fehler_aus_text(Fehlerart::druck, "FPDFBitmap_GetBuffer fehlgeschlagen"));
+    }
+    return Band{static_cast<const std::uint8_t*>(puffer), static_cast<std::size_t>(abstand)};
+  };
+}
+
+}  // namespace quorva::druckhelfer
