@@ -102,6 +102,21 @@ TEST(ServerNormalisieren, SchemataUndZugangsdaten) {
   });
 }
 
+TEST(ServerNormalisieren, ErsteFehlschlagendePruefungGilt) {
+  const std::string lang = "ftp://" + std::string(2043, 'a');  // 2049 characters
+  pruefen({
+      {"  \t", leer},
+      {lang, ungueltig},                                   // length before scheme
+      {"ftp://erp .example", ungueltig},                   // white space before scheme
+      {"mailto:info\x01@erp.example", ungueltig},          // control character before scheme
+      {"1ftp://anna@erp.example", ungueltig},              // no scheme name before scheme
+      {"ftp://anna:pw@erp.example", schema},               // scheme before credentials
+      {"https://anna@lokal.quorva.invalid", zugang},       // credentials before the shell's hosts
+      {"erp.example/weiter?ziel=https://x", ungueltig},    // the first "://" names the scheme part
+      {"erp.example:8443/weiter?ziel=ftp://x", ungueltig},
+  });
+}
+
 TEST(ServerNormalisieren, LeerraumUndSteuerzeichen) {
   pruefen({
       {"", leer},
