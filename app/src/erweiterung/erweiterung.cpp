@@ -17,14 +17,22 @@ constexpr const char* NACHRICHT_AUFRUF = "quorva-aufruf";
 constexpr const char* NACHRICHT_ZIEHEN = "quorva-ziehen";
 
 // Runs before any script of the page: binds the native senders into closures that the page
-// cannot reach, and defines `window.quorvaAufruf(befehl, argumente)` -> Promise.
+// cannot reach, and defines `window.quorvaAufruf(befehl, argumente)` -> Promise. Each call
+// carries the address of the document that runs in this window at call time (while a
+// navigation is pending, the frame already names its target). The getters are taken now, so
+// that the page cannot replace them.
 constexpr const char* EINRICHTEN = R"JS(
 (function (senden, ziehen) {
   'use strict';
   const Versprechen = Promise;
+  const anwenden = Reflect.apply;
+  const dokument = Object.getOwnPropertyDescriptor(window, 'document').get;
+  const adresse = Object.getOwnPropertyDescriptor(Document.prototype, 'URL').get;
+  const fenster = window;
   const aufruf = function quorvaAufruf(befehl, argumente) {
+    const url = anwenden(adresse, anwenden(dokument, fenster, []), []);
     return new Versprechen(function (ok, fehler) {
-      senden(String(befehl), argumente === undefined ? null : argumente, ok, fehler);
+      senden(String(befehl), argumente === undefined ? null : argumente, ok, fehler, url);
     });
   };
   Object.defineProperty(window, 'quorvaAufruf', { value: aufruf, writable: false, configurable: false });
@@ -36,13 +44,9 @@ constexpr const char* EINRICHTEN = R"JS(
 })
 )JS";
 
-// What a native function of one main frame's window remembers: its page and the frame itself
-// (weakly; the frame may go before the function).
+// What a native function of one main frame's window remembers: its page.
 struct Seite {
   guint64 id;
-  GWeakRef rahmen;
-  Seite(guint64 seite, WebKitFrame* f) : id(seite) { g_weak_ref_init(&rahmen, f); }
-  ~Seite() { g_weak_ref_clear(&rahmen); }
 };
 
 struct Ausstehend {
@@ -85,11 +89,10 @@ void beantwortet(GObject* quelle, GAsyncResult* ergebnis, gpointer daten) {
   delete a;
 }
 
-void senden(JSCValue* befehl, JSCValue* argumente, JSCValue* ok, JSCValue* fehler, gpointer daten) {
+void senden(JSCValue* befehl, JSCValue* argumente, JSCValue* ok, JSCValue* fehler, const char* adresse,
+            gpointer daten) {
   WebKitWebPage* seite = seite_von(daten);
-  auto* rahmen = static_cast<WebKitFrame*>(g_weak_ref_get(&static_cast<Seite*>(daten)->rahmen));
-  if (!seite || !rahmen) {
-    if (rahmen) g_object_unref(rahmen);
+  if (!seite) {
     ablehnen(fehler, "nicht erlaubt");
     return;
   }
@@ -100,16 +103,11 @@ void senden(JSCValue* befehl, JSCValue* argumente, JSCValue* ok, JSCValue* fehle
     jsc_context_clear_exception(kontext);
     g_free(name);
     g_free(json);
-    g_object_unref(rahmen);
     ablehnen(fehler, "ungültige Argumente");
     return;
   }
-  // The address of the document that runs now in the main frame: the calling one, also while
-  // a navigation to another address is pending.
-  const char* adresse = webkit_frame_get_uri(rahmen);
   WebKitUserMessage* nachricht = webkit_user_message_new(
       NACHRICHT_AUFRUF, g_variant_new("(ssss)", schluessel.c_str(), name ? name : "", json, adresse ? adresse : ""));
-  g_object_unref(rahmen);
   g_free(name);
   g_free(json);
   auto* a = new Ausstehend{JSC_VALUE(g_object_ref(ok)), JSC_VALUE(g_object_ref(fehler))};
@@ -128,10 +126,11 @@ void fenster_geleert(WebKitScriptWorld* welt, WebKitWebPage* seite, WebKitFrame*
   if (!webkit_frame_is_main_frame(rahmen)) return;
   JSCContext* kontext = webkit_frame_get_js_context_for_script_world(rahmen, welt);
   const guint64 id = webkit_web_page_get_id(seite);
-  JSCValue* sender = jsc_value_new_function(kontext, nullptr, G_CALLBACK(senden), new Seite(id, rahmen),
-                                            [](gpointer d) { delete static_cast<Seite*>(d); }, G_TYPE_NONE, 4,
-                                            JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
-  JSCValue* zieher = jsc_value_new_function(kontext, nullptr, G_CALLBACK(ziehen), new Seite(id, rahmen),
+  JSCValue* sender = jsc_value_new_function(kontext, nullptr, G_CALLBACK(senden), new Seite{id},
+                                            [](gpointer d) { delete static_cast<Seite*>(d); }, G_TYPE_NONE, 5,
+                                            JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE,
+                                            G_TYPE_STRING);
+  JSCValue* zieher = jsc_value_new_function(kontext, nullptr, G_CALLBACK(ziehen), new Seite{id},
                                             [](gpointer d) { delete static_cast<Seite*>(d); }, G_TYPE_NONE, 1,
                                             G_TYPE_BOOLEAN);
   JSCValue* einrichten = jsc_context_evaluate(kontext, EINRICHTEN, -1);

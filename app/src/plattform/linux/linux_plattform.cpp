@@ -364,7 +364,10 @@ void antwort_geben(WebKitURISchemeRequest* anfrage, GBytes* bytes, const std::st
       webkit_uri_scheme_response_new(strom, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(antwort, 200, nullptr);
   webkit_uri_scheme_response_set_content_type(antwort, typ.c_str());
+  // The header list replaces the response's own headers: the content type stands in it too,
+  // or a script under nosniff would be refused.
   SoupMessageHeaders* kopf = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(kopf, "Content-Type", typ.c_str());
   for (const auto& [name, wert] : kopfzeilen) soup_message_headers_append(kopf, name.c_str(), wert.c_str());
   webkit_uri_scheme_response_set_http_headers(antwort, kopf);
   webkit_uri_scheme_request_finish_with_response(anfrage, antwort);
@@ -793,20 +796,6 @@ void LinuxPlattform::schnappschuss(const std::string& label, const std::filesyst
           d->fertig({});
       },
       new Daten{ziel, std::move(fertig)});
-}
-
-std::vector<std::pair<std::string, std::string>> LinuxPlattform::antwortkopfzeilen(const std::string& label) const {
-  std::vector<std::pair<std::string, std::string>> liste;
-  auto* w = webview_suchen(label);
-  WebKitWebResource* hauptquelle = w ? webkit_web_view_get_main_resource(w->view) : nullptr;
-  WebKitURIResponse* antwort = hauptquelle ? webkit_web_resource_get_response(hauptquelle) : nullptr;
-  SoupMessageHeaders* kopf = antwort ? webkit_uri_response_get_http_headers(antwort) : nullptr;
-  if (!kopf) return liste;
-  SoupMessageHeadersIter iter;
-  soup_message_headers_iter_init(&iter, kopf);
-  const char *name = nullptr, *wert = nullptr;
-  while (soup_message_headers_iter_next(&iter, &name, &wert)) liste.emplace_back(name, wert);
-  return liste;
 }
 
 void LinuxPlattform::ladeereignisse_setzen(std::function<void(const Ladeereignis&)> handler) {

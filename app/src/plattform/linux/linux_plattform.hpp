@@ -52,8 +52,6 @@ class LinuxPlattform : public Plattform {
   // Writes a PNG of what the webview shows.
   void schnappschuss(const std::string& webview, const std::filesystem::path& ziel,
                      std::function<void(PErgebnis<void>)> fertig);
-  // The headers of the main resource's response, as the webview received them.
-  std::vector<std::pair<std::string, std::string>> antwortkopfzeilen(const std::string& webview) const;
 
   void posten(std::function<void()> aufgabe) override;
   bool ist_hauptthread() const override;

@@ -1,0 +1,58 @@
+#include "druck/helfer.hpp"
+
+#include "druckhelfer/antwort.hpp"
+#include "huelle/operationen.hpp"
+#include "huelle/protokoll.hpp"
+
+namespace quorva::druck {
+
+json::Wert druckhelfer_ausfuehren(huelle::Druck& druck, const std::vector<std::string>& argumente,
+                                  const Prozessgrenzen& grenzen) {
+  if (!druck.helfer) return druckhelfer::druck_fehlschlag();
+  auto lauf = prozess_ausfuehren(*druck.helfer, argumente, grenzen);
+  if (!lauf || lauf->abgebrochen || !lauf->exitcode) return druckhelfer::druck_fehlschlag();
+  return druckhelfer::antwort_lesen(*lauf->exitcode, lauf->ausgabe);
+}
+
+std::optional<druckhelfer::Druckereintraege> druckerliste_holen(huelle::Druck& druck, bool erzwingen) {
+  if (!erzwingen) {
+    auto d = druck.druck_sperren();
+    if (d->druckerliste &&
+        std::chrono::steady_clock::now() - d->druckerliste->zeit < DRUCKERLISTE_ALTER)
+      return d->druckerliste->liste;
+  }
+  const json::Wert antwort =
+      druckhelfer_ausfuehren(druck, {std::string(druckhelfer::DRUCKER_BEFEHL)});
+  auto liste = druckhelfer::druckerliste_lesen(antwort);
+  if (!liste) return std::nullopt;
+  auto d = druck.druck_sperren();
+  d->druckerliste = huelle::Druckerspeicher{*liste, std::chrono::steady_clock::now()};
+  return liste;
+}
+
+druck::Druckerliste druckernamen_holen(huelle::Druck& druck, bool erzwingen) {
+  const auto liste = druckerliste_holen(druck, erzwingen);
+  if (!liste) return std::nullopt;
+  return druckhelfer::druckernamen(*liste);
+}
+
+std::optional<std::string> drucker_fuer_auftrag(huelle::Druck& druck, huelle::Huelle& huelle,
+                                                std::string_view format,
+                                                std::optional<std::string_view> dokument,
+                                                const druck::Druckerliste& installiert) {
+  const auto zuordnung = huelle::drucker_einstellungen(huelle);
+  auto gewaehlt = druck::dokument_drucker_waehlen(zuordnung, format, dokument, installiert);
+  if (gewaehlt) return gewaehlt;
+  const auto eingestellt = druck::drucker_fuer_dokument(zuordnung, format, dokument);
+  if (!eingestellt) return std::nullopt;
+  const std::string paar = std::string(dokument.value_or(format)) + " " + std::string(*eingestellt);
+  bool neu = false;
+  {
+    auto d = druck.druck_sperren();
+    neu = d->gemeldet.insert(paar).second;
+  }
+  if (neu) huelle::protokoll(huelle, "drucker", paar + " nicht_gefunden");
+  return std::nullopt;
+}
+
+}  // namespace quorva::druck

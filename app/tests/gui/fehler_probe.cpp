@@ -1,0 +1,28 @@
+// A program with the shell's fault report whose worker thread faults: an exception nobody
+// catches ("ausnahme") or an invalid memory access ("speicher"). Arguments: data folder, kind.
+
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+#include "main/fehlerbericht.hpp"
+#include "plattform/linux/linux_plattform.hpp"
+
+int main(int argc, char** argv) {
+  if (auto code = quorva::plattform::meldungsprozess(argc, argv)) return *code;
+  if (argc < 3) return 2;
+  quorva::main::panik_haken_setzen();
+  quorva::main::DATENORDNER.setzen(argv[1]);
+  quorva::main::SPRACHE.setzen("de");
+  const std::string art = argv[2];
+  std::thread arbeiter([art] {
+    if (art == "speicher") {
+      volatile int* nichts = nullptr;
+      *nichts = 1;
+    }
+    throw std::runtime_error("Fehler im Arbeitsthread\nzweite Zeile");
+  });
+  arbeiter.join();
+  std::puts("nicht erreicht");
+  return 0;
+}

@@ -1,0 +1,191 @@
+// Undecorated windows under the pointer, the second start and the fault report, driven from
+// outside with xdotool.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "hilfen.hpp"
+#include "konfiguration/kennung.hpp"
+#include "sprache/tabelle.hpp"
+
+extern char** environ;
+
+using namespace quorva;
+using namespace quorva::plattform;
+using probe::ausfuehren;
+using probe::warte_bis;
+
+namespace {
+
+// Runs the xdotool steps on a thread while the main loop keeps running.
+void zeiger_fuehren(const std::vector<std::vector<std::string>>& schritte) {
+  std::atomic<bool> fertig{false};
+  std::thread t([&] {
+    for (const auto& s : schritte) {
+      std::vector<std::string> argv{"xdotool"};
+      argv.insert(argv.end(), s.begin(), s.end());
+      ausfuehren(argv);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    fertig = true;
+  });
+  warte_bis([&] { return fertig.load(); }, 30);
+  t.join();
+  probe::pumpen(0.3);
+}
+
+std::string fokusname() {
+  auto ausgabe = ausfuehren({"xdotool", "getwindowfocus", "getwindowname"});
+  while (!ausgabe.empty() && ausgabe.back() == '\n') ausgabe.pop_back();
+  return ausgabe;
+}
+
+pid_t starten(const std::vector<std::string>& argv, const std::vector<std::string>& umgebung) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.insert(env.end(), umgebung.begin(), umgebung.end());
+  std::vector<char*> a, u;
+  for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+  a.push_back(nullptr);
+  for (const auto& s : env) u.push_back(const_cast<char*>(s.c_str()));
+  u.push_back(nullptr);
+  pid_t kind = 0;
+  if (::posix_spawn(&kind, a[0], nullptr, nullptr, a.data(), u.data()) != 0) return -1;
+  return kind;
+}
+
+std::optional<int> warte_auf(pid_t kind, double sekunden) {
+  int status = 0;
+  if (!warte_bis([&] { return ::waitpid(kind, &status, WNOHANG) == kind; }, sekunden)) return std::nullopt;
+  return status;
+}
+
+std::string lesen(const std::filesystem::path& p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class FensterTest : public probe::Plattformtest {};
+
+TEST_F(FensterTest, ZiehflaecheVerschiebtDasFenster) {
+  fenster_mit_seite("main", "leiste-main", "quorva://lokal/probe/ziehen.html", {100, 100, 400, 300});
+  probe::pumpen(0.3);
+  ASSERT_EQ(p->fenster_platz("main"), (Rechteck{100, 100, 400, 300}));
+  zeiger_fuehren({{"mousemove", "300", "120"}, {"mousedown", "1"}, {"mousemove", "350", "170"},
+                  {"mousemove", "400", "220"}, {"mouseup", "1"}});
+  const auto platz = p->fenster_platz("main");
+  ASSERT_TRUE(platz);
+  EXPECT_EQ(platz->x, 200);
+  EXPECT_EQ(platz->y, 200);
+  EXPECT_EQ(platz->breite, 400);
+  // Outside the drag area the page gets the press and the window stays.
+  zeiger_fuehren({{"mousemove", "350", "400"}, {"mousedown", "1"}, {"mousemove", "420", "450"}, {"mouseup", "1"}});
+  EXPECT_EQ(p->fenster_platz("main")->x, 200);
+}
+
+TEST_F(FensterTest, RahmenAendertDieGroesse) {
+  fenster_mit_seite("main", "leiste-main", "quorva://lokal/probe/ziehen.html", {100, 100, 400, 300});
+  probe::pumpen(0.3);
+  zeiger_fuehren({{"mousemove", "498", "398"}, {"mousedown", "1"}, {"mousemove", "530", "420"},
+                  {"mousemove", "558", "438"}, {"mouseup", "1"}});
+  auto platz = p->fenster_platz("main");
+  ASSERT_TRUE(platz);
+  EXPECT_EQ(platz->x, 100);
+  EXPECT_EQ(platz->breite, 460);
+  EXPECT_EQ(platz->hoehe, 340);
+  // The left edge moves the window and keeps the right edge.
+  zeiger_fuehren({{"mousemove", "101", "250"}, {"mousedown", "1"}, {"mousemove", "80", "250"},
+                  {"mousemove", "61", "250"}, {"mouseup", "1"}});
+  platz = p->fenster_platz("main");
+  EXPECT_EQ(platz->x, 60);
+  EXPECT_EQ(platz->breite, 500);
+}
+
+TEST_F(FensterTest, MonitoreUndZeiger) {
+  fenster_mit_seite("main", "leiste-main", "quorva://lokal/probe/ziehen.html", {100, 100, 400, 300});
+  const auto monitore = p->monitore();
+  ASSERT_EQ(monitore.size(), 1u);
+  EXPECT_EQ(monitore[0].flaeche, (Rechteck{0, 0, 1920, 1080}));
+  ausfuehren({"xdotool", "mousemove", "150", "150"});
+  ASSERT_TRUE(warte_bis([&] { return p->zeiger() == Punkt{150, 150}; }, 5));
+  EXPECT_EQ(p->fenster_unter_zeiger(), "main");
+  ausfuehren({"xdotool", "mousemove", "1000", "900"});
+  ASSERT_TRUE(warte_bis([&] { return p->zeiger() == Punkt{1000, 900}; }, 5));
+  EXPECT_EQ(p->fenster_unter_zeiger(), std::nullopt);
+}
+
+TEST_F(FensterTest, ZweiterStartHoltDasFensterNachVorn) {
+  const auto ordner = probe::neuer_ordner("zweitstart");
+  const std::vector<std::string> umgebung{"XDG_RUNTIME_DIR=" + ordner.string(),
+                                          "XDG_DATA_HOME=" + (ordner / "daten").string()};
+  const std::string titel = konfiguration::produktname();
+  const pid_t erster = starten({HUELLE}, umgebung);
+  ASSERT_GT(erster, 0);
+  ASSERT_TRUE(warte_bis([&] { return !ausfuehren({"xdotool", "search", "--name", "^" + titel + "$"}).empty(); }, 30));
+
+  // Another window takes the focus.
+  fenster_mit_seite("andere", "tab-1", "quorva://lokal/probe/ziehen.html", {50, 50, 300, 200});
+  p->fenster_nach_vorn("andere", "");
+  ASSERT_TRUE(warte_bis([&] { return fokusname() == "Probe andere"; }, 10)) << fokusname();
+
+  const pid_t zweiter = starten({HUELLE, "--devtools", "eine datei.pdf"}, umgebung);
+  const auto status = warte_auf(zweiter, 15);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_TRUE(warte_bis([&] { return fokusname() == titel; }, 10)) << fokusname();
+
+  ::kill(erster, SIGTERM);
+  EXPECT_TRUE(warte_auf(erster, 10));
+  std::filesystem::remove_all(ordner);
+}
+
+TEST_F(FensterTest, FehlerImArbeitsthreadZeigtDenBerichtUndEndet) {
+  const auto ordner = probe::neuer_ordner("fehlerprobe");
+  const pid_t probe_pid = starten({FEHLERPROBE, ordner.string(), "ausnahme"}, {});
+  ASSERT_GT(probe_pid, 0);
+  const std::string titel = sprache::text_holen("de", "app.name");
+  std::string fenster;
+  ASSERT_TRUE(warte_bis([&] {
+    fenster = ausfuehren({"xdotool", "search", "--name", "^" + titel + "$"});
+    return !fenster.empty();
+  }, 20));
+  fenster = fenster.substr(0, fenster.find('\n'));
+  const std::string log = lesen(ordner / "protokoll.log");
+  EXPECT_NE(log.find(" fehler abbruch.fehler terminate called after throwing an instance of 'std::runtime_error'   "
+                     "what():  Fehler im Arbeitsthread zweite Zeile"),
+            std::string::npos)
+      << log;
+  // The process waits for the box.
+  probe::pumpen(0.3);
+  int status = 0;
+  EXPECT_EQ(::waitpid(probe_pid, &status, WNOHANG), 0);
+  ausfuehren({"xdotool", "windowfocus", "--sync", fenster});
+  ausfuehren({"xdotool", "key", "Return"});
+  const auto ende = warte_auf(probe_pid, 20);
+  ASSERT_TRUE(ende);
+  // The previous handler ends the process as a failed program.
+  EXPECT_TRUE(WIFSIGNALED(*ende) && WTERMSIG(*ende) == SIGABRT) << *ende;
+  std::filesystem::remove_all(ordner);
+}
+
+TEST_F(FensterTest, OhneAnzeigeGehtDerBerichtAufStandardfehler) {
+  const auto ordner = probe::neuer_ordner("fehlerprobe");
+  const std::string befehl = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + FEHLERPROBE + " " + ordner.string() +
+                             " speicher 2>&1; echo \"ende $?\"";
+  const std::string ausgabe = ausfuehren({"sh", "-c", befehl});
+  const std::string titel = sprache::text_holen("de", "app.name");
+  EXPECT_NE(ausgabe.find(titel + ": "), std::string::npos) << ausgabe;
+  EXPECT_NE(ausgabe.find("Signal 11"), std::string::npos) << ausgabe;
+  EXPECT_NE(ausgabe.find("ende 139"), std::string::npos) << ausgabe;  // 128 + SIGSEGV
+  EXPECT_NE(lesen(ordner / "protokoll.log").find(" fehler abbruch.fehler Signal 11"), std::string::npos);
+  std::filesystem::remove_all(ordner);
+}
+
+}  // namespace

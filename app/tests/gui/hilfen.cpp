@@ -1,0 +1,118 @@
+#include "hilfen.hpp"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "probeseiten.hpp"
+#include "seiten.hpp"
+
+extern char** environ;
+
+namespace probe {
+
+using namespace quorva;
+
+std::filesystem::path neuer_ordner(const std::string& name) {
+  std::string vorlage = "/tmp/" + name + "-XXXXXX";
+  return std::filesystem::path(::mkdtemp(vorlage.data()));
+}
+
+bool warte_bis(const std::function<bool()>& bedingung, double sekunden) {
+  const auto bis = std::chrono::steady_clock::now() + std::chrono::duration<double>(sekunden);
+  while (!bedingung()) {
+    if (std::chrono::steady_clock::now() > bis) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+  return true;
+}
+
+void pumpen(double sekunden) {
+  warte_bis([] { return false; }, sekunden);
+}
+
+std::string ausfuehren(const std::vector<std::string>& argv, int* code) {
+  int rohr[2];
+  if (::pipe2(rohr, O_CLOEXEC) != 0) return "";
+  posix_spawn_file_actions_t aktionen;
+  posix_spawn_file_actions_init(&aktionen);
+  posix_spawn_file_actions_adddup2(&aktionen, rohr[1], STDOUT_FILENO);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t kind = 0;
+  const int fehler = ::posix_spawnp(&kind, args[0], &aktionen, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&aktionen);
+  ::close(rohr[1]);
+  std::string ausgabe;
+  if (fehler == 0) {
+    char puffer[4096];
+    ssize_t n;
+    while ((n = ::read(rohr[0], puffer, sizeof puffer)) > 0) ausgabe.append(puffer, static_cast<std::size_t>(n));
+    int status = 0;
+    ::waitpid(kind, &status, 0);
+    if (code) *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  } else if (code) {
+    *code = -1;
+  }
+  ::close(rohr[0]);
+  return ausgabe;
+}
+
+void Plattformtest::SetUp() {
+  datenordner = neuer_ordner("plattform-gui");
+  for (const auto& d : eingebettet::seiten()) seiten.push_back({d.pfad, d.daten});
+  for (const auto& d : eingebettet::probeseiten()) probeseiten.push_back({d.pfad, d.daten});
+  plattform::Linuxoptionen optionen;
+  optionen.datenordner = datenordner;
+  optionen.erweiterungsordner = ERWEITERUNGSORDNER;
+  optionen.seiten = {seiten, probeseiten};
+  optionen.zugriff = &zugriff;
+  auto gestartet = plattform::LinuxPlattform::starten(optionen);
+  ASSERT_TRUE(gestartet.ok()) << gestartet.fehler().text;
+  p = std::move(gestartet.wert());
+  p->ladeereignisse_setzen([this](const plattform::Ladeereignis& e) { ladeereignisse.push_back(e); });
+}
+
+void Plattformtest::TearDown() {
+  p.reset();
+  std::error_code fehler;
+  std::filesystem::remove_all(datenordner, fehler);
+}
+
+std::string Plattformtest::skript(const std::string& webview, const std::string& text) {
+  std::optional<std::string> ergebnis;
+  p->skript_ausfuehren(webview, text, [&](plattform::PErgebnis<std::string> e) {
+    ergebnis = e.ok() ? e.wert() : std::string();
+  });
+  warte_bis([&] { return ergebnis.has_value(); }, 10);
+  return ergebnis.value_or("");
+}
+
+bool Plattformtest::geladen(const std::string& webview) const {
+  for (const auto& e : ladeereignisse)
+    if (e.webview == webview && e.art == plattform::Ladeereignisart::abgeschlossen) return true;
+  return false;
+}
+
+void Plattformtest::fenster_mit_seite(const std::string& fenster, const std::string& webview,
+                                      const std::string& adresse, plattform::Rechteck platz) {
+  plattform::Fensteroptionen f;
+  f.label = fenster;
+  f.titel = "Probe " + fenster;
+  f.platz = platz;
+  ASSERT_TRUE(p->fenster_erstellen(f).ok());
+  plattform::Webviewoptionen w;
+  w.label = webview;
+  w.fenster = fenster;
+  w.adresse = adresse;
+  ASSERT_TRUE(p->webview_erstellen(w).ok());
+  ASSERT_TRUE(p->fenster_zeigen(fenster).ok());
+  ASSERT_TRUE(warte_bis([&] { return geladen(webview); })) << adresse;
+}
+
+}  // namespace probe

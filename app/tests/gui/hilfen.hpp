@@ -1,0 +1,45 @@
+#pragma once
+// Shared set-up of the GUI tests: a platform with the product and probe pages, pumping the
+// main loop until a condition holds, synchronous script calls and external commands.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "konfiguration/zugriff.hpp"
+#include "plattform/linux/linux_plattform.hpp"
+
+namespace probe {
+
+std::filesystem::path neuer_ordner(const std::string& name);
+
+// Runs the main loop until `bedingung` holds or the time is up.
+bool warte_bis(const std::function<bool()>& bedingung, double sekunden = 20);
+void pumpen(double sekunden);
+
+// Runs a program and gives its standard output; `code` gets the exit status.
+std::string ausfuehren(const std::vector<std::string>& argv, int* code = nullptr);
+
+class Plattformtest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Evaluates the script in the webview and gives its JSON result ("" on error).
+  std::string skript(const std::string& webview, const std::string& text);
+  // Window with one webview that fills it; waits until its first load has finished.
+  void fenster_mit_seite(const std::string& fenster, const std::string& webview, const std::string& adresse,
+                         quorva::plattform::Rechteck platz = {100, 100, 640, 480});
+  bool geladen(const std::string& webview) const;
+
+  std::filesystem::path datenordner;
+  quorva::konfiguration::Zugriffstabelle zugriff;
+  std::vector<quorva::konfiguration::Seitendatei> seiten, probeseiten;
+  std::unique_ptr<quorva::plattform::LinuxPlattform> p;
+  std::vector<quorva::plattform::Ladeereignis> ladeereignisse;
+};
+
+}  // namespace probe

@@ -1,0 +1,210 @@
+// Webviews with the local pages, the security policy and the IPC bridge.
+
+#include <fstream>
+#include <map>
+
+#include "hilfen.hpp"
+
+using namespace quorva;
+using namespace quorva::plattform;
+using probe::warte_bis;
+
+namespace {
+
+// Pages of two other origins, served by a scheme of the test; a request for a path in
+// `zurueckhalten` waits until the test releases it.
+class Fremdseiten {
+ public:
+  std::map<std::string, std::string> seiten;
+  std::string zurueckhalten;
+  std::function<void(std::optional<Schemaantwort>)> gehalten;
+
+  void registrieren(LinuxPlattform& p) {
+    p.schema_registrieren("quorvatest", [this](const std::string& adresse, auto antworten) {
+      const std::string ohne_query = adresse.substr(0, adresse.find('?'));
+      auto it = seiten.find(ohne_query);
+      if (it == seiten.end()) {
+        antworten(std::nullopt);
+        return;
+      }
+      Schemaantwort a{it->second, "text/html", {}};
+      if (ohne_query == zurueckhalten) {
+        gehalten = [antworten, a](std::optional<Schemaantwort>) { antworten(a); };
+        return;
+      }
+      antworten(a);
+    });
+  }
+};
+
+class WebviewTest : public probe::Plattformtest {
+ protected:
+  void SetUp() override {
+    Plattformtest::SetUp();
+    p->befehle_setzen([this](Aufruf a) {
+      aufrufe.push_back(a.befehl + " " + a.webview + " " + a.fenster + " " + a.adresse + " " + a.argumente);
+      // Answer from a worker thread, as the commands will.
+      std::thread([a] { a.antworten(true, R"({"version":"1.0.0","variant":"Buero"})"); }).detach();
+      return true;
+    });
+  }
+  std::vector<std::string> aufrufe;
+};
+
+TEST_F(WebviewTest, LokaleSeiteRuftBefehlUndZeigtDieAntwort) {
+  fenster_mit_seite("einstellungen", "einstellungen", "quorva://lokal/probe/bruecke.html");
+  ASSERT_TRUE(warte_bis([&] { return skript("einstellungen", "document.title") == "\"fertig\""; }));
+  EXPECT_EQ(skript("einstellungen", "document.getElementById('antwort').textContent"),
+            R"("Antwort: {\"version\":\"1.0.0\",\"variant\":\"Buero\"}")");
+  ASSERT_EQ(aufrufe.size(), 1u);
+  EXPECT_EQ(aufrufe[0], R"(quorva_info einstellungen einstellungen quorva://lokal/probe/bruecke.html {"frage":"version"})");
+
+  std::filesystem::create_directories(ARTEFAKTE);
+  const std::filesystem::path bild = std::filesystem::path(ARTEFAKTE) / "bruecke.png";
+  std::optional<PErgebnis<void>> fertig;
+  p->schnappschuss("einstellungen", bild, [&](PErgebnis<void> e) { fertig = std::move(e); });
+  ASSERT_TRUE(warte_bis([&] { return fertig.has_value(); }));
+  ASSERT_TRUE(fertig->ok()) << fertig->fehler().text;
+  std::ifstream datei(bild, std::ios::binary);
+  std::string anfang(8, '\0');
+  datei.read(anfang.data(), 8);
+  EXPECT_EQ(anfang, std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+TEST_F(WebviewTest, VerweigerterAufrufErreichtKeinenBefehl) {
+  // The tab label has no grant for quorva_abbrechen; unknown names have no entries.
+  fenster_mit_seite("main", "tab-1", "quorva://lokal/probe/ziehen.html");
+  skript("tab-1",
+         "window.e = [];"
+         "quorvaAufruf('quorva_abbrechen', {}).then(() => e.push('ja'), f => e.push(f));"
+         "quorvaAufruf('quorva_gibtsnicht').then(() => e.push('ja'), f => e.push(f)); 0");
+  ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "e.length") == "2"; }));
+  EXPECT_EQ(skript("tab-1", "e.join('|')"), "\"nicht erlaubt|nicht erlaubt\"");
+  EXPECT_TRUE(aufrufe.empty());
+}
+
+TEST_F(WebviewTest, RichtlinieUndKopfzeilenKommenMitUndGelten) {
+  fenster_mit_seite("einstellungen", "einstellungen", "quorva://lokal/probe/richtlinie.html");
+  ASSERT_TRUE(warte_bis([&] { return skript("einstellungen", "document.title") != "\"Richtlinie\""; }));
+  EXPECT_EQ(skript("einstellungen", "document.title"), "\"nur extern\"");
+  // The page reads the headers of its own response and of a script file.
+  skript("einstellungen",
+         "window.k = {}; const namen = ['Content-Security-Policy', 'X-Content-Type-Options',"
+         " 'Cross-Origin-Resource-Policy', 'Permissions-Policy', 'Content-Type'];"
+         "Promise.all([location.href, 'richtlinie.js'].map(u => fetch(u).then(r =>"
+         " namen.map(n => r.headers.get(n))))).then(w => { window.k = w; }); 0");
+  ASSERT_TRUE(warte_bis([&] { return skript("einstellungen", "Array.isArray(window.k)") == "true"; }));
+  EXPECT_EQ(skript("einstellungen", "window.k[0].join('|')"),
+            "\"" + konfiguration::sicherheitsrichtlinie() +
+                "|nosniff|same-origin|camera=(), microphone=(), geolocation=(), display-capture=()|text/html\"");
+  EXPECT_EQ(skript("einstellungen", "window.k[1].join('|')"),
+            "\"|nosniff|same-origin|camera=(), microphone=(), geolocation=(), display-capture=()|text/javascript\"");
+  // A path without a file gets no page.
+  skript("einstellungen", "fetch('/index.html').then(r => { window.f = 'da ' + r.status; }, f => { window.f = 'fehlt'; }); 0");
+  ASSERT_TRUE(warte_bis([&] { return skript("einstellungen", "typeof window.f") == "\"string\""; }));
+  EXPECT_EQ(skript("einstellungen", "window.f"), "\"fehlt\"");
+}
+
+TEST_F(WebviewTest, FremderRahmenErreichtDieBrueckeNicht) {
+  Fremdseiten fremd;
+  fremd.seiten["quorvatest://b/aussen.html"] =
+      "<!doctype html><title>aussen</title><script>"
+      "addEventListener('message', e => { document.title = 'innen:' + e.data; });"
+      "quorvaAufruf('quorva_druck_status', {}).then(a => { window.selbst = 'ja'; }, f => { window.selbst = f; });"
+      "</script><iframe src='quorvatest://a/innen.html'></iframe>";
+  fremd.seiten["quorvatest://a/innen.html"] =
+      "<!doctype html><script>"
+      "let eigen = typeof window.quorvaAufruf; let oben;"
+      "try { oben = typeof parent.quorvaAufruf; } catch (e) { oben = 'gesperrt'; }"
+      "parent.postMessage(eigen + ',' + oben, '*');"
+      "</script>";
+  fremd.registrieren(*p);
+  ASSERT_TRUE(zugriff.faehigkeit_hinzufuegen({"druck-1", {"tab-*"}, {}, false, {"quorvatest://b/*"},
+                                              {"allow-quorva-druck-status"}}).ok());
+  fenster_mit_seite("main", "tab-1", "quorvatest://b/aussen.html");
+  ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "document.title").starts_with("\"innen:"); }));
+  EXPECT_EQ(skript("tab-1", "document.title"), "\"innen:undefined,gesperrt\"");
+  ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "typeof window.selbst") == "\"string\""; }));
+  EXPECT_EQ(skript("tab-1", "window.selbst"), "\"ja\"");
+  EXPECT_EQ(aufrufe, std::vector<std::string>{"quorva_druck_status tab-1 main quorvatest://b/aussen.html {}"});
+}
+
+TEST_F(WebviewTest, AufrufWaehrendDerNavigationZaehltMitDerAdresseDesAufrufers) {
+  Fremdseiten fremd;
+  fremd.seiten["quorvatest://a/alt.html"] = "<!doctype html><title>alt</title>";
+  fremd.seiten["quorvatest://b/ziel.html"] = "<!doctype html><title>ziel</title>";
+  fremd.zurueckhalten = "quorvatest://b/ziel.html";
+  fremd.registrieren(*p);
+  // Only the target's origin may call the print status.
+  ASSERT_TRUE(zugriff.faehigkeit_hinzufuegen({"druck-1", {"tab-*"}, {}, false, {"quorvatest://b/*"},
+                                              {"allow-quorva-druck-status"}}).ok());
+  fenster_mit_seite("main", "tab-1", "quorvatest://a/alt.html");
+  p->webview_laden("tab-1", "quorvatest://b/ziel.html");
+  ASSERT_TRUE(warte_bis([&] { return static_cast<bool>(fremd.gehalten); }));
+  // The view already names the target while the old document still runs.
+  EXPECT_EQ(p->webview_adresse("tab-1"), "quorvatest://b/ziel.html");
+  EXPECT_EQ(skript("tab-1", "document.title"), "\"alt\"");
+  skript("tab-1", "quorvaAufruf('quorva_druck_status', {}).then(() => { window.r = 'zugelassen'; },"
+                  " f => { window.r = 'abgelehnt: ' + f; }); 0");
+  ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "typeof window.r") == "\"string\""; }));
+  EXPECT_EQ(skript("tab-1", "window.r"), "\"abgelehnt: nicht erlaubt\"");
+  EXPECT_TRUE(aufrufe.empty()) << aufrufe[0];
+
+  fremd.gehalten(std::nullopt);
+  ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "document.title") == "\"ziel\""; }));
+  skript("tab-1", "quorvaAufruf('quorva_druck_status', {}).then(() => { window.r = 'zugelassen'; },"
+                  " f => { window.r = 'abgelehnt: ' + f; }); 0");
+  ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "typeof window.r") == "\"string\""; }));
+  EXPECT_EQ(skript("tab-1", "window.r"), "\"zugelassen\"");
+}
+
+TEST_F(WebviewTest, NavigationsfilterNurFuerDenHauptrahmen) {
+  Fremdseiten fremd;
+  fremd.seiten["quorvatest://a/rahmen.html"] =
+      "<!doctype html><title>rahmen</title><script>"
+      "addEventListener('message', e => { document.title = e.data; });"
+      "</script><iframe src='quorvatest://a/verboten-kind.html'></iframe>";
+  fremd.seiten["quorvatest://a/verboten-kind.html"] = "<!doctype html><script>parent.postMessage('kind geladen', '*');</script>";
+  fremd.seiten["quorvatest://a/verboten.html"] = "<!doctype html><title>verboten</title>";
+  fremd.registrieren(*p);
+  std::vector<std::string> gefragt;
+  p->navigationsfilter_setzen([&](const Navigation& n) {
+    gefragt.push_back(n.webview + " " + n.adresse);
+    return n.adresse.find("verboten") == std::string::npos;
+  });
+  fenster_mit_seite("main", "tab-1", "quorvatest://a/rahmen.html");
+  ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "document.title") == "\"kind geladen\""; }));
+  EXPECT_EQ(gefragt, std::vector<std::string>{"tab-1 quorvatest://a/rahmen.html"});
+
+  p->webview_laden("tab-1", "quorvatest://a/verboten.html");
+  ASSERT_TRUE(warte_bis([&] { return gefragt.size() == 2; }));
+  EXPECT_EQ(gefragt[1], "tab-1 quorvatest://a/verboten.html");
+  probe::pumpen(0.5);
+  EXPECT_EQ(skript("tab-1", "document.title"), "\"kind geladen\"");
+  EXPECT_EQ(skript("tab-1", "location.href"), "\"quorvatest://a/rahmen.html\"");
+}
+
+TEST_F(WebviewTest, PostenUndFragenVomArbeitsthread) {
+  std::optional<std::optional<bool>> antwort;
+  std::thread aufgabe([&] { antwort = fragen(*p, [&] { return p->ist_hauptthread(); }); });
+  ASSERT_TRUE(warte_bis([&] { return antwort.has_value(); }, 5));
+  aufgabe.join();
+  EXPECT_EQ(*antwort, std::optional<bool>(true));
+
+  std::atomic<bool> gelaufen{false};
+  p->blockierend([&] { gelaufen = !p->ist_hauptthread(); });
+  ASSERT_TRUE(warte_bis([&] { return gelaufen.load(); }, 5));
+
+  // After the loop has ended, a post is dropped unrun and a question answers none.
+  p->posten([&] { p->beenden(); });
+  p->laufen(nullptr);
+  bool spaet = false;
+  p->posten([&] { spaet = true; });
+  std::optional<bool> nach_dem_ende = true;
+  std::thread([&] { nach_dem_ende = fragen(*p, [] { return true; }); }).join();
+  probe::pumpen(0.1);
+  EXPECT_FALSE(spaet);
+  EXPECT_EQ(nach_dem_ende, std::nullopt);
+}
+
+}  // namespace
