@@ -151,6 +151,12 @@ TEST(ServerNormalisieren, LaengeInUtf16Einheiten) {
   std::string astral;
   for (int i = 0; i < 1025; ++i) astral += "\xf0\x9f\x98\x80";
   EXPECT_EQ(server_normalisieren(astral).fehler(), Serverfehler::invalid);
+  // The same count in a path, where nothing but the length can refuse it: 12 + 2 * 1018 = 2048
+  // units pass, 12 + 2 * 1019 = 2050 do not (the scalar values alone would number 1031).
+  std::string pfad = "erp.example/";
+  for (int i = 0; i < 1018; ++i) pfad += "\xf0\x9f\x98\x80";
+  EXPECT_EQ(*server_normalisieren(pfad), "https://erp.example");
+  EXPECT_EQ(server_normalisieren(pfad + "\xf0\x9f\x98\x80").fehler(), Serverfehler::invalid);
   std::string label;
   for (int i = 0; i < 50; ++i) label += "\xf0\x9f\x98\x80";
   std::string viele = "https://" + label;
