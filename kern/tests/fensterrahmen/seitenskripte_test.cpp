@@ -149,6 +149,20 @@ TEST(Skripte, ExactTextsOfStateAndEmailEvents) {
             std::string::npos);
 }
 
+TEST(Skripte, ExactTextOfThemeScript) {
+  EXPECT_EQ(
+      thema_skript("https://erp.example", Thema::dark, "nacht-2", true),
+      "(function(){try{if(location.origin!==\"https://erp.example\")return;var a=window.localStorage,"
+      "r=document.documentElement;function setz(k,v,zeigt){var alt=a.getItem(k);if(alt===v&&zeigt&&!"
+      "true)return false;if(alt!==v){if(v===null)a.removeItem(k);else a.setItem(k,v)}try{"
+      "window.dispatchEvent(new StorageEvent('storage',{key:k,oldValue:alt,newValue:v,"
+      "url:location.href,storageArea:a}))}catch(e){}return true}var t=\"dark\",s=\"nacht-2\","
+      "d=r.dataset;if(setz('erp-theme',t,t===null?!('theme' in d):d.theme===t)){if(t==='light'||"
+      "t==='dark')d.theme=t;else delete d.theme;window.dispatchEvent(new Event('erp:theme'))}"
+      "if(s!==null&&setz('erp-skin',s,d.skin===s)){d.skin=s;window.dispatchEvent("
+      "new Event('erp:skin'))}}catch(e){}})()");
+}
+
 TEST(Skripte, SkinNamesAndThemeValues) {
   EXPECT_TRUE(ist_skin("a"));
   EXPECT_TRUE(ist_skin("nacht-blau-2"));
