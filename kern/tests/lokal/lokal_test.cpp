@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "regeln/regeln.hpp"
-#include "seiten/seiten.hpp"
+#include "lokal/lokal.hpp"
 
 namespace {
 
-using namespace quorva::seiten;
+using namespace quorva::lokal;
 using quorva::url::Url;
 
 Url u(std::string_view text) {

@@ -1,11 +1,11 @@
-#include "seiten/seiten.hpp"
+#include "lokal/lokal.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "regeln/regeln.hpp"
 
-namespace quorva::seiten {
+namespace quorva::lokal {
 
 static_assert(LOKALER_URSPRUNG.substr(0, regeln::LOKALES_SCHEMA.size()) == regeln::LOKALES_SCHEMA &&
                   LOKALER_URSPRUNG.substr(regeln::LOKALES_SCHEMA.size(), 3) == "://" &&
@@ -106,4 +106,4 @@ bool paare_gleich(const std::vector<Paar>& a, const std::vector<Paar>& b, std::s
   return true;
 }
 
-}  // namespace quorva::seiten
+}  // namespace quorva::lokal

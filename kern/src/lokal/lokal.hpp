@@ -11,7 +11,7 @@
 
 #include "url/url.hpp"
 
-namespace quorva::seiten {
+namespace quorva::lokal {
 
 inline constexpr std::string_view LOKALER_URSPRUNG = "quorva://lokal";
 
@@ -59,4 +59,4 @@ std::vector<Paar> abfrage_paare(const url::Url& url);
 // makes sure both lists hold that many.
 bool paare_gleich(const std::vector<Paar>& a, const std::vector<Paar>& b, std::size_t anzahl);
 
-}  // namespace quorva::seiten
+}  // namespace quorva::lokal
