@@ -117,7 +117,7 @@ TEST(Manifest, EinGeaendertesByteIrgendwoWirdAbgelehnt) {
   // Every bit of the 64 signature bytes.
   const auto bytes = roh(sig);
   for (std::size_t i = 0; i < 64; ++i) {
-    for (int bit = 0; bit < 8; bit += 3) {
+    for (int bit = 0; bit < 8; ++bit) {
       auto kaputt = bytes;
       kaputt[i] ^= static_cast<unsigned char>(1u << bit);
       const auto e = pruefen_mit(m, text_von(kaputt));
@@ -426,6 +426,35 @@ TEST(Manifest, ObersterWertKeinObjektUndErsterFehlerGewinnt) {
   h.sha256 = "\"x\"";
   h.version = "\"0.0.1\"";
   EXPECT_EQ(name(antwort(manifest_text(h))), "sha256");
+
+  // Each pair of neighbouring checks failing at once: the earlier one is reported.
+  std::string zu_gross = manifest_text({});
+  zu_gross.insert(zu_gross.size() - 2, std::string(65537 - zu_gross.size(), ' '));
+  EXPECT_EQ(pruefen_mit(zu_gross, "kaputt").fehler(), F::zu_gross);
+  const std::string m = manifest_text({});
+  EXPECT_EQ(pruefen_mit(m, signierer().signieren(m) + std::string(1024, '\n')).fehler(),
+            F::zu_gross);
+  struct Paar {
+    Felder felder;
+    Antwort erwartet;
+  };
+  auto mit = [](auto aendern) {
+    Felder neu;
+    aendern(neu);
+    return neu;
+  };
+  const Paar paare[] = {
+      {mit([](Felder& x) { x.format = "2"; x.variante = "\"lager\""; }), F::format},
+      {mit([](Felder& x) { x.variante = "1"; x.version = "\"1.2\""; }), F::variante},
+      {mit([](Felder& x) { x.version = "\"1.2\""; x.datei = "\"..\""; }), F::version_ungueltig},
+      {mit([](Felder& x) { x.datei = std::nullopt; x.groesse = "0"; }), F::datei},
+      {mit([](Felder& x) { x.groesse = "1e3"; x.sha256 = "\"x\""; }), F::groesse},
+      {mit([](Felder& x) { x.sha256 = std::nullopt; x.version = "\"0.1.0\""; }), F::sha256},
+  };
+  for (const Paar& p : paare) {
+    const std::string text = manifest_text(p.felder);
+    EXPECT_EQ(name(antwort(text)), name(p.erwartet)) << text;
+  }
 }
 
 TEST(Manifest, FehlerNamenUndCodes) {
