@@ -1,6 +1,7 @@
 #include "druck/helfer.hpp"
 
 #include "druckhelfer/antwort.hpp"
+#include "druckhelfer/argumente.hpp"
 #include "huelle/operationen.hpp"
 #include "huelle/protokoll.hpp"
 

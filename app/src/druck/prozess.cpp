@@ -76,6 +76,8 @@ EAErgebnis<Prozessergebnis> prozess_ausfuehren(const std::filesystem::path& prog
   posix_spawn_file_actions_addopen(&aktionen, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&aktionen, schreibende.get(), STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&aktionen, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // Descriptors that another thread opened without close-on-exec stay in the shell.
+  posix_spawn_file_actions_addclosefrom_np(&aktionen, STDERR_FILENO + 1);
 
   // The child starts with default signal handling and nothing blocked.
   posix_spawnattr_t attribute;

@@ -9,10 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "lokal/lokal.hpp"
+
 namespace quorva::konfiguration {
 
 // The one origin under which the shell serves its embedded pages.
-inline constexpr std::string_view LOKALER_URSPRUNG = "quorva://lokal";
+using lokal::LOKALER_URSPRUNG;
 
 // One embedded file: its path relative to the page folder (without a leading "/") and its bytes.
 struct Seitendatei {

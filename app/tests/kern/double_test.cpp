@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace quorva::plattform;
@@ -25,14 +26,18 @@ Webviewoptionen wo(std::string label, std::string fenster, std::string adresse) 
 
 TEST(PlattformDouble, FragenWartetAufDenHauptthread) {
   PlattformDouble p;
-  std::optional<std::optional<int>> antwort;
-  std::thread aufgabe([&] { antwort = fragen(p, [] { return 42; }); });
-  while (!antwort) {
+  std::optional<int> antwort;
+  std::atomic<bool> fertig{false};
+  std::thread aufgabe([&] {
+    antwort = fragen(p, [] { return 42; });
+    fertig = true;
+  });
+  while (!fertig) {
     p.abarbeiten();
     std::this_thread::yield();
   }
   aufgabe.join();
-  EXPECT_EQ(*antwort, 42);
+  EXPECT_EQ(antwort, 42);
   // On the main thread a question runs at once.
   EXPECT_EQ(fragen(p, [] { return 7; }), 7);
 }

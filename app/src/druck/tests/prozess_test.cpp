@@ -108,17 +108,24 @@ TEST(Helferprozess, GrenzenDerAusgabeUndDerFrist) {
 
 TEST(Helferprozess, DasKindErbtKeineOffenenDeskriptoren) {
   Testordner ordner;
-  const int offen = ::open((ordner.pfad() / "x").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+  const auto eigene = ordner.pfad() / "eigene-datei";
+  const int offen = ::open(eigene.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
   ASSERT_GE(offen, 0);
-  const auto helfer = skript(ordner.pfad(), "helfer", "ls /proc/self/fd");
+  // The descriptors of the helper's own process (the shell running the script).
+  const auto helfer = skript(ordner.pfad(), "helfer",
+                             "ls -l /proc/$$/fd");
   const auto lauf = prozess_ausfuehren(helfer, {});
   ::close(offen);
   ASSERT_TRUE(lauf.ok());
-  // stdin, stdout, stderr and the descriptor ls opens for the listing.
   std::istringstream liste(lauf->ausgabe);
-  int anzahl = 0;
-  for (std::string z; std::getline(liste, z);) ++anzahl;
-  EXPECT_LE(anzahl, 4) << lauf->ausgabe;
+  int rohre = 0;
+  for (std::string z; std::getline(liste, z);) {
+    EXPECT_EQ(z.find("eigene-datei"), std::string::npos) << z;
+    if (z.find("pipe:") != std::string::npos && z.find(" 1 -> pipe:") == std::string::npos) ++rohre;
+  }
+  EXPECT_EQ(rohre, 0) << lauf->ausgabe;  // only the output pipe, as standard output
+  EXPECT_NE(lauf->ausgabe.find(" 0 -> /dev/null"), std::string::npos) << lauf->ausgabe;
+  EXPECT_NE(lauf->ausgabe.find(" 2 -> /dev/null"), std::string::npos) << lauf->ausgabe;
 }
 
 }  // namespace
