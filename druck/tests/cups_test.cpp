@@ -30,8 +30,9 @@ const std::string LISTE =
 const std::string VERSION_ZEILE =
     R"({"ok":true,"version":"0.1.0","plattform":"linux","pdfium":"@craftlions/pdfium-rs-linux-x64-gnu@0.0.15"})"
     "\n";
-const std::string NICHT_VERFUEGBAR =
-    R"({"ok":false,"grund":"druck","text":"Drucken ist in dieser Version nicht verf\u00fcgbar"})"
+// The smallest file that passes the file checks is no document PDFium can read.
+const std::string NICHT_LESBAR =
+    R"x({"ok":false,"grund":"kein_pdf","text":"PDF nicht lesbar (PDFium-Fehler 3)"})x"
     "\n";
 
 std::string fehlerzeile(const std::string& grund, const std::string& text) {
@@ -92,8 +93,8 @@ TEST_F(Cups, PrinterMustBeListedExactly) {
 
 TEST_F(Cups, ThePinnedLibraryBesideTheBuiltHelperBindsCompletely) {
   const Lauf lauf = starten(drucken("B\u00fcro"));
-  EXPECT_EQ(lauf.ausgabe, NICHT_VERFUEGBAR);
-  EXPECT_EQ(lauf.code, 8);
+  EXPECT_EQ(lauf.ausgabe, NICHT_LESBAR);
+  EXPECT_EQ(lauf.code, 5);
 }
 
 TEST_F(Cups, LibraryIsLoadedOnlyWhenNeededAndOnlyFromTheProgramFolder) {
@@ -144,7 +145,7 @@ TEST_F(Cups, EveryNameMustBeBound) {
     EXPECT_EQ(lauf.code, 7) << f.variante;
   }
   const fs::path komplett = helfer_kopieren(ordner_ / "komplett", attrappe("komplett"));
-  EXPECT_EQ(starten(drucken("A4"), komplett).ausgabe, NICHT_VERFUEGBAR);
+  EXPECT_EQ(starten(drucken("A4"), komplett).ausgabe, NICHT_LESBAR);
 }
 
 TEST_F(Cups, AFaultOnTheWorkerIsAnInternalError) {

@@ -1,0 +1,208 @@
+// True size on the private CUPS server: frame PDFs and the test pages printed by the built
+// helper, the spooled output read back with Ghostscript, paper and frame measured.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "helfer_lauf.hpp"
+#include "pdf/pdf_schreiber.hpp"
+
+namespace quorva::druckhelfer::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr double MM = 72.0 / 25.4;
+constexpr int LESE_DPI = 400;
+
+std::string ausgabe_von(const std::string& zeile) {
+  std::string aus;
+  FILE* p = ::popen(zeile.c_str(), "r");
+  if (p == nullptr) return aus;
+  char puffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(puffer, 1, sizeof puffer, p)) > 0) aus.append(puffer, n);
+  ::pclose(p);
+  return aus;
+}
+
+// A page with a 0.5 pt frame whose line runs 1 mm inside every edge.
+PdfSeite rahmenseite(double breite_mm, double hoehe_mm) {
+  const double b = breite_mm * MM;
+  const double h = hoehe_mm * MM;
+  return {b, h,
+          "0 G 0.5 w " + pdf_zahl(MM) + " " + pdf_zahl(MM) + " " + pdf_zahl(b - 2 * MM) + " " +
+              pdf_zahl(h - 2 * MM) + " re S"};
+}
+
+struct Graubild {
+  int breite = 0;
+  int hoehe = 0;
+  std::string pixel;
+  bool dunkel(int x, int y) const {
+    return static_cast<unsigned char>(pixel[static_cast<std::size_t>(y) * breite + x]) < 160;
+  }
+};
+
+Graubild pgm_lesen(const fs::path& datei) {
+  std::ifstream ein(datei, std::ios::binary);
+  std::string kennung;
+  int hoechst = 0;
+  Graubild bild;
+  ein >> kennung;
+  // Ghostscript writes a comment line after the magic number.
+  while (ein >> std::ws && ein.peek() == '#') {
+    std::string kommentar;
+    std::getline(ein, kommentar);
+  }
+  ein >> bild.breite >> bild.hoehe >> hoechst;
+  ein.get();
+  bild.pixel.resize(static_cast<std::size_t>(bild.breite) * bild.hoehe);
+  ein.read(bild.pixel.data(), static_cast<std::streamsize>(bild.pixel.size()));
+  return bild;
+}
+
+// Distance in mm from the edge to the middle of the first dark line met walking inwards.
+double abstand(const Graubild& b, bool waagrecht, bool von_vorn, int quer) {
+  const int laenge = waagrecht ? b.breite : b.hoehe;
+  int erster = -1;
+  int letzter = -1;
+  for (int i = 0; i < laenge / 4; ++i) {
+    const int p = von_vorn ? i : laenge - 1 - i;
+    const bool d = waagrecht ? b.dunkel(p, quer) : b.dunkel(quer, p);
+    if (d && erster < 0) erster = i;
+    if (!d && erster >= 0) {
+      letzter = i - 1;
+      break;
+    }
+  }
+  if (erster < 0 || letzter < 0) return -1;
+  return (erster + letzter + 1) / 2.0 / LESE_DPI * 25.4;
+}
+
+class Echt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* server = std::getenv("CUPS_SERVER");
+    ASSERT_NE(server, nullptr) << "CUPS_SERVER must name the private server's socket";
+    server_ = server;
+    ordner_ = neuer_ordner("druck-echt");
+  }
+  void TearDown() override { fs::remove_all(ordner_); }
+
+  // Runs the helper, waits until the queue has spooled the job and returns its pages.
+  std::vector<Graubild> drucken(const std::string& schlange, std::vector<std::string> argumente,
+                                const std::string& antwort) {
+    const fs::path ausgabe = fs::path(server_).parent_path() / "ausgabe" / schlange;
+    fs::remove(ausgabe);
+    const Lauf lauf = helfer_starten({std::move(argumente),
+                                      {"CUPS_SERVER=" + server_, "HOME=" + ordner_.string()},
+                                      {}, {}, std::chrono::seconds(120)});
+    EXPECT_EQ(lauf.ausgabe, antwort + "\n");
+    EXPECT_EQ(lauf.code, 0);
+    for (int i = 0; i < 600; ++i) {
+      const std::string offen = ausgabe_von("lpstat -h " + server_ + " -o " + schlange + " 2>&1");
+      if (offen.empty() && fs::exists(ausgabe)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const fs::path seiten = ordner_ / ("seite-" + schlange);
+    fs::remove_all(seiten);
+    fs::create_directories(seiten);
+    const std::string gs = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pgmraw -r" +
+                           std::to_string(LESE_DPI) + " -sOutputFile=" + (seiten / "%03d.pgm").string() +
+                           " " + ausgabe.string() + " 2>&1";
+    EXPECT_EQ(ausgabe_von(gs), "");
+    std::vector<Graubild> bilder;
+    for (int i = 1;; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%03d.pgm", i);
+      if (!fs::exists(seiten / name)) break;
+      bilder.push_back(pgm_lesen(seiten / name));
+    }
+    return bilder;
+  }
+
+  std::string pdf_datei(const std::string& name, const std::vector<PdfSeite>& seiten) {
+    const fs::path pfad = ordner_ / name;
+    std::ofstream(pfad, std::ios::binary) << pdf_dokument(seiten, "Rahmen");
+    return pfad.string();
+  }
+
+  std::string server_;
+  fs::path ordner_;
+};
+
+void erwarte_bogen(const Graubild& b, double breite_mm, double hoehe_mm, bool rahmen) {
+  EXPECT_NEAR(b.breite * 25.4 / LESE_DPI, breite_mm, 0.3);
+  EXPECT_NEAR(b.hoehe * 25.4 / LESE_DPI, hoehe_mm, 0.3);
+  if (!rahmen) return;
+  // Away from the middle, where a test page has its text, and half-way between two ruler ticks.
+  auto zwischen = [](double mm) {
+    return static_cast<int>(std::lround((std::floor(mm) + 0.5) / 25.4 * LESE_DPI));
+  };
+  const int zeile = zwischen(hoehe_mm * 0.37);
+  const int spalte = zwischen(breite_mm * 0.41);
+  EXPECT_NEAR(abstand(b, true, true, zeile), 1.0, 0.2) << "left";
+  EXPECT_NEAR(abstand(b, true, false, zeile), 1.0, 0.2) << "right";
+  EXPECT_NEAR(abstand(b, false, true, spalte), 1.0, 0.2) << "top";
+  EXPECT_NEAR(abstand(b, false, false, spalte), 1.0, 0.2) << "bottom";
+}
+
+TEST_F(Echt, FramePdfsPrintAtTrueSize) {
+  struct Fall {
+    std::string schlange;
+    std::vector<std::pair<double, double>> seiten;
+  };
+  const Fall faelle[] = {
+      {"A4", {{210, 297}}},
+      {"Etikett", {{62, 29}}},
+      {"Versand", {{100, 150}}},
+      {"A4", {{297, 210}}},
+      {"A4", {{210, 297}, {148, 210}, {297, 210}, {215.9, 279.4}}},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.schlange + " " + std::to_string(f.seiten.size()) + " " +
+                 std::to_string(f.seiten[0].first));
+    std::vector<PdfSeite> seiten;
+    for (const auto& [b, h] : f.seiten) seiten.push_back(rahmenseite(b, h));
+    const std::string datei = pdf_datei("rahmen.pdf", seiten);
+    const auto bilder = drucken(f.schlange, {"drucken", "--drucker", f.schlange, "--datei", datei},
+                                R"({"ok":true,"seiten":)" + std::to_string(f.seiten.size()) +
+                                    R"(,"hinweise":[]})");
+    ASSERT_EQ(bilder.size(), f.seiten.size());
+    for (std::size_t i = 0; i < bilder.size(); ++i) {
+      SCOPED_TRACE(i);
+      erwarte_bogen(bilder[i], f.seiten[i].first, f.seiten[i].second, true);
+    }
+  }
+}
+
+TEST_F(Echt, CopiesAndTestPages) {
+  const std::string datei = pdf_datei("zwei.pdf", {rahmenseite(210, 297), rahmenseite(210, 297)});
+  const auto kopien = drucken("A4", {"drucken", "--drucker", "A4", "--datei", datei, "--kopien", "3"},
+                              R"({"ok":true,"seiten":2,"hinweise":[]})");
+  EXPECT_EQ(kopien.size(), 6U);
+
+  const struct {
+    std::string schlange, format;
+    double breite, hoehe;
+  } proben[] = {{"A4", "a4", 210, 297}, {"Etikett", "etikett", 62, 29}, {"Versand", "versand", 100, 150}};
+  for (const auto& p : proben) {
+    SCOPED_TRACE(p.format);
+    const auto bilder = drucken(p.schlange, {"probedruck", "--drucker", p.schlange, "--format", p.format},
+                                R"({"ok":true,"seiten":1,"hinweise":[]})");
+    ASSERT_EQ(bilder.size(), 1U);
+    erwarte_bogen(bilder[0], p.breite, p.hoehe, true);
+  }
+}
+
+}  // namespace
+}  // namespace quorva::druckhelfer::test
