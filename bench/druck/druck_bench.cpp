@@ -1,0 +1,250 @@
+// Prints ERP documents through the helper and through lp to the private CUPS server and
+// renders the same pages with PDFium alone; prints times, peak memory and their ratios.
+//   druck_bench <CUPS socket> <work folder> [dpi of the bare render, default 300]
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "auftrag/papierwahl.hpp"
+#include "auftrag/seitenraster.hpp"
+#include "pdf/pdf_schreiber.hpp"
+#include "pdfium/pdfium.hpp"
+
+extern char** environ;
+
+namespace {
+
+using namespace quorva::druckhelfer;
+namespace fs = std::filesystem;
+using Uhr = std::chrono::steady_clock;
+
+constexpr double MM = 72.0 / 25.4;
+
+std::string t(double x, double y, double groesse, const std::string& text) {
+  std::string c;
+  c += "BT /F1 " + pdf_zahl(groesse) + " Tf " + pdf_zahl(x) + " " + pdf_zahl(y) + " Td " +
+       pdf_textstring(winansi(text)) + " Tj ET\n";
+  return c;
+}
+
+PdfBild logo() {
+  PdfBild b{240, 90, {}};
+  for (int y = 0; y < b.hoehe; ++y) {
+    for (int x = 0; x < b.breite; ++x) {
+      const bool ring = std::hypot(x - 45, y - 45) < 38 && std::hypot(x - 45, y - 45) > 24;
+      b.rgb.push_back(static_cast<char>(ring ? 20 : 255 - x / 2));
+      b.rgb.push_back(static_cast<char>(ring ? 90 : 240 - y));
+      b.rgb.push_back(static_cast<char>(ring ? 160 : 255));
+    }
+  }
+  return b;
+}
+
+// An A4 invoice page: logo, addresses, a table of positions, totals and the footer.
+PdfSeite rechnungsseite(int seite, int seiten) {
+  const double w = 210 * MM;
+  const double h = 297 * MM;
+  std::string c = "q 68 0 0 25.5 " + pdf_zahl(w - 25 * MM - 68) + " " + pdf_zahl(h - 40 * MM) +
+                  " cm /Logo Do Q\n0 g\n";
+  c += t(25 * MM, h - 30 * MM, 16, "Quorva Handels GmbH");
+  c += t(25 * MM, h - 36 * MM, 8, "Industriestraße 12 · 70565 Stuttgart · USt-IdNr. DE123456789");
+  c += t(25 * MM, h - 55 * MM, 10, "Müller & Söhne KG");
+  c += t(25 * MM, h - 60 * MM, 10, "Z. Hd. Frau Jäger");
+  c += t(25 * MM, h - 65 * MM, 10, "Hauptstraße 7");
+  c += t(25 * MM, h - 70 * MM, 10, "80331 München");
+  c += t(130 * MM, h - 55 * MM, 10, "Rechnung Nr. 2024-10" + std::to_string(seite));
+  c += t(130 * MM, h - 60 * MM, 10, "Datum: 14.03.2024");
+  c += t(130 * MM, h - 65 * MM, 10, "Seite " + std::to_string(seite) + " von " + std::to_string(seiten));
+  c += "0.5 w " + pdf_zahl(25 * MM) + " " + pdf_zahl(h - 85 * MM) + " m " + pdf_zahl(w - 20 * MM) +
+       " " + pdf_zahl(h - 85 * MM) + " l S\n";
+  c += t(25 * MM, h - 83 * MM, 9, "Pos.   Artikel                                   Menge    Einzelpreis    Gesamt");
+  for (int i = 0; i < 30; ++i) {
+    const double y = h - (92 + 5.5 * i) * MM;
+    if (i % 2 == 0) {
+      c += "0.94 g " + pdf_zahl(24 * MM) + " " + pdf_zahl(y - 1.5 * MM) + " " +
+           pdf_zahl(w - 44 * MM) + " " + pdf_zahl(5.5 * MM) + " re f 0 g\n";
+    }
+    c += t(25 * MM, y, 9, std::to_string(i + 1 + 30 * (seite - 1)));
+    c += t(37 * MM, y, 9, "Schraube M" + std::to_string(4 + i % 8) + " × " + std::to_string(20 + i) +
+                               " mm, verzinkt, DIN 933");
+    c += t(120 * MM, y, 9, std::to_string(10 * (i + 1)) + " Stk.");
+    c += t(145 * MM, y, 9, "0,1" + std::to_string(i % 10) + " €");
+    c += t(172 * MM, y, 9, std::to_string(i + 1) + ",50 €");
+  }
+  c += t(130 * MM, 45 * MM, 10, "Summe netto: 1.234,56 €");
+  c += t(130 * MM, 39 * MM, 10, "USt. 19 %: 234,57 €");
+  c += t(130 * MM, 33 * MM, 11, "Gesamt: 1.469,13 €");
+  c += t(25 * MM, 15 * MM, 7, "Bankverbindung: Musterbank · IBAN DE00 1234 5678 9012 3456 78 · "
+                              "Zahlbar innerhalb von 14 Tagen ohne Abzug.");
+  return {w, h, c};
+}
+
+PdfSeite versandetikett() {
+  const double w = 100 * MM;
+  const double h = 150 * MM;
+  std::string c = "q 68 0 0 25.5 " + pdf_zahl(5 * MM) + " " + pdf_zahl(h - 15 * MM) +
+                  " cm /Logo Do Q\n0 g 1 w ";
+  c += pdf_zahl(3 * MM) + " " + pdf_zahl(3 * MM) + " " + pdf_zahl(w - 6 * MM) + " " +
+       pdf_zahl(h - 6 * MM) + " re S\n";
+  c += t(6 * MM, h - 25 * MM, 9, "Absender: Quorva Handels GmbH, 70565 Stuttgart");
+  c += t(6 * MM, h - 45 * MM, 16, "Müller & Söhne KG");
+  c += t(6 * MM, h - 53 * MM, 14, "Hauptstraße 7");
+  c += t(6 * MM, h - 61 * MM, 14, "80331 München");
+  for (int i = 0; i < 60; ++i) {
+    const double breite = (i % 3 + 1) * 0.4 * MM;
+    c += pdf_zahl(8 * MM + i * 1.4 * MM) + " " + pdf_zahl(20 * MM) + " " + pdf_zahl(breite) + " " +
+         pdf_zahl(30 * MM) + " re f\n";
+  }
+  c += t(8 * MM, 14 * MM, 10, "00340434161234567890");
+  return {w, h, c};
+}
+
+PdfSeite lieferliste(int seite) {
+  const double w = 210 * MM;
+  const double h = 297 * MM;
+  std::string c = "0 g\n";
+  c += t(20 * MM, h - 20 * MM, 14, "Lieferliste KW 11 – Seite " + std::to_string(seite));
+  for (int i = 0; i < 48; ++i) {
+    const double y = h - (32 + 5.2 * i) * MM;
+    c += t(20 * MM, y, 8, std::to_string(100000 + seite * 48 + i));
+    c += t(42 * MM, y, 8, "Kunde " + std::to_string(seite * 7 + i) + " · Lagerort R" +
+                              std::to_string(i % 12) + "-F" + std::to_string(i % 5));
+    c += t(130 * MM, y, 8, std::to_string(i + 3) + " Pakete · " + std::to_string(12 + i) + ",4 kg");
+    c += "0.2 w " + pdf_zahl(20 * MM) + " " + pdf_zahl(y - 1.6 * MM) + " m " + pdf_zahl(190 * MM) +
+         " " + pdf_zahl(y - 1.6 * MM) + " l S\n";
+  }
+  return {w, h, c};
+}
+
+struct Messung {
+  double ms = 0;
+  long spitze_kb = 0;
+  int code = -1;
+  std::string ausgabe;
+};
+
+Messung starten(const std::vector<std::string>& argumente, const std::string& server) {
+  std::vector<char*> argv;
+  for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> umgebung = {"CUPS_SERVER=" + server, "HOME=/tmp", "PATH=/usr/bin:/bin"};
+  std::vector<char*> envp;
+  for (auto& e : umgebung) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  int rohr[2];
+  if (::pipe(rohr) != 0) return {};
+  posix_spawn_file_actions_t aktionen;
+  posix_spawn_file_actions_init(&aktionen);
+  posix_spawn_file_actions_adddup2(&aktionen, rohr[1], 1);
+  posix_spawn_file_actions_addclose(&aktionen, rohr[0]);
+  const auto anfang = Uhr::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &aktionen, nullptr, argv.data(), envp.data()) != 0) return {};
+  posix_spawn_file_actions_destroy(&aktionen);
+  ::close(rohr[1]);
+  Messung m;
+  char puffer[4096];
+  ssize_t n = 0;
+  while ((n = ::read(rohr[0], puffer, sizeof puffer)) > 0) m.ausgabe.append(puffer, static_cast<std::size_t>(n));
+  ::close(rohr[0]);
+  int status = 0;
+  rusage nutzung{};
+  ::wait4(pid, &status, 0, &nutzung);
+  m.ms = std::chrono::duration<double, std::milli>(Uhr::now() - anfang).count();
+  m.spitze_kb = nutzung.ru_maxrss;
+  m.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return m;
+}
+
+// The same pages rendered by PDFium alone, band by band, at the given resolution.
+double bare_render_ms(const PdfiumFunktionen& f, const std::string& pdf, int dpi) {
+  const auto anfang = Uhr::now();
+  FPDF_DOCUMENT d = f.FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
+  if (d == nullptr) return -1;
+  const int n = f.FPDF_GetPageCount(d);
+  for (int i = 0; i < n; ++i) {
+    FS_SIZEF g{};
+    f.FPDF_GetPageSizeByIndexF(d, i, &g);
+    FPDF_PAGE s = f.FPDF_LoadPage(d, i);
+    Seitenbild bild;
+    bild.breite = pixel(dpi, g.width);
+    bild.hoehe = pixel(dpi, g.height);
+    bild.bandhoehe = bandhoehe(bild.breite, bild.hoehe);
+    {
+      const Bandquelle q = seitenraster(f, s, g.width, g.height, bild, false);
+      for (std::int32_t erste = 0; erste < bild.hoehe; erste += bild.bandhoehe) {
+        if (!q(erste, std::min(bild.bandhoehe, bild.hoehe - erste))) return -1;
+      }
+    }
+    f.FPDF_ClosePage(s);
+  }
+  f.FPDF_CloseDocument(d);
+  return std::chrono::duration<double, std::milli>(Uhr::now() - anfang).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <CUPS socket> <work folder> [dpi]\n", argv[0]);
+    return 2;
+  }
+  const std::string server = argv[1];
+  const fs::path ordner = argv[2];
+  const int dpi = argc > 3 ? std::atoi(argv[3]) : 300;
+  fs::create_directories(ordner);
+  auto pdfium = pdfium_laden();
+  if (!pdfium) {
+    std::fprintf(stderr, "%s\n", pdfium.fehler().text.c_str());
+    return 1;
+  }
+  const PdfBild bild = logo();
+  struct Dokument {
+    std::string name, schlange;
+    std::vector<PdfSeite> seiten;
+  };
+  std::vector<Dokument> dokumente = {
+      {"rechnung-1", "A4", {rechnungsseite(1, 1)}},
+      {"rechnung-20", "A4", {}},
+      {"versandetikett", "Versand", {versandetikett()}},
+      {"lieferliste-100", "A4", {}},
+      {"seite-1000mm", "A4", {{1000 * MM, 1000 * MM, rechnungsseite(1, 1).inhalt}}},
+  };
+  for (int i = 1; i <= 20; ++i) dokumente[1].seiten.push_back(rechnungsseite(i, 20));
+  for (int i = 1; i <= 100; ++i) dokumente[3].seiten.push_back(lieferliste(i));
+
+  std::printf("%-16s %5s %10s %9s %10s %9s %8s %8s\n", "document", "pages", "helper ms", "peak MB",
+              "floor ms", "lp ms", "h/floor", "h/lp");
+  for (const Dokument& d : dokumente) {
+    const std::string pdf = pdf_dokument(d.seiten, d.name, bild);
+    const fs::path datei = ordner / (d.name + ".pdf");
+    std::ofstream(datei, std::ios::binary) << pdf;
+    const Messung helfer = starten({QUORVA_DRUCK_HELFER, "drucken", "--drucker", d.schlange, "--datei",
+                                    datei.string(), "--titel", d.name},
+                                   server);
+    if (helfer.code != 0) std::fprintf(stderr, "%s: helper: %s", d.name.c_str(), helfer.ausgabe.c_str());
+    const double boden = bare_render_ms(*pdfium, pdf, dpi);
+    const Messung lp = starten({"/usr/bin/lp", "-h", server, "-d", d.schlange, "-o",
+                                "print-scaling=none", "-t", d.name, datei.string()},
+                               server);
+    if (lp.code != 0) std::fprintf(stderr, "%s: lp: %s", d.name.c_str(), lp.ausgabe.c_str());
+    std::printf("%-16s %5zu %10.0f %9.1f %10.0f %9.0f %8.2f %8.2f\n", d.name.c_str(),
+                d.seiten.size(), helfer.ms, helfer.spitze_kb / 1024.0, boden, lp.ms,
+                helfer.ms / boden, helfer.ms / lp.ms);
+  }
+  std::printf("helper ms: start to job accepted; floor: PDFium alone at %d dpi, same bands; "
+              "lp: lp -o print-scaling=none of the same file to the same queue\n",
+              dpi);
+  return 0;
+}
