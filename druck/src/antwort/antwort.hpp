@@ -13,7 +13,7 @@ namespace quorva::druckhelfer {
 inline constexpr int EXIT_ERFOLG = 0;
 
 // Constants of the version answer.
-inline constexpr std::string_view HELFER_VERSION = QUORVA_VERSION;
+inline constexpr std::string_view HELFER_VERSION = "0.1.0";
 inline constexpr std::string_view PLATTFORM = "linux";
 inline constexpr std::string_view PDFIUM_BUILD = QUORVA_PDFIUM_BUILD;
 
