@@ -44,7 +44,7 @@ TEST_F(Cups, DruckerlisteDesEchtenHelfers) {
             R"({"feld":"a4","ok":false,"reason":"kein_drucker"})");
 }
 
-TEST_F(Cups, TitelMitZweiStrichenIstKeinArgumentfehler) {
+TEST_F(Cups, EchterDruckMitTitelAusZweiStrichen) {
   const auto pdf = druck.druckordner / "auftrag-0.pdf";
   {
     std::ofstream datei(pdf, std::ios::binary);
@@ -55,12 +55,9 @@ TEST_F(Cups, TitelMitZweiStrichenIstKeinArgumentfehler) {
   }
   const json::Wert antwort =
       druckhelfer_ausfuehren(druck, druckhelfer::druckhelfer_argumente("PDF", pdf.string(), 2, "--kopien 9"));
-  ASSERT_TRUE(antwort.is_object()) << antwort.dump();
-  // Whatever the job's outcome, the command line was accepted and the file found.
-  const auto grund = druckhelfer::druckhelfer_grund(antwort);
-  EXPECT_NE(grund, "argumente") << antwort.dump();
-  EXPECT_NE(grund, "datei") << antwort.dump();
-  EXPECT_NE(grund, "kein_drucker") << antwort.dump();
+  // The title that looks like an option is the job's title: the job prints.
+  EXPECT_EQ(druckhelfer::druckhelfer_ergebnis(antwort).dump(), R"({"ok":true})") << antwort.dump();
+  EXPECT_EQ(druckhelfer::druck_protokolltext("a4", druckhelfer::druckhelfer_ergebnis(antwort)), "a4 ok");
 
   const json::Wert fehlt = druckhelfer_ausfuehren(
       druck, druckhelfer::druckhelfer_argumente("Gibt-es-nicht", pdf.string(), 1, ""));
