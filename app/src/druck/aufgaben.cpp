@@ -1,15 +1,15 @@
 #include "druck/aufgaben.hpp"
 
 #include "druck/helfer.hpp"
-#include "druckhelfer/status.hpp"
+#include "druck/druckstatus.hpp"
 #include "huelle/operationen.hpp"
 
 namespace quorva::druck {
 
-Ergebnis<druck::Druckereinstellungen, druckhelfer::Feldfehler> druckeinstellungen_pruefen(
+Ergebnis<druck::Druckereinstellungen, druck::Feldfehler> druckeinstellungen_pruefen(
     huelle::Druck& druck, huelle::Huelle& huelle, const json::Wert& eingabe) {
   const auto installiert = druckernamen_holen(druck, true);
-  return druckhelfer::druckeinstellungen_pruefen(eingabe, huelle::drucker_einstellungen(huelle),
+  return druck::druckeinstellungen_pruefen(eingabe, huelle::drucker_einstellungen(huelle),
                                                  installiert);
 }
 
@@ -20,12 +20,12 @@ json::Wert druckstatus_aufgabe(huelle::Druck& druck, huelle::Huelle& huelle) {
     (void)drucker_fuer_auftrag(druck, huelle, format, std::nullopt, installiert);
   for (const auto& d : druck::DOKUMENTE)
     (void)drucker_fuer_auftrag(druck, huelle, d.format, d.name, installiert);
-  return druckhelfer::druckstatus_antwort(zuordnung, installiert);
+  return druck::druckstatus_antwort(zuordnung, installiert);
 }
 
 json::Wert druckerliste_aufgabe(huelle::Druck& druck, huelle::Huelle& huelle) {
   const auto liste = druckerliste_holen(druck, true);
-  return druckhelfer::druckerliste_antwort(liste.value_or(druckhelfer::Druckereintraege{}),
+  return druck::druckerliste_antwort(liste.value_or(druck::Druckereintraege{}),
                                            huelle::drucker_einstellungen(huelle));
 }
 

@@ -2,7 +2,7 @@
 // The blocking operations behind the print status, the printer list and the printer check of
 // a settings save. They run on the blocking pool; no lock is held while the helper runs.
 
-#include "druckhelfer/pruefung.hpp"
+#include "druck/druckerpruefung.hpp"
 #include "huelle/druckzustand.hpp"
 #include "huelle/huelle.hpp"
 #include "json/json_streng.hpp"
@@ -10,7 +10,7 @@
 namespace quorva::druck {
 
 // The printer part of a settings save against the printers installed now (read afresh).
-Ergebnis<druck::Druckereinstellungen, druckhelfer::Feldfehler> druckeinstellungen_pruefen(
+Ergebnis<druck::Druckereinstellungen, druck::Feldfehler> druckeinstellungen_pruefen(
     huelle::Druck& druck, huelle::Huelle& huelle, const json::Wert& eingabe);
 
 // The print status for ERP pages; logs each configured printer that is not installed once.

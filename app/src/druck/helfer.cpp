@@ -1,7 +1,7 @@
 #include "druck/helfer.hpp"
 
-#include "druckhelfer/antwort.hpp"
-#include "druckhelfer/argumente.hpp"
+#include "druck/helferantwort.hpp"
+#include "druck/helferargumente.hpp"
 #include "huelle/operationen.hpp"
 #include "huelle/protokoll.hpp"
 
@@ -9,13 +9,13 @@ namespace quorva::druck {
 
 json::Wert druckhelfer_ausfuehren(huelle::Druck& druck, const std::vector<std::string>& argumente,
                                   const Prozessgrenzen& grenzen) {
-  if (!druck.helfer) return druckhelfer::druck_fehlschlag();
+  if (!druck.helfer) return druck::druck_fehlschlag();
   auto lauf = prozess_ausfuehren(*druck.helfer, argumente, grenzen);
-  if (!lauf || lauf->abgebrochen || !lauf->exitcode) return druckhelfer::druck_fehlschlag();
-  return druckhelfer::antwort_lesen(*lauf->exitcode, lauf->ausgabe);
+  if (!lauf || lauf->abgebrochen || !lauf->exitcode) return druck::druck_fehlschlag();
+  return druck::antwort_lesen(*lauf->exitcode, lauf->ausgabe);
 }
 
-std::optional<druckhelfer::Druckereintraege> druckerliste_holen(huelle::Druck& druck, bool erzwingen) {
+std::optional<druck::Druckereintraege> druckerliste_holen(huelle::Druck& druck, bool erzwingen) {
   if (!erzwingen) {
     auto d = druck.druck_sperren();
     if (d->druckerliste &&
@@ -23,8 +23,8 @@ std::optional<druckhelfer::Druckereintraege> druckerliste_holen(huelle::Druck& d
       return d->druckerliste->liste;
   }
   const json::Wert antwort =
-      druckhelfer_ausfuehren(druck, {std::string(druckhelfer::DRUCKER_BEFEHL)});
-  auto liste = druckhelfer::druckerliste_lesen(antwort);
+      druckhelfer_ausfuehren(druck, {std::string(druck::DRUCKER_BEFEHL)});
+  auto liste = druck::druckerliste_lesen(antwort);
   if (!liste) return std::nullopt;
   auto d = druck.druck_sperren();
   d->druckerliste = huelle::Druckerspeicher{*liste, std::chrono::steady_clock::now()};
@@ -34,7 +34,7 @@ std::optional<druckhelfer::Druckereintraege> druckerliste_holen(huelle::Druck& d
 druck::Druckerliste druckernamen_holen(huelle::Druck& druck, bool erzwingen) {
   const auto liste = druckerliste_holen(druck, erzwingen);
   if (!liste) return std::nullopt;
-  return druckhelfer::druckernamen(*liste);
+  return druck::druckernamen(*liste);
 }
 
 std::optional<std::string> drucker_fuer_auftrag(huelle::Druck& druck, huelle::Huelle& huelle,

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "druck/prozess.hpp"
-#include "druckhelfer/druckerliste.hpp"
+#include "druck/druckerliste.hpp"
 #include "huelle/druckzustand.hpp"
 #include "huelle/huelle.hpp"
 #include "json/json_streng.hpp"
@@ -27,7 +27,7 @@ json::Wert druckhelfer_ausfuehren(huelle::Druck& druck, const std::vector<std::s
 // The installed printers: the cached list while it is younger than 30 s (unless erzwingen),
 // else a fresh one from the helper, which then replaces the cache. None when the helper gives
 // no list; the cache then stays as it was.
-std::optional<druckhelfer::Druckereintraege> druckerliste_holen(huelle::Druck& druck, bool erzwingen);
+std::optional<druck::Druckereintraege> druckerliste_holen(huelle::Druck& druck, bool erzwingen);
 
 // The names of druckerliste_holen, in its order.
 druck::Druckerliste druckernamen_holen(huelle::Druck& druck, bool erzwingen);

@@ -16,14 +16,14 @@
 #include <set>
 #include <string>
 
-#include "druckhelfer/druckerliste.hpp"
+#include "druck/druckerliste.hpp"
 #include "huelle/sperren.hpp"
 
 namespace quorva::huelle {
 
 // The printer list last read from the print helper, with the time it was read.
 struct Druckerspeicher {
-  druckhelfer::Druckereintraege liste;
+  druck::Druckereintraege liste;
   std::chrono::steady_clock::time_point zeit;
 };
 

@@ -4,8 +4,8 @@
 
 #include "druck/aufgaben.hpp"
 #include "druck/helfer.hpp"
-#include "druckhelfer/antwort.hpp"
-#include "druckhelfer/argumente.hpp"
+#include "druck/helferantwort.hpp"
+#include "druck/helferargumente.hpp"
 #include "testhilfe.hpp"
 
 namespace quorva::druck {
@@ -29,7 +29,7 @@ class Cups : public ::testing::Test {
 TEST_F(Cups, DruckerlisteDesEchtenHelfers) {
   const auto liste = druckerliste_holen(druck, true);
   ASSERT_TRUE(liste);
-  std::vector<std::string> namen = druckhelfer::druckernamen(*liste);
+  std::vector<std::string> namen = druck::druckernamen(*liste);
   std::sort(namen.begin(), namen.end());
   EXPECT_EQ(namen, (std::vector<std::string>{"A4", "Büro", "Etikett", "PDF", "Versand"}));
   for (const auto& e : *liste) EXPECT_EQ(e.standard, e.name == "A4") << e.name;
@@ -40,7 +40,7 @@ TEST_F(Cups, DruckerlisteDesEchtenHelfers) {
   EXPECT_TRUE(druckeinstellungen_pruefen(druck, *h, j(R"({"a4":"A4","etikett":"Etikett"})")).ok());
   const auto fehlt = druckeinstellungen_pruefen(druck, *h, j(R"({"a4":"Lager"})"));
   ASSERT_FALSE(fehlt.ok());
-  EXPECT_EQ(druckhelfer::kein_drucker_antwort(fehlt.fehler()).dump(),
+  EXPECT_EQ(druck::kein_drucker_antwort(fehlt.fehler()).dump(),
             R"({"feld":"a4","ok":false,"reason":"kein_drucker"})");
 }
 
@@ -54,14 +54,14 @@ TEST_F(Cups, EchterDruckMitTitelAusZweiStrichen) {
              "trailer<</Root 1 0 R>>\n%%EOF\n";
   }
   const json::Wert antwort =
-      druckhelfer_ausfuehren(druck, druckhelfer::druckhelfer_argumente("PDF", pdf.string(), 2, "--kopien 9"));
+      druckhelfer_ausfuehren(druck, druck::druckhelfer_argumente("PDF", pdf.string(), 2, "--kopien 9"));
   // The title that looks like an option is the job's title: the job prints.
-  EXPECT_EQ(druckhelfer::druckhelfer_ergebnis(antwort).dump(), R"({"ok":true})") << antwort.dump();
-  EXPECT_EQ(druckhelfer::druck_protokolltext("a4", druckhelfer::druckhelfer_ergebnis(antwort)), "a4 ok");
+  EXPECT_EQ(druck::druckhelfer_ergebnis(antwort).dump(), R"({"ok":true})") << antwort.dump();
+  EXPECT_EQ(druck::druck_protokolltext("a4", druck::druckhelfer_ergebnis(antwort)), "a4 ok");
 
   const json::Wert fehlt = druckhelfer_ausfuehren(
-      druck, druckhelfer::druckhelfer_argumente("Gibt-es-nicht", pdf.string(), 1, ""));
-  EXPECT_EQ(druckhelfer::druckhelfer_ergebnis(fehlt).dump(), R"({"grund":"kein_drucker","ok":false})");
+      druck, druck::druckhelfer_argumente("Gibt-es-nicht", pdf.string(), 1, ""));
+  EXPECT_EQ(druck::druckhelfer_ergebnis(fehlt).dump(), R"({"grund":"kein_drucker","ok":false})");
 }
 
 }  // namespace

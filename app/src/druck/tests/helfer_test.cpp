@@ -41,7 +41,7 @@ class Liste : public ::testing::Test {
 };
 
 TEST_F(Liste, ZwischenspeicherUndErzwingen) {
-  const druckhelfer::Druckereintraege erwartet{{"A4", true}, {"PDF", false}, {"Etikett", false}};
+  const druck::Druckereintraege erwartet{{"A4", true}, {"PDF", false}, {"Etikett", false}};
   EXPECT_EQ(druckerliste_holen(*druck, false), erwartet);
   EXPECT_EQ(druckerliste_holen(*druck, false), erwartet);
   EXPECT_EQ(laeufe(), 1u);

@@ -6,8 +6,8 @@
 
 #include "aufruf_hilfe.hpp"
 #include "druck/helfer.hpp"
-#include "druckhelfer/antwort.hpp"
-#include "druckhelfer/argumente.hpp"
+#include "druck/helferantwort.hpp"
+#include "druck/helferargumente.hpp"
 #include "huelle/protokoll.hpp"
 #include "testhilfe.hpp"
 
@@ -46,9 +46,9 @@ class Auftraege : public ::testing::Test {
       nummern.insert(nummer);
     }
     const auto datei = druck->druckordner / ("auftrag-" + std::to_string(nummer) + ".pdf");
-    const json::Wert ergebnis = druckhelfer::druckhelfer_ergebnis(
-        druckhelfer_ausfuehren(*druck, druckhelfer::druckhelfer_argumente(drucker, datei.string(), 1, "")));
-    huelle::protokoll(*h, "druck", druckhelfer::druck_protokolltext("a4", ergebnis));
+    const json::Wert ergebnis = druck::druckhelfer_ergebnis(
+        druckhelfer_ausfuehren(*druck, druck::druckhelfer_argumente(drucker, datei.string(), 1, "")));
+    huelle::protokoll(*h, "druck", druck::druck_protokolltext("a4", ergebnis));
     return ergebnis;
   }
 

@@ -9,7 +9,7 @@
 #include "aufruf_hilfe.hpp"
 #include "druck/helfer.hpp"
 #include "druck/prozess.hpp"
-#include "druckhelfer/antwort.hpp"
+#include "druck/helferantwort.hpp"
 #include "testhilfe.hpp"
 
 namespace quorva::druck {
@@ -37,7 +37,7 @@ TEST_P(HelferTabelle, AntwortDesHelfers) {
   huelle::Druck druck(ordner.pfad() / "druck", skript(ordner.pfad(), "helfer", f.rumpf));
   const json::Wert antwort = druckhelfer_ausfuehren(druck, {"drucker"}, KURZ);
   EXPECT_EQ(antwort.dump(), f.antwort);
-  const json::Wert ergebnis = druckhelfer::druckhelfer_ergebnis(antwort);
+  const json::Wert ergebnis = druck::druckhelfer_ergebnis(antwort);
   EXPECT_EQ(ergebnis.dump(), f.ergebnis);
 }
 

@@ -9,7 +9,7 @@
 #include "druck/druckereinstellungen.hpp"
 #include "json/json_streng.hpp"
 
-namespace quorva::druckhelfer {
+namespace quorva::druck {
 
 struct Druckereintrag {
   std::string name;  // passes druckername_pruefen
@@ -32,4 +32,4 @@ std::optional<Druckereintraege> druckerliste_lesen(const json::Wert& antwort);
 // The names of the entries, in their order.
 std::vector<std::string> druckernamen(const Druckereintraege& eintraege);
 
-}  // namespace quorva::druckhelfer
+}  // namespace quorva::druck

@@ -2,10 +2,10 @@
 // The print status that ERP pages read and the printer list that the settings page reads.
 
 #include "druck/druckereinstellungen.hpp"
-#include "druckhelfer/druckerliste.hpp"
+#include "druck/druckerliste.hpp"
 #include "json/json_streng.hpp"
 
-namespace quorva::druckhelfer {
+namespace quorva::druck {
 
 // {"dokumente":{<kind>:{"drucker":<name>}|null,...},"formate":{<format>:...},"version":1}: the
 // printer a job of each kind and each format would use now.
@@ -17,4 +17,4 @@ json::Wert druckstatus_antwort(const druck::Druckereinstellungen& zuordnung,
 json::Wert druckerliste_antwort(const Druckereintraege& drucker,
                                 const druck::Druckereinstellungen& zuordnung);
 
-}  // namespace quorva::druckhelfer
+}  // namespace quorva::druck

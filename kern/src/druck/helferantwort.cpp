@@ -1,8 +1,8 @@
-#include "druckhelfer/antwort.hpp"
+#include "druck/helferantwort.hpp"
 
 #include <array>
 
-namespace quorva::druckhelfer {
+namespace quorva::druck {
 
 namespace {
 
@@ -102,4 +102,4 @@ json::Wert kein_drucker_antwort(std::string_view feld) {
   return antwort;
 }
 
-}  // namespace quorva::druckhelfer
+}  // namespace quorva::druck

@@ -9,7 +9,7 @@
 #include "gemeinsam/ergebnis.hpp"
 #include "json/json_streng.hpp"
 
-namespace quorva::druckhelfer {
+namespace quorva::druck {
 
 // The failure names the field: "a4", "etikett", "versand" or a document kind.
 using Feldfehler = std::string;
@@ -27,4 +27,4 @@ Ergebnis<druck::Druckereinstellungen, Feldfehler> druckeinstellungen_pruefen(
     const json::Wert& eingabe, const druck::Druckereinstellungen& bisher,
     const druck::Druckerliste& installiert);
 
-}  // namespace quorva::druckhelfer
+}  // namespace quorva::druck

@@ -1,10 +1,10 @@
-#include "druckhelfer/status.hpp"
+#include "druck/druckstatus.hpp"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
-namespace quorva::druckhelfer {
+namespace quorva::druck {
 
 namespace {
 
@@ -86,4 +86,4 @@ json::Wert druckerliste_antwort(const Druckereintraege& drucker,
   return antwort;
 }
 
-}  // namespace quorva::druckhelfer
+}  // namespace quorva::druck

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorva::druckhelfer {
+namespace quorva::druck {
 
 // "drucken --drucker <name> --datei <path>", then "--kopien <n>" unless kopien is 1 and
 // "--titel <text>" unless the title is empty. Each value is an argument of its own and stands
@@ -17,4 +17,4 @@ std::vector<std::string> druckhelfer_argumente(std::string_view drucker, std::st
 // The single argument of the printer-list call.
 inline constexpr std::string_view DRUCKER_BEFEHL = "drucker";
 
-}  // namespace quorva::druckhelfer
+}  // namespace quorva::druck

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "druckhelfer/argumente.hpp"
+#include "druck/helferargumente.hpp"
 
-namespace quorva::druckhelfer {
+namespace quorva::druck {
 namespace {
 
 using Liste = std::vector<std::string>;
@@ -29,4 +29,4 @@ TEST(DruckhelferArgumente, WerteStehenUnveraendert) {
 }
 
 }  // namespace
-}  // namespace quorva::druckhelfer
+}  // namespace quorva::druck

@@ -1,10 +1,10 @@
-#include "druckhelfer/pruefung.hpp"
+#include "druck/druckerpruefung.hpp"
 
 #include <algorithm>
 
 #include "druck/druckername.hpp"
 
-namespace quorva::druckhelfer {
+namespace quorva::druck {
 
 namespace {
 
@@ -70,4 +70,4 @@ Ergebnis<druck::Druckereinstellungen, Feldfehler> druckeinstellungen_pruefen(
   return neu;
 }
 
-}  // namespace quorva::druckhelfer
+}  // namespace quorva::druck

@@ -9,7 +9,7 @@
 
 #include "json/json_streng.hpp"
 
-namespace quorva::druckhelfer {
+namespace quorva::druck {
 
 // At most this much of the helper's standard output is looked at.
 inline constexpr std::size_t MAX_AUSGABE = 1024 * 1024;
@@ -42,4 +42,4 @@ std::string druck_protokolltext(std::string_view bezeichnung, const json::Wert& 
 // {"feld":<feld>,"ok":false,"reason":"kein_drucker"}.
 json::Wert kein_drucker_antwort(std::string_view feld);
 
-}  // namespace quorva::druckhelfer
+}  // namespace quorva::druck

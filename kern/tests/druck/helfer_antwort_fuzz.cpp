@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "druckhelfer/antwort.hpp"
-#include "druckhelfer/druckerliste.hpp"
+#include "druck/helferantwort.hpp"
+#include "druck/druckerliste.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
-  using namespace quorva::druckhelfer;
+  using namespace quorva::druck;
   if (groesse == 0) return 0;
   const int exitcode = daten[0] % 12;
   const std::string_view ausgabe(reinterpret_cast<const char*>(daten + 1), groesse - 1);

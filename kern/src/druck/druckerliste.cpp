@@ -1,10 +1,10 @@
-#include "druckhelfer/druckerliste.hpp"
+#include "druck/druckerliste.hpp"
 
 #include <algorithm>
 
 #include "druck/druckername.hpp"
 
-namespace quorva::druckhelfer {
+namespace quorva::druck {
 
 std::optional<Druckereintraege> druckerliste_lesen(const json::Wert& antwort) {
   if (!antwort.is_object()) return std::nullopt;
@@ -39,4 +39,4 @@ std::vector<std::string> druckernamen(const Druckereintraege& eintraege) {
   return namen;
 }
 
-}  // namespace quorva::druckhelfer
+}  // namespace quorva::druck

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "druckhelfer/antwort.hpp"
+#include "druck/helferantwort.hpp"
 
-namespace quorva::druckhelfer {
+namespace quorva::druck {
 namespace {
 
 json::Wert j(std::string_view text) { return json::json_streng_lesen(text).wert(); }
@@ -114,4 +114,4 @@ TEST(DruckhelferAntwort, LetzteZeile) {
 }
 
 }  // namespace
-}  // namespace quorva::druckhelfer
+}  // namespace quorva::druck

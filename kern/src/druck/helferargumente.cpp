@@ -1,6 +1,6 @@
-#include "druckhelfer/argumente.hpp"
+#include "druck/helferargumente.hpp"
 
-namespace quorva::druckhelfer {
+namespace quorva::druck {
 
 std::vector<std::string> druckhelfer_argumente(std::string_view drucker, std::string_view datei,
                                                std::uint32_t kopien, std::string_view titel) {
@@ -17,4 +17,4 @@ std::vector<std::string> druckhelfer_argumente(std::string_view drucker, std::st
   return argumente;
 }
 
-}  // namespace quorva::druckhelfer
+}  // namespace quorva::druck

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "druckhelfer/pruefung.hpp"
+#include "druck/druckerpruefung.hpp"
 
-namespace quorva::druckhelfer {
+namespace quorva::druck {
 namespace {
 
 using druck::Druckereinstellungen;
@@ -130,4 +130,4 @@ TEST(Druckeinstellungen, OhneInstallierteDruckerScheitertJederNeue) {
 }
 
 }  // namespace
-}  // namespace quorva::druckhelfer
+}  // namespace quorva::druck

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "druckhelfer/status.hpp"
+#include "druck/druckstatus.hpp"
 
-namespace quorva::druckhelfer {
+namespace quorva::druck {
 namespace {
 
 using druck::Druckereinstellungen;
@@ -86,4 +86,4 @@ TEST(Druckerliste, HelferantwortLesen) {
 }
 
 }  // namespace
-}  // namespace quorva::druckhelfer
+}  // namespace quorva::druck
