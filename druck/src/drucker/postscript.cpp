@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "pdf/pdf_schreiber.hpp"
+
 namespace quorva::druckhelfer {
 
 namespace {
@@ -70,24 +72,8 @@ void Ascii85::ende(std::string& aus) {
   spalte_ = 0;
 }
 
-std::string ps_text(std::string_view text) {
-  std::string aus = "(";
-  for (const char z : text) {
-    const auto b = static_cast<unsigned char>(z);
-    if (z == '(' || z == ')' || z == '\\') {
-      aus.push_back('\\');
-      aus.push_back(z);
-    } else if (b < 0x20 || b > 0x7E) {
-      char oktal[8];
-      std::snprintf(oktal, sizeof oktal, "\\%03o", b);
-      aus += oktal;
-    } else {
-      aus.push_back(z);
-    }
-  }
-  aus.push_back(')');
-  return aus;
-}
+// PostScript string literals have the syntax of PDF's.
+std::string ps_text(std::string_view text) { return pdf_textstring(text); }
 
 Postscript::Postscript(Textsenke senke, bool farbig) : senke_(std::move(senke)), farbig_(farbig) {}
 

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "dateien/dateien.hpp"
 #include "plattform/meldung.hpp"
 #include "plattform/rahmen.hpp"
 
@@ -110,15 +111,6 @@ void antwort_senden(WebKitUserMessage* nachricht, bool ok, const std::string& js
                                  webkit_user_message_new(NACHRICHT_ANTWORT, g_variant_new("(bs)", ok, json.c_str())));
 }
 
-std::string json_text(std::string_view text) {
-  std::string aus = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') aus += '\\';
-    aus += c;
-  }
-  return aus + "\"";
-}
-
 // The answer of one call: sent once, on the main thread.
 struct Antwortzustand {
   LinuxPlattform* plattform;
@@ -129,7 +121,7 @@ struct Antwortzustand {
     // Dropped without an answer: the page's call still ends.
     WebKitUserMessage* n = nachricht;
     plattform->posten([n] {
-      antwort_senden(n, false, json_text("keine Antwort"));
+      antwort_senden(n, false, dateien::json_text("keine Antwort"));
       g_object_unref(n);
     });
   }
@@ -285,7 +277,7 @@ struct Rueckrufe {
     }
     if (g_strcmp0(name, NACHRICHT_AUFRUF) != 0) return FALSE;
 
-    const std::string verweigert = json_text(NICHT_ERLAUBT);
+    const std::string verweigert = dateien::json_text(NICHT_ERLAUBT);
     if (!parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE("(ssss)"))) {
       antwort_senden(nachricht, false, verweigert);
       return TRUE;
@@ -310,7 +302,7 @@ struct Rueckrufe {
                       g_object_unref(n);
                     });
                   }};
-    if (!p.befehle_(aufruf)) aufruf.antworten(false, json_text("unbekannter Befehl"));
+    if (!p.befehle_(aufruf)) aufruf.antworten(false, dateien::json_text("unbekannter Befehl"));
     return TRUE;
   }
 };
