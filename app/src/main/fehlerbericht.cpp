@@ -64,8 +64,12 @@ void fehler_melden(std::string_view schluessel, std::string_view detail) {
     std::lock_guard lock(weg_sperre());
     zeigen = weg();
   }
-  // The box runs in a process of its own; this thread waits until it is closed.
-  if (zeigen) zeigen(titel, text, true);
+  // The box runs in a process of its own; this thread waits until it is closed. A box that
+  // fails is ignored: the report may run inside a fault handler, which must go on.
+  try {
+    if (zeigen) zeigen(titel, text, true);
+  } catch (...) {
+  }
 }
 
 void start_fehler_melden(std::string_view detail) { fehler_melden("start.fehler", detail); }

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+
+#include "sprache/tabelle.hpp"
 
 using namespace quorva::main;
 
@@ -49,6 +52,10 @@ TEST(Fehlerbericht, VorUndNachDemEinrichten) {
   EXPECT_EQ(box.anzahl, 1);
   EXPECT_TRUE(box.fehler);
   EXPECT_NE(box.text.find("kein Ordner"), std::string::npos);
+  // Caption from app.name, text from start.fehler with the detail, both in French.
+  EXPECT_EQ(box.titel, quorva::sprache::text_holen("fr", "app.name"));
+  EXPECT_EQ(box.text, quorva::sprache::text_holen("fr", "start.fehler", {{"fehler", "kein Ordner"}}));
+  EXPECT_TRUE(box.text.starts_with("Impossible de d")) << box.text;
   const std::string titel_fr = box.titel;
   const std::string text_fr = box.text;
   EXPECT_EQ(bericht_sprache(), "fr");
@@ -64,6 +71,21 @@ TEST(Fehlerbericht, VorUndNachDemEinrichten) {
   const std::string log = lesen(ordner / "protokoll.log");
   EXPECT_NE(log.find(" fehler abbruch.fehler Zeile eins Zeile zwei\n"), std::string::npos) << log;
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+  EXPECT_EQ(box.text, quorva::sprache::text_holen("de", "abbruch.fehler", {{"fehler", "Zeile eins\nZeile zwei"}}));
+
+  // A start failure after the setup: the German box and its own line.
+  start_fehler_melden("Fenster main: nicht erstellt");
+  EXPECT_EQ(box.anzahl, 3);
+  EXPECT_EQ(box.titel, quorva::sprache::text_holen("de", "app.name"));
+  EXPECT_EQ(box.text, quorva::sprache::text_holen("de", "start.fehler", {{"fehler", "Fenster main: nicht erstellt"}}));
+  EXPECT_NE(lesen(ordner / "protokoll.log").find(" fehler start.fehler Fenster main: nicht erstellt\n"),
+            std::string::npos);
+
+  // A box that fails is ignored: the report returns to its caller (a fault handler among them)
+  // and its line is written.
+  meldungsweg_setzen([](const std::string&, const std::string&, bool) { throw std::runtime_error("keine Box"); });
+  EXPECT_NO_THROW(panik_melden("dritter Fehler"));
+  EXPECT_NE(lesen(ordner / "protokoll.log").find(" fehler abbruch.fehler dritter Fehler\n"), std::string::npos);
   (void)titel_fr;
   std::filesystem::remove_all(ordner);
 }
