@@ -81,6 +81,37 @@ TEST(Einmalplatz, SchlaeferVorDerFortsetzung) {
   EXPECT_EQ(seite, 1);
   std::this_thread::sleep_for(5ms);
   EXPECT_FALSE(abgemeldet);
+
+  // A late sweep that removed sessions still logs them out (5 s), without a second page.
+  std::atomic<int> spaet{0};
+  std::atomic<long long> frist{0};
+  start_fortsetzung(platz, std::vector<std::string>{"a=1", "b=2"},
+                    [&](const std::vector<std::string>& c, std::chrono::seconds zeit) {
+                      frist = zeit.count();
+                      spaet += static_cast<int>(c.size());
+                    });
+  while (spaet.load() == 0) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(spaet.load(), 2);
+  EXPECT_EQ(frist.load(), 5);
+  EXPECT_EQ(seite, 1);
+}
+
+// At quit the sleeper can come first: the logout that ends later posts again, and the final
+// action still runs only once.
+TEST(Einmalplatz, BeendenSchlaeferVorDerAbmeldung) {
+  PlattformDouble p;
+  std::atomic<int> aktion{0};
+  Einmalplatz platz([&] { ++aktion; });
+  nach_wartezeit(p, platz, 1ms);
+  while (p.abarbeiten() == 0) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(aktion.load(), 1);
+  std::atomic<bool> fertig{false};
+  beenden_fortsetzung(p, platz, std::vector<std::string>{"a"}, [&](const auto&, auto) { fertig = true; });
+  while (!fertig) std::this_thread::sleep_for(1ms);
+  std::size_t gelaufen = 0;
+  while ((gelaufen = p.abarbeiten()) == 0) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(gelaufen, 1u);
+  EXPECT_EQ(aktion.load(), 1);
 }
 
 // At quit: the logout's own post runs the final action; a loop that has ended drops the post.
