@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 using namespace quorva::konfiguration;
@@ -91,6 +93,74 @@ TEST(Zugriff, StatischeTabelle) {
     eintraege += e.erlaubt.size();
   }
   EXPECT_EQ(eintraege, 26u);
+}
+
+// The resolved table of the configuration, command by command, and the four capabilities
+// behind it; each allow permission allows exactly its own command, each deny denies it.
+TEST(Zugriff, AufgeloesteTabelleVollstaendig) {
+  const std::map<std::string_view, std::vector<std::string>> erwartet{
+      {"quorva_abbrechen", {"einstellungen"}},
+      {"quorva_change_server", {"tab-*"}},
+      {"quorva_druck_drucken", {"keine-webview"}},
+      {"quorva_druck_status", {"keine-webview"}},
+      {"quorva_drucker_lesen", {"einstellungen"}},
+      {"quorva_einstellungen_lesen", {"einstellungen", "tab-*"}},
+      {"quorva_einstellungen_speichern", {"einstellungen", "tab-*"}},
+      {"quorva_fenster", {"leiste-*"}},
+      {"quorva_hintergrund", {"tab-*"}},
+      {"quorva_info", {"einstellungen", "tab-*"}},
+      {"quorva_probedruck", {"einstellungen"}},
+      {"quorva_retry", {"tab-*"}},
+      {"quorva_systeme_lesen", {"tab-*"}},
+      {"quorva_tab_aktivieren", {"leiste-*"}},
+      {"quorva_tab_loesen", {"leiste-*"}},
+      {"quorva_tab_neu", {"leiste-*"}},
+      {"quorva_tab_schliessen", {"leiste-*"}},
+      {"quorva_tab_verschieben", {"leiste-*"}},
+      {"quorva_tabs_zustand", {"leiste-*"}},
+      {"quorva_update_installieren", {"einstellungen"}},
+      {"quorva_update_pruefen", {"einstellungen"}},
+      {"quorva_update_stand", {"einstellungen"}},
+      {"quorva_waehlen", {"tab-*"}},
+  };
+  ASSERT_EQ(BEFEHLE.size(), erwartet.size());
+  const Zugriffstabelle t;
+  for (auto befehl : BEFEHLE) {
+    ASSERT_TRUE(erwartet.contains(befehl)) << befehl;
+    std::vector<std::string> labels;
+    for (const auto& e : t.eintraege(befehl).erlaubt) labels.insert(labels.end(), e.webviews.begin(), e.webviews.end());
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, erwartet.at(befehl)) << befehl;
+  }
+
+  const std::map<std::string, std::string> paare{
+      {"allow-quorva-abbrechen", "quorva_abbrechen"},
+      {"allow-quorva-einstellungen-speichern", "quorva_einstellungen_speichern"},
+      {"allow-quorva-tab-verschieben", "quorva_tab_verschieben"},
+      {"deny-quorva-druck-status", "quorva_druck_status"},
+      {"deny-quorva-tabs-zustand", "quorva_tabs_zustand"},
+  };
+  for (const auto& e : erlaubnisse()) {
+    ASSERT_EQ(e.erlaubt.size() + e.verboten.size(), 1u) << e.kennung;
+    const std::string& befehl = e.erlaubt.empty() ? e.verboten[0] : e.erlaubt[0];
+    EXPECT_EQ(e.kennung, erlaubnis_kennung(befehl, !e.erlaubt.empty()));
+    if (auto it = paare.find(e.kennung); it != paare.end()) {
+      EXPECT_EQ(befehl, it->second);
+    }
+  }
+
+  const auto faehigkeiten = statische_faehigkeiten();
+  ASSERT_EQ(faehigkeiten.size(), 4u);
+  std::set<std::string> kennungen;
+  for (const auto& f : faehigkeiten) {
+    kennungen.insert(f.kennung);
+    EXPECT_EQ(f.webviews.size(), 1u);
+    EXPECT_TRUE(f.fenster.empty());
+    EXPECT_TRUE(f.lokal);
+    EXPECT_TRUE(f.fern.empty());
+    for (const auto& e : f.erlaubnisse) EXPECT_TRUE(e.starts_with("allow-quorva-")) << e;
+  }
+  EXPECT_EQ(kennungen.size(), 4u);
 }
 
 TEST(Zugriff, FaehigkeitZurLaufzeit) {
