@@ -201,7 +201,13 @@ Ergebnis<std::uint16_t, HttpFehler> ausfuehren(const HttpAnfrage& anfrage, const
   if (anfrage.methode == "POST" && !hat_kopf(anfrage.kopfzeilen, "Content-Type")) {
     kopf_ok = kopf_ok && anhaengen("Content-Type:");
   }
-  for (const auto& zeile : anfrage.kopfzeilen) kopf_ok = kopf_ok && anhaengen(zeile.c_str());
+  for (const auto& zeile : anfrage.kopfzeilen) {
+    // libcurl drops "Name:" without a value; "Name;" is its form for a line with an empty one.
+    const auto doppelpunkt = zeile.find(':');
+    const bool leer = zeile.find_first_not_of(" \t", doppelpunkt + 1) == std::string::npos;
+    const std::string form = leer ? zeile.substr(0, doppelpunkt) + ";" : zeile;
+    kopf_ok = kopf_ok && anhaengen(form.c_str());
+  }
   if (!kopf_ok) return fehlschlag(HttpFehler::netz);
 
   Lauf lauf{kopf, stueck};

@@ -161,6 +161,18 @@ TEST_F(HttpTest, HeaderLinesWithLineBreaksOrWithoutNameAreRefusedBeforeSending) 
   EXPECT_EQ(server().anfragen(), vorher);
 }
 
+TEST_F(HttpTest, CallerLinesWithAnEmptyValueAreSentAsGiven) {
+  auto anfrage = get(server().http("/echo?leer"));
+  anfrage.kopfzeilen = {"X-Leer:", "X-Raum:   ", "Accept:", "X-Danach: 1"};
+  const auto g = sammeln(anfrage);
+  ASSERT_TRUE(g.ergebnis.ok());
+  const auto echo = nlohmann::json::parse(g.koerper);
+  EXPECT_EQ(kopfwert(echo, "X-Leer"), "");
+  EXPECT_EQ(kopfwert(echo, "X-Raum"), "");
+  EXPECT_EQ(kopfwert(echo, "Accept"), "");
+  EXPECT_EQ(kopfwert(echo, "X-Danach"), "1");
+}
+
 TEST_F(HttpTest, PostWithoutBodyAndItsCookieLine) {
   HttpAnfrage anfrage = get(server().http("/echo?abmelden"));
   anfrage.methode = "POST";
