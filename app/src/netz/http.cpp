@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -379,7 +380,13 @@ class Zieldatei {
   bool oeffnen(const std::filesystem::path& pfad) {
     schliessen();
     fd_ = ::open(pfad.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    return fd_ >= 0;
+    if (fd_ < 0) return false;
+    // A file left from before keeps its mode on truncation; the download is private all the same.
+    if (::fchmod(fd_, 0600) != 0) {
+      schliessen();
+      return false;
+    }
+    return true;
   }
   bool offen() const { return fd_ >= 0; }
   bool schreiben(std::span<const char> bytes) {

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "erp_server.hpp"
@@ -368,6 +369,20 @@ TEST_F(HttpTest, GetDateiChecksTheExpectedSize) {
   ASSERT_TRUE(fehlt.ok());
   EXPECT_EQ(fehlt.wert(), 404);
   EXPECT_FALSE(std::filesystem::exists(ziel));
+
+  // A file left from before is replaced with the download's own mode, not kept readable.
+  std::filesystem::remove(ziel);
+  {
+    std::ofstream alt(ziel, std::ios::binary);
+    alt << "alt";
+  }
+  ASSERT_EQ(::chmod(ziel.c_str(), 0644), 0);
+  auto ueber_alt = http_get_datei(server().http("/laenge?n=100"), ziel, 100);
+  ASSERT_TRUE(ueber_alt.ok());
+  ASSERT_EQ(std::filesystem::file_size(ziel), 100u);
+  ASSERT_EQ(::stat(ziel.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  std::filesystem::remove(ziel);
 
   auto kein_ordner = http_get_datei(server().http("/laenge?n=100"), ordner / "fehlt" / "x", 100);
   ASSERT_FALSE(kein_ordner.ok());
