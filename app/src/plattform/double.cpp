@@ -258,6 +258,10 @@ void PlattformDouble::navigationsfilter_setzen(Navigationsfilter filter) { filte
 
 void PlattformDouble::befehle_setzen(Befehlshandler handler) { befehle_ = std::move(handler); }
 
+void PlattformDouble::downloads_setzen(std::function<void(Download)> handler) { downloads_ = std::move(handler); }
+
+std::optional<std::filesystem::path> PlattformDouble::download_ordner() const { return download_ordner_; }
+
 void PlattformDouble::blockierend(std::function<void()> arbeit) {
   notieren("blockierend");
   std::thread(std::move(arbeit)).detach();
@@ -299,6 +303,28 @@ std::shared_ptr<std::optional<PlattformDouble::Antwort>> PlattformDouble::seite_
   }
   Aufruf aufruf{befehl, argumente, webview_label, fenster_label, adresse, antworten};
   if (!befehle_(std::move(aufruf))) antworten(false, "\"unbekannter Befehl\"");
+  return antwort;
+}
+
+std::shared_ptr<std::optional<Downloadantwort>> PlattformDouble::download_starten(const std::string& webview_label,
+                                                                                 const std::string& dateiname) {
+  notieren("download_starten " + webview_label + " " + dateiname);
+  auto antwort = std::make_shared<std::optional<Downloadantwort>>();
+  if (!downloads_) return antwort;
+  // The answer's state: the first answer counts; dropped unanswered, the download is cancelled.
+  struct Zustand {
+    std::shared_ptr<std::optional<Downloadantwort>> antwort;
+    std::mutex mutex;
+    ~Zustand() {
+      if (!*antwort) *antwort = DownloadAbbrechen{};
+    }
+  };
+  auto zustand = std::make_shared<Zustand>();
+  zustand->antwort = antwort;
+  downloads_(Download{webview_label, dateiname, [zustand](Downloadantwort a) {
+                        std::lock_guard lock(zustand->mutex);
+                        if (!*zustand->antwort) *zustand->antwort = std::move(a);
+                      }});
   return antwort;
 }
 

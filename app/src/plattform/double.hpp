@@ -57,6 +57,11 @@ class PlattformDouble : public Plattform {
                                                      const std::string& argumente, const std::string& adresse);
   // Asks the navigation filter as a main-frame navigation would.
   bool navigieren(const std::string& webview, const std::string& adresse);
+  // A webview starts a download: the download handler gets it, the result holds its answer
+  // once given (a dropped answer counts as cancelled). Without a handler it stays empty.
+  std::shared_ptr<std::optional<Downloadantwort>> download_starten(const std::string& webview,
+                                                                   const std::string& dateiname);
+  void download_ordner_setzen(std::optional<std::filesystem::path> ordner) { download_ordner_ = std::move(ordner); }
   // Delivers an event to the registered handlers.
   void fensterereignis(const Fensterereignis& e);
   void ladeereignis(const Ladeereignis& e);
@@ -99,6 +104,8 @@ class PlattformDouble : public Plattform {
                          std::function<void(PErgebnis<std::string>)> fertig) override;
   void ladeereignisse_setzen(std::function<void(const Ladeereignis&)> handler) override;
   void navigationsfilter_setzen(Navigationsfilter filter) override;
+  void downloads_setzen(std::function<void(Download)> handler) override;
+  std::optional<std::filesystem::path> download_ordner() const override;
 
   void befehle_setzen(Befehlshandler handler) override;
   void blockierend(std::function<void()> arbeit) override;
@@ -126,6 +133,8 @@ class PlattformDouble : public Plattform {
   std::function<void(const Ladeereignis&)> ladehandler_;
   Navigationsfilter filter_;
   Befehlshandler befehle_;
+  std::function<void(Download)> downloads_;
+  std::optional<std::filesystem::path> download_ordner_;
 };
 
 }  // namespace quorva::plattform

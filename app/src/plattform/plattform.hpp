@@ -3,6 +3,7 @@
 // pool and message boxes. Two implementations: the GTK/WebKitGTK backend (plattform/linux) and
 // the in-memory double (plattform/double.hpp) for unit tests.
 
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "gemeinsam/ergebnis.hpp"
@@ -91,6 +93,27 @@ struct Navigation {
   std::string adresse;
 };
 
+// Where a download is written: an absolute path; an existing file there is replaced only when
+// `ueberschreiben` is set (the user confirmed it), else the download fails and the file stays.
+struct Downloadziel {
+  std::filesystem::path pfad;
+  bool ueberschreiben = false;
+  bool operator==(const Downloadziel&) const = default;
+};
+struct DownloadAbbrechen {
+  bool operator==(const DownloadAbbrechen&) const = default;
+};
+using Downloadantwort = std::variant<Downloadziel, DownloadAbbrechen>;
+
+// A download that a webview started; it writes nothing until it is answered.
+struct Download {
+  std::string webview;    // label of the webview that started it; empty when none of ours
+  std::string dateiname;  // the file name the server or page suggested, as the engine gives it
+  // Gives the download its target. From any thread; only the first answer counts. A download
+  // whose answer is dropped unanswered is cancelled.
+  std::function<void(Downloadantwort)> antworten;
+};
+
 // One IPC call that the bridge has admitted.
 struct Aufruf {
   std::string befehl;
@@ -165,6 +188,10 @@ class Plattform {
   virtual void ladeereignisse_setzen(std::function<void(const Ladeereignis&)> handler) = 0;
   // Asked for main-frame navigations only; subframes load within the page's rules.
   virtual void navigationsfilter_setzen(Navigationsfilter filter) = 0;
+  // Receives every download on the main thread. Without a handler the engine picks the target.
+  virtual void downloads_setzen(std::function<void(Download)> handler) = 0;
+  // The user's download folder; none when it cannot be had.
+  virtual std::optional<std::filesystem::path> download_ordner() const = 0;
 
   // --- IPC bridge ---------------------------------------------------------------------------
   // Receives every admitted call on the main thread.

@@ -127,6 +127,50 @@ struct Antwortzustand {
   }
 };
 
+// The pending answer of one download; the download is held until it is answered. It does not
+// point at the platform, so that an answer given after the platform is gone only lets go.
+struct Downloadzustand {
+  WebKitDownload* download = nullptr;
+  std::thread::id hauptthread;
+  std::shared_ptr<std::atomic<bool>> beendet;
+  std::atomic<bool> beantwortet{false};
+
+  // On the main thread: the answer reaches WebKit and the download is let go.
+  static void anwenden(WebKitDownload* download, const Downloadantwort& antwort, bool beendet) {
+    const auto* ziel = std::get_if<Downloadziel>(&antwort);
+    gchar* uri = nullptr;
+    if (ziel && ziel->pfad.is_absolute()) uri = g_filename_to_uri(ziel->pfad.c_str(), nullptr, nullptr);
+    if (uri && !beendet) {
+      webkit_download_set_allow_overwrite(download, ziel->ueberschreiben);
+      webkit_download_set_destination(download, uri);
+    } else if (!beendet) {
+      webkit_download_cancel(download);
+    }
+    g_free(uri);
+    g_object_unref(download);
+  }
+
+  void beantworten(Downloadantwort antwort) {
+    if (beantwortet.exchange(true)) return;
+    if (std::this_thread::get_id() == hauptthread) {
+      anwenden(download, antwort, beendet->load());
+      return;
+    }
+    // As posten(): dropped unrun once the loop has ended (the reference then stays).
+    WebKitDownload* d = download;
+    auto flag = beendet;
+    GSource* quelle = g_idle_source_new();
+    g_source_set_callback(quelle, posten_ausfuehren,
+                          new Posten{[d, flag, antwort = std::move(antwort)] { anwenden(d, antwort, flag->load()); },
+                                     beendet},
+                          posten_loeschen);
+    g_source_attach(quelle, nullptr);
+    g_source_unref(quelle);
+  }
+
+  ~Downloadzustand() { beantworten(DownloadAbbrechen{}); }
+};
+
 }  // namespace
 
 // Signal handlers of GTK and WebKit, with access to the platform's records.
@@ -256,6 +300,28 @@ struct Rueckrufe {
     return FALSE;
   }
 
+  static void download_gestartet(WebKitWebContext*, WebKitDownload* download, gpointer daten) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(Rueckrufe::download_ziel), daten);
+  }
+
+  // Holds the download back (TRUE) until the handler answers; WebKit writes nothing before.
+  static gboolean download_ziel(WebKitDownload* download, gchar* vorgeschlagen, gpointer daten) {
+    auto* p = static_cast<LinuxPlattform*>(daten);
+    if (!p->downloadhandler_) return FALSE;
+    std::string label;
+    if (WebKitWebView* view = webkit_download_get_web_view(download)) {
+      for (const auto& [l, w] : p->webviews_)
+        if (w->view == view) label = l;
+    }
+    auto zustand = std::make_shared<Downloadzustand>();
+    zustand->hauptthread = p->hauptthread_;
+    zustand->beendet = p->beendet_;
+    zustand->download = WEBKIT_DOWNLOAD(g_object_ref(download));
+    p->downloadhandler_(Download{label, vorgeschlagen ? vorgeschlagen : "",
+                                 [zustand](Downloadantwort a) { zustand->beantworten(std::move(a)); }});
+    return TRUE;
+  }
+
   static gboolean nachricht(WebKitWebView*, WebKitUserMessage* nachricht, gpointer daten) {
     auto* w = static_cast<LinuxPlattform::Webview*>(daten);
     LinuxPlattform& p = *w->plattform;
@@ -336,6 +402,7 @@ LinuxPlattform::LinuxPlattform(Linuxoptionen optionen)
   WebKitSecurityManager* sicherheit = webkit_web_context_get_security_manager(kontext_);
   webkit_security_manager_register_uri_scheme_as_secure(sicherheit, "quorva");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(sicherheit, "quorva");
+  g_signal_connect(kontext_, "download-started", G_CALLBACK(Rueckrufe::download_gestartet), this);
 }
 
 LinuxPlattform::~LinuxPlattform() {
@@ -795,6 +862,22 @@ void LinuxPlattform::ladeereignisse_setzen(std::function<void(const Ladeereignis
 }
 
 void LinuxPlattform::navigationsfilter_setzen(Navigationsfilter filter) { filter_ = std::move(filter); }
+
+void LinuxPlattform::downloads_setzen(std::function<void(Download)> handler) {
+  downloadhandler_ = std::move(handler);
+}
+
+std::optional<std::filesystem::path> LinuxPlattform::download_ordner() const {
+  const char* ordner = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (!ordner || *ordner != '/') ordner = g_get_home_dir();
+  if (!ordner || *ordner != '/') return std::nullopt;
+  return std::filesystem::path(ordner);
+}
+
+GtkWindow* LinuxPlattform::gtk_fenster(const std::string& label) const {
+  auto* f = fenster_suchen(label);
+  return f ? GTK_WINDOW(f->fenster) : nullptr;
+}
 
 void LinuxPlattform::befehle_setzen(Befehlshandler handler) { befehle_ = std::move(handler); }
 

@@ -16,6 +16,7 @@
 #include "plattform/plattform.hpp"
 
 typedef struct _GMainLoop GMainLoop;
+typedef struct _GtkWindow GtkWindow;
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 
@@ -49,6 +50,8 @@ class LinuxPlattform : public Plattform {
   void schema_registrieren(const std::string& schema, Schemahandler handler);
   // Watches the single-instance guard: every hand-over reaches `handler` on the main thread.
   void instanz_beobachten(Einzelinstanz& instanz, std::function<void(const Zweitstart&)> handler);
+  // The GTK window of a window label (for dialogs modal to it); null when there is none.
+  GtkWindow* gtk_fenster(const std::string& label) const;
   // Writes a PNG of what the webview shows.
   void schnappschuss(const std::string& webview, const std::filesystem::path& ziel,
                      std::function<void(PErgebnis<void>)> fertig);
@@ -90,6 +93,8 @@ class LinuxPlattform : public Plattform {
                          std::function<void(PErgebnis<std::string>)> fertig) override;
   void ladeereignisse_setzen(std::function<void(const Ladeereignis&)> handler) override;
   void navigationsfilter_setzen(Navigationsfilter filter) override;
+  void downloads_setzen(std::function<void(Download)> handler) override;
+  std::optional<std::filesystem::path> download_ordner() const override;
 
   void befehle_setzen(Befehlshandler handler) override;
   void blockierend(std::function<void()> arbeit) override;
@@ -121,6 +126,7 @@ class LinuxPlattform : public Plattform {
   std::function<void(const Ladeereignis&)> ladehandler_;
   Navigationsfilter filter_;
   Befehlshandler befehle_;
+  std::function<void(Download)> downloadhandler_;
   Arbeitspool pool_;
 };
 
