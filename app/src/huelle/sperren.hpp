@@ -1,7 +1,8 @@
 #pragma once
 // Access to data behind a lock, and the check of the shell's lock rules: no thread holds two
 // of the shell state's locks at once, and a printer's lock is never taken while the print
-// state's lock is held. A broken rule is a program fault and stops a debug build at once.
+// state's lock or the file lock is held. A broken rule is a program fault and stops a debug
+// build at once.
 
 #include <cassert>
 #include <cstdint>
@@ -69,11 +70,11 @@ class Zugriff {
 };
 
 // The lock of one printer: a job to that printer holds it from writing its file until its
-// result is logged. It may not be taken while the print state's lock is held.
+// result is logged. It may not be taken while the print state's lock or the file lock is held.
 class Druckersperre {
  public:
   void lock() {
-    assert(!gehalten(Sperre::druck));
+    assert(!gehalten(Sperre::druck) && !gehalten(Sperre::datei));
     m_.lock();
     ++intern::gehaltene_druckersperren;
   }

@@ -311,6 +311,12 @@ TEST(Sperrregeln, ZweiSperrenDerHuelleZugleichSindEinFehler) {
         std::lock_guard sperre(*druck.drucker_sperre("A4"));
       },
       "");
+  EXPECT_DEATH(
+      {
+        auto d = huelle->dateisperre();
+        std::lock_guard sperre(*druck.drucker_sperre("A4"));
+      },
+      "");
   // The allowed order: a printer's lock, then the print lock and the file lock.
   std::lock_guard sperre(*druck.drucker_sperre("A4"));
   { auto d = druck.druck_sperren(); }
