@@ -182,6 +182,7 @@ TEST_F(Operationen, TabUmhaengenMachtDenTabImZielAktiv) {
   huelle->zustand_sperren()->tabs[1].gesendeter_zustand = fensterrahmen::Fensterzustand{};
   EXPECT_EQ(eintrag_flag(*huelle, "erp-2"), false);
   ASSERT_TRUE(tab_umhaengen(*huelle, 1, "main", "erp-2"));
+  EXPECT_EQ(eintrag_flag(*huelle, "erp-2"), true);  // now two tabs and no bar yet
   auto z = huelle->zustand_sperren();
   EXPECT_EQ(z->fenster["erp-2"].tabliste.ids, (std::vector<std::uint32_t>{3, 1}));
   EXPECT_EQ(z->fenster["erp-2"].tabliste.aktiv, 1u);
