@@ -221,5 +221,73 @@ TEST(Postscript, Ascii85) {
   EXPECT_EQ(ps_text("Büro (1)\\"), "(B\\303\\274ro \\(1\\)\\\\)");
 }
 
+// The spooler's PostScript filter aborts a job whose DSC comments run too long: whatever the
+// title (100 characters of up to four UTF-8 bytes each), every line stays within the DSC limit
+// of 255 characters and the filter takes the document.
+TEST(Postscript, LongTitlesKeepTheDocumentPrintable) {
+  const std::string pstops = "/usr/lib/cups/filter/pstops";
+  std::string emoji;
+  std::string euro;
+  std::string klammern;  // 100 escaped parentheses
+  for (int i = 0; i < 100; ++i) {
+    emoji += "\U0001F600";
+    euro += "€";
+    klammern += "\\(";
+  }
+  const struct {
+    std::string titel;
+    std::string zeile;  // the title comment, when the title fits whole
+  } faelle[] = {
+      {"Büro (1)", "%%Title: (B\\303\\274ro \\(1\\))"},
+      {std::string(100, 'a'), "%%Title: (" + std::string(100, 'a') + ")"},
+      {emoji, ""},
+      {euro, ""},
+      {std::string(100, '('), "%%Title: (" + klammern + ")"},
+  };
+  const fs::path datei = fs::temp_directory_path() / ("druck-ps-" + std::to_string(::getpid()));
+  for (const auto& f : faelle) {
+    std::string text;
+    Postscript ps(
+        [&text](std::string_view teil) -> Ergebnis<void> {
+          text += teil;
+          return {};
+        },
+        false);
+    ASSERT_TRUE(ps.kopf(f.titel));
+    ASSERT_TRUE(ps.seite_beginnen(595.2756, 841.8898));
+    ASSERT_TRUE(ps.seite_beenden());
+    ASSERT_TRUE(ps.ende());
+    std::size_t anfang = 0;
+    std::string titelzeile;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\n') continue;
+      const std::string zeile = text.substr(anfang, i - anfang);
+      EXPECT_LE(zeile.size(), 255U) << zeile;
+      if (zeile.rfind("%%Title: ", 0) == 0) titelzeile = zeile;
+      anfang = i + 1;
+    }
+    if (!f.zeile.empty()) {
+      EXPECT_EQ(titelzeile, f.zeile);
+    } else {
+      // Cut at a whole character, keeping as much of the title as fits.
+      bool gefunden = false;
+      for (std::size_t n = 1; n <= f.titel.size(); ++n) {
+        if (n < f.titel.size() && (static_cast<unsigned char>(f.titel[n]) & 0xC0) == 0x80) continue;
+        gefunden = gefunden || titelzeile == "%%Title: " + ps_text(f.titel.substr(0, n));
+      }
+      EXPECT_TRUE(gefunden) << titelzeile;
+      EXPECT_GT(titelzeile.size(), 240U);
+    }
+    if (fs::exists(pstops)) {
+      std::ofstream(datei, std::ios::binary) << text;
+      EXPECT_EQ(befehl("env -i " + pstops + " 1 u t 1 '' " + datei.string() +
+                       " >/dev/null 2>&1; echo $?"),
+                "0\n")
+          << titelzeile;
+    }
+  }
+  fs::remove(datei);
+}
+
 }  // namespace
 }  // namespace quorva::druckhelfer

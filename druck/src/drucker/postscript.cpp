@@ -13,6 +13,9 @@ namespace {
 
 constexpr std::size_t SENDEGROESSE = 64 * 1024;
 constexpr int ZEILENLAENGE = 80;
+// The longest line of a DSC comment; the spooler's PostScript filter aborts the job on a title
+// comment much longer than that.
+constexpr std::size_t DSC_ZEILE = 255;
 
 std::string zahl(double wert) {
   char text[64];
@@ -23,6 +26,19 @@ std::string zahl(double wert) {
 Fehler zlib_fehler(int code) {
   return fehler_aus_text(Fehlerart::druck,
                          "deflate fehlgeschlagen (zlib-Fehler " + std::to_string(code) + ")");
+}
+
+// The title comment, the title cut at a whole UTF-8 character so that the line fits. The job
+// name in the spooler carries the whole title.
+std::string titelkommentar(std::string_view titel) {
+  std::size_t ende = titel.size();
+  for (;;) {
+    std::string zeile = "%%Title: " + ps_text(titel.substr(0, ende));
+    if (zeile.size() <= DSC_ZEILE || ende == 0) return zeile;
+    do {
+      --ende;
+    } while (ende > 0 && (static_cast<unsigned char>(titel[ende]) & 0xC0) == 0x80);
+  }
 }
 
 }  // namespace
@@ -85,7 +101,7 @@ Ergebnis<void> Postscript::senden(std::string& puffer, bool alles) {
 }
 
 Ergebnis<void> Postscript::kopf(const std::string& titel) {
-  std::string t = "%!PS-Adobe-3.0\n%%Title: " + ps_text(titel) +
+  std::string t = "%!PS-Adobe-3.0\n" + titelkommentar(titel) +
                   "\n%%Creator: quorva-druck\n%%LanguageLevel: 3\n%%Pages: (atend)\n"
                   "%%EndComments\n%%BeginProlog\n%%EndProlog\n%%BeginSetup\n%%EndSetup\n";
   return senden(t, true);
