@@ -105,6 +105,43 @@ TEST_F(WebviewTest, RichtlinieUndKopfzeilenKommenMitUndGelten) {
   EXPECT_EQ(skript("einstellungen", "window.f"), "\"fehlt\"");
 }
 
+// What the policy forbids a local page: images and requests of other origins and form
+// submissions; data: images and its own files stay allowed.
+TEST_F(WebviewTest, RichtlinieSperrtFremdesUndErlaubtEigenes) {
+  Fremdseiten fremd;
+  fremd.seiten["quorvatest://a/daten"] = "{}";
+  fremd.seiten["quorvatest://a/ziel"] = "<!doctype html><title>abgeschickt</title>";
+  fremd.registrieren(*p);
+
+  fenster_mit_seite("einstellungen", "einstellungen", "quorva://lokal/probe/sperren.html");
+  ASSERT_TRUE(warte_bis([&] {
+    return skript("einstellungen", "Object.values(window.ergebnis).includes('offen') || ergebnis.verstoesse.length < 3") ==
+           "false";
+  }));
+  probe::pumpen(0.3);
+  EXPECT_EQ(skript("einstellungen", "[ergebnis.datenbild, ergebnis.fremdbild, ergebnis.fremdabruf, ergebnis.eigenabruf].join('|')"),
+            "\"geladen|fehler|fehler|status 200\"");
+  EXPECT_EQ(skript("einstellungen", "ergebnis.verstoesse.slice().sort().join('|')"), "\"connect-src|form-action|img-src\"");
+  EXPECT_EQ(skript("einstellungen", "location.href"), "\"quorva://lokal/probe/sperren.html\"");
+}
+
+// A local page never shows inside a frame of another page. WebKit does not apply
+// frame-ancestors to responses of a custom scheme; this stays disabled until the backend
+// refuses local pages as the main resource of a subframe.
+TEST_F(WebviewTest, DISABLED_LokaleSeiteNichtImFremdenRahmen) {
+  Fremdseiten fremd;
+  fremd.seiten["quorvatest://a/kind.html"] = "<!doctype html><script>parent.postMessage('kind geladen', '*');</script>";
+  fremd.seiten["quorvatest://b/rahmen.html"] =
+      "<!doctype html><title>rahmen</title><script>window.nachrichten = [];"
+      "addEventListener('message', e => nachrichten.push(e.data));</script>"
+      "<iframe src='quorva://lokal/probe/sperren.html'></iframe><iframe src='quorvatest://a/kind.html'></iframe>";
+  fremd.registrieren(*p);
+  fenster_mit_seite("main", "tab-1", "quorvatest://b/rahmen.html");
+  ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "nachrichten.includes('kind geladen')") == "true"; }));
+  probe::pumpen(0.5);
+  EXPECT_EQ(skript("tab-1", "nachrichten.join('|')"), "\"kind geladen\"");
+}
+
 TEST_F(WebviewTest, FremderRahmenErreichtDieBrueckeNicht) {
   Fremdseiten fremd;
   fremd.seiten["quorvatest://b/aussen.html"] =
