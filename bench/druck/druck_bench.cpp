@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "auftrag/papierwahl.hpp"
@@ -167,6 +168,25 @@ Messung starten(const std::vector<std::string>& argumente, const std::string& se
   return m;
 }
 
+// Waits until no queue of the server is printing, so that no measurement shares the machine
+// with the filters of an earlier job. Held or stopped jobs do not count: they filter nothing.
+void leerlauf_abwarten(const std::string& server) {
+  const std::string zeile = "LC_ALL=C lpstat -h '" + server + "' -p 2>/dev/null";
+  // A job just accepted may not have been started yet.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int i = 0; i < 6000; ++i) {
+    FILE* p = ::popen(zeile.c_str(), "r");
+    if (p == nullptr) return;
+    std::string zustand;
+    char puffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(puffer, 1, sizeof puffer, p)) > 0) zustand.append(puffer, n);
+    ::pclose(p);
+    if (zustand.find("now printing") == std::string::npos) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
 // The same pages rendered by PDFium alone, band by band, at the given resolution.
 double bare_render_ms(const PdfiumFunktionen& f, const std::string& pdf, int dpi) {
   const auto anfang = Uhr::now();
@@ -230,10 +250,12 @@ int main(int argc, char** argv) {
     const std::string pdf = pdf_dokument(d.seiten, d.name, bild);
     const fs::path datei = ordner / (d.name + ".pdf");
     std::ofstream(datei, std::ios::binary) << pdf;
+    leerlauf_abwarten(server);
     const Messung helfer = starten({QUORVA_DRUCK_HELFER, "drucken", "--drucker", d.schlange, "--datei",
                                     datei.string(), "--titel", d.name},
                                    server);
     if (helfer.code != 0) std::fprintf(stderr, "%s: helper: %s", d.name.c_str(), helfer.ausgabe.c_str());
+    leerlauf_abwarten(server);
     const double boden = bare_render_ms(*pdfium, pdf, dpi);
     const Messung lp = starten({"/usr/bin/lp", "-h", server, "-d", d.schlange, "-o",
                                 "print-scaling=none", "-t", d.name, datei.string()},
