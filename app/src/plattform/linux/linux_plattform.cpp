@@ -160,6 +160,7 @@ struct Downloadzustand {
     WebKitDownload* d = download;
     auto flag = beendet;
     GSource* quelle = g_idle_source_new();
+    g_source_set_priority(quelle, G_PRIORITY_DEFAULT);
     g_source_set_callback(quelle, posten_ausfuehren,
                           new Posten{[d, flag, antwort = std::move(antwort)] { anwenden(d, antwort, flag->load()); },
                                      beendet},
