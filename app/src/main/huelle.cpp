@@ -11,15 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "dateien/dateien.hpp"
 #include "konfiguration/kennung.hpp"
 #include "konfiguration/zugriff.hpp"
 #include "main/fehlerbericht.hpp"
 #include "main/laufereignisse.hpp"
 #include "plattform/einzelinstanz.hpp"
+#include "plattform/linux/gtk_speicherdialog.hpp"
 #include "plattform/linux/linux_plattform.hpp"
 #include "plattform/sprachen.hpp"
 #include "seiten.hpp"
 #include "sprache/sprachwahl.hpp"
+#include "webview/downloads.hpp"
+#include "zeit/ortszeit.hpp"
 
 using namespace quorva;
 
@@ -111,6 +115,12 @@ int main(int argc, char** argv) {
 
   p.instanz_beobachten(instanz, [&p](const plattform::Zweitstart& start) {
     main::zweite_instanz(start.argumente, start.ordner, [&] { p.fenster_nach_vorn("main", start.token); });
+  });
+  plattform::GtkSpeicherdialog speicherdialog(p);
+  const auto protokolldatei = *datenordner / "protokoll.log";
+  webview::downloads_fragen(p, speicherdialog, [protokolldatei](std::string_view kategorie, const std::string& nachricht) {
+    (void)dateien::protokoll_anhaengen(protokolldatei,
+                                       dateien::protokollzeile(zeit::ortszeit_text(), kategorie, nachricht));
   });
   p.fensterereignisse_setzen([&p](const plattform::Fensterereignis& e) {
     if (e.art == plattform::Fensterereignisart::schliessen_angefragt) p.beenden();

@@ -128,7 +128,7 @@ TEST_F(WebviewTest, RichtlinieSperrtFremdesUndErlaubtEigenes) {
 // A local page never shows inside a frame of another page. WebKit does not apply
 // frame-ancestors to responses of a custom scheme; this stays disabled until the backend
 // refuses local pages as the main resource of a subframe.
-TEST_F(WebviewTest, DISABLED_LokaleSeiteNichtImFremdenRahmen) {
+TEST_F(WebviewTest, LokaleSeiteNichtImFremdenRahmen) {
   Fremdseiten fremd;
   fremd.seiten["quorvatest://a/kind.html"] = "<!doctype html><script>parent.postMessage('kind geladen', '*');</script>";
   fremd.seiten["quorvatest://b/rahmen.html"] =

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "dateien/dateien.hpp"
+#include "konfiguration/zugriff.hpp"
 #include "plattform/meldung.hpp"
 #include "plattform/rahmen.hpp"
 
@@ -268,10 +269,16 @@ struct Rueckrufe {
                               gpointer daten) {
     auto* w = static_cast<LinuxPlattform::Webview*>(daten);
     // Only the response of a main frame's main resource tells the frame apart; subframes load
-    // within the page's own rules and never reach the filter.
+    // within the page's own rules and never reach the filter. A local page is never framed:
+    // WebKit does not apply frame-ancestors to custom-scheme responses, so it is stopped here.
     if (art != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     auto* antwort = WEBKIT_RESPONSE_POLICY_DECISION(entscheidung);
-    if (!webkit_response_policy_decision_is_main_frame_main_resource(antwort)) return FALSE;
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(antwort)) {
+      const char* ziel = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(antwort));
+      if (!konfiguration::ist_lokal(ziel ? ziel : "")) return FALSE;
+      webkit_policy_decision_ignore(entscheidung);
+      return TRUE;
+    }
     const auto& filter = w->plattform->filter_;
     if (!filter) return FALSE;
     const char* adresse = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(antwort));
