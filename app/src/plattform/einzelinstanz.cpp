@@ -186,20 +186,24 @@ PErgebnis<Anspruch> instanz_beanspruchen(const std::filesystem::path& ordner, st
 
   const int sperre = ::open(sperrdatei.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (sperre < 0) return fehlschlag(systemfehler("open"));
-  if (::flock(sperre, LOCK_EX | LOCK_NB) != 0) {
-    const int fehlernummer = errno;
-    ::close(sperre);
-    if (fehlernummer != EWOULDBLOCK) {
-      errno = fehlernummer;
-      return fehlschlag(systemfehler("flock"));
+  // The running instance may still be binding its socket, or it may be ending and about to
+  // release the lock: try for a few seconds, and become the first once the lock is free.
+  const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (::flock(sperre, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) {
+      Fehler f = systemfehler("flock");
+      ::close(sperre);
+      return fehlschlag(std::move(f));
     }
-    // The running instance may still be binding its socket: try for a few seconds.
-    const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!uebergeben(socket, start)) {
-      if (std::chrono::steady_clock::now() > bis) return fehlschlag(Fehler{"Übergabe an die laufende Instanz fehlgeschlagen"});
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (uebergeben(socket, start)) {
+      ::close(sperre);
+      return Anspruch{Uebergeben{}};
     }
-    return Anspruch{Uebergeben{}};
+    if (std::chrono::steady_clock::now() > bis) {
+      ::close(sperre);
+      return fehlschlag(Fehler{"Übergabe an die laufende Instanz fehlgeschlagen"});
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 
   ::unlink(socket.c_str());  // left by an instance that ended without cleaning up

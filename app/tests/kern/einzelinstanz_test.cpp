@@ -1,7 +1,10 @@
 #include "plattform/einzelinstanz.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <thread>
@@ -58,6 +61,27 @@ TEST(Einzelinstanz, ZweiterStartUebergibtUndEndet) {
   auto dritter = instanz_beanspruchen(ordner, "probe", {{}, "/", ""});
   ASSERT_TRUE(dritter.ok());
   EXPECT_TRUE(std::holds_alternative<std::unique_ptr<Einzelinstanz>>(dritter.wert()));
+  std::filesystem::remove_all(ordner);
+}
+
+TEST(Einzelinstanz, ErsteInstanzImBeendenMachtDenZweitenStartZumErsten) {
+  // The running instance has taken its socket away and is about to release the lock (or it
+  // died before it could listen): the waiting start takes the lock once it is free.
+  const auto ordner = neuer_ordner();
+  const int gehalten = ::open((ordner / "probe.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(gehalten, 0);
+  ASSERT_EQ(::flock(gehalten, LOCK_EX | LOCK_NB), 0);
+  std::thread freigeben([gehalten] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::close(gehalten);
+  });
+  auto start = instanz_beanspruchen(ordner, "probe", {{}, "/", ""});
+  freigeben.join();
+  ASSERT_TRUE(start.ok()) << start.fehler().text;
+  auto* instanz = std::get_if<std::unique_ptr<Einzelinstanz>>(&start.wert());
+  ASSERT_NE(instanz, nullptr);
+  EXPECT_GE((*instanz)->lauscher(), 0);
+  start.wert() = Uebergeben{};
   std::filesystem::remove_all(ordner);
 }
 
