@@ -1,6 +1,7 @@
 // Webviews with the local pages, the security policy and the IPC bridge.
 
 #include <fstream>
+#include <future>
 #include <map>
 
 #include "hilfen.hpp"
@@ -69,6 +70,25 @@ TEST_F(WebviewTest, LokaleSeiteRuftBefehlUndZeigtDieAntwort) {
   std::string anfang(8, '\0');
   datei.read(anfang.data(), 8);
   EXPECT_EQ(anfang, std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+TEST_F(WebviewTest, AntwortNachDemEndeDerPlattformWirdVerworfen) {
+  // A command that still runs when the platform is gone answers into nothing, and so does one
+  // that drops its call unanswered.
+  std::vector<Aufruf> gehalten;
+  p->befehle_setzen([&](Aufruf a) {
+    gehalten.push_back(std::move(a));
+    return true;
+  });
+  fenster_mit_seite("einstellungen", "einstellungen", "quorva://lokal/probe/bruecke.html");
+  ASSERT_TRUE(warte_bis([&] { return !gehalten.empty(); }));
+  skript("einstellungen", "quorvaAufruf('quorva_info', {}); 0");
+  ASSERT_TRUE(warte_bis([&] { return gehalten.size() == 2; }));
+  p.reset();
+  std::thread([a = std::move(gehalten[0])] { a.antworten(true, "1"); }).join();
+  std::thread([a = std::move(gehalten[1])] {}).join();
+  gehalten.clear();
+  probe::pumpen(0.2);
 }
 
 TEST_F(WebviewTest, VerweigerterAufrufErreichtKeinenBefehl) {
@@ -242,6 +262,34 @@ TEST_F(WebviewTest, PostenUndFragenVomArbeitsthread) {
   probe::pumpen(0.1);
   EXPECT_FALSE(spaet);
   EXPECT_EQ(nach_dem_ende, std::nullopt);
+}
+
+TEST_F(WebviewTest, BeimEndeWartendeAufgabenWerdenVerworfen) {
+  // Posted while the loop still ran, but not run before it ended: dropped unrun and released,
+  // so a question that waits for such a post answers none instead of waiting for ever.
+  struct Frage {
+    std::promise<std::optional<bool>> antwort;
+  };
+  auto frage = std::make_shared<Frage>();
+  auto beantwortet = frage->antwort.get_future();
+  auto merker = std::make_shared<int>(0);
+  std::weak_ptr<int> beobachtet = merker;
+  bool spaet = false;
+  p->posten([&, frage, merker = std::move(merker)]() mutable {
+    std::thread([&plattform = *p, frage] { frage->antwort.set_value(fragen(plattform, [] { return true; })); })
+        .detach();
+    // Wait until the question is posted (it reaches the queue within this time).
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p->posten([&spaet, merker = std::move(merker)] { spaet = true; });
+    p->beenden();
+  });
+  p->laufen(nullptr);
+  EXPECT_FALSE(spaet);
+  EXPECT_TRUE(beobachtet.expired());
+  ASSERT_EQ(beantwortet.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(beantwortet.get(), std::nullopt);
+  probe::pumpen(0.1);
+  EXPECT_FALSE(spaet);
 }
 
 }  // namespace

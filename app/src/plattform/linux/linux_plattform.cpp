@@ -6,6 +6,8 @@
 #include <webkit2/webkit2.h>
 
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "dateien/dateien.hpp"
 #include "konfiguration/zugriff.hpp"
@@ -41,7 +43,78 @@ struct LinuxPlattform::Webview {
   std::optional<Rechteck> platz;
 };
 
+// The closures posted to the main loop that have not run yet. Once the loop has ended they
+// are dropped unrun and released at once, so that what they hold (a waiting question, a
+// pending answer) lets go instead of waiting for a loop that never runs again.
+struct LinuxPlattform::Postfach {
+  std::mutex sperre;
+  bool beendet = false;
+  std::set<std::function<void()>*> offen;
+};
+
 namespace {
+
+using Postfach = LinuxPlattform::Postfach;
+
+struct Postauftrag {
+  std::function<void()> aufgabe;
+  std::shared_ptr<Postfach> fach;
+};
+
+gboolean postauftrag_ausfuehren(gpointer daten) {
+  auto* p = static_cast<Postauftrag*>(daten);
+  std::function<void()> aufgabe;
+  {
+    std::lock_guard lock(p->fach->sperre);
+    if (!p->fach->beendet) aufgabe = std::move(p->aufgabe);
+    p->fach->offen.erase(&p->aufgabe);
+  }
+  if (aufgabe) aufgabe();
+  return G_SOURCE_REMOVE;
+}
+
+void postauftrag_loeschen(gpointer daten) {
+  auto* p = static_cast<Postauftrag*>(daten);
+  {
+    std::lock_guard lock(p->fach->sperre);
+    p->fach->offen.erase(&p->aufgabe);
+  }
+  delete p;
+}
+
+// From any thread: runs the closure on the main loop, or drops it once the loop has ended.
+void posten_an(const std::shared_ptr<Postfach>& fach, std::function<void()> aufgabe) {
+  auto* auftrag = new Postauftrag{std::move(aufgabe), fach};
+  {
+    std::lock_guard lock(fach->sperre);
+    if (fach->beendet) {
+      auftrag->fach = nullptr;
+    } else {
+      fach->offen.insert(&auftrag->aufgabe);
+    }
+  }
+  if (!auftrag->fach) {
+    delete auftrag;  // dropped unrun, released outside the lock
+    return;
+  }
+  GSource* quelle = g_idle_source_new();
+  g_source_set_priority(quelle, G_PRIORITY_DEFAULT);
+  g_source_set_callback(quelle, postauftrag_ausfuehren, auftrag, postauftrag_loeschen);
+  g_source_attach(quelle, nullptr);
+  g_source_unref(quelle);
+}
+
+// The loop has ended: what waits is dropped unrun and released now.
+void postfach_schliessen(Postfach& fach) {
+  std::vector<std::function<void()>> verworfen;
+  {
+    std::lock_guard lock(fach.sperre);
+    fach.beendet = true;
+    for (auto* aufgabe : fach.offen) verworfen.push_back(std::move(*aufgabe));
+    fach.offen.clear();
+  }
+  // Destroyed outside the lock: a dropped closure may post again, which is then dropped too.
+}
 
 struct Posten {
   std::function<void()> aufgabe;
@@ -113,15 +186,17 @@ void antwort_senden(WebKitUserMessage* nachricht, bool ok, const std::string& js
 }
 
 // The answer of one call: sent once, on the main thread.
+// It holds the post box, not the platform, so that an answer after the platform is gone is
+// only dropped.
 struct Antwortzustand {
-  LinuxPlattform* plattform;
+  std::shared_ptr<Postfach> fach;
   WebKitUserMessage* nachricht;
   std::atomic<bool> beantwortet{false};
   ~Antwortzustand() {
     if (beantwortet.load()) return;
     // Dropped without an answer: the page's call still ends.
     WebKitUserMessage* n = nachricht;
-    plattform->posten([n] {
+    posten_an(fach, [n] {
       antwort_senden(n, false, dateien::json_text("keine Antwort"));
       g_object_unref(n);
     });
@@ -365,13 +440,13 @@ struct Rueckrufe {
       return TRUE;
     }
     auto zustand = std::make_shared<Antwortzustand>();
-    zustand->plattform = &p;
+    zustand->fach = p.postfach_;
     zustand->nachricht = WEBKIT_USER_MESSAGE(g_object_ref(nachricht));
     Aufruf aufruf{befehl, argumente, w->label, w->fenster, adresse,
                   [zustand](bool ok, std::string json) {
                     if (zustand->beantwortet.exchange(true)) return;
                     WebKitUserMessage* n = zustand->nachricht;
-                    zustand->plattform->posten([n, ok, json = std::move(json)] {
+                    posten_an(zustand->fach, [n, ok, json = std::move(json)] {
                       antwort_senden(n, ok, json);
                       g_object_unref(n);
                     });
@@ -392,6 +467,7 @@ LinuxPlattform::LinuxPlattform(Linuxoptionen optionen)
     : optionen_(std::move(optionen)),
       hauptthread_(std::this_thread::get_id()),
       beendet_(std::make_shared<std::atomic<bool>>(false)),
+      postfach_(std::make_shared<Postfach>()),
       aufrufschluessel_(zufallsschluessel()),
       pool_(optionen_.blockierende_threads) {
   const auto webdaten = optionen_.datenordner / "webkit";
@@ -415,6 +491,7 @@ LinuxPlattform::LinuxPlattform(Linuxoptionen optionen)
 
 LinuxPlattform::~LinuxPlattform() {
   beendet_->store(true);
+  postfach_schliessen(*postfach_);
   std::vector<std::string> labels;
   for (const auto& [label, f] : fenster_) labels.push_back(label);
   for (const auto& label : labels) fenster_schliessen(label);
@@ -505,14 +582,7 @@ void LinuxPlattform::instanz_beobachten(Einzelinstanz& instanz, std::function<vo
 
 // --- Event loop ---------------------------------------------------------------------------
 
-void LinuxPlattform::posten(std::function<void()> aufgabe) {
-  if (beendet_->load()) return;  // dropped unrun
-  GSource* quelle = g_idle_source_new();
-  g_source_set_priority(quelle, G_PRIORITY_DEFAULT);
-  g_source_set_callback(quelle, posten_ausfuehren, new Posten{std::move(aufgabe), beendet_}, posten_loeschen);
-  g_source_attach(quelle, nullptr);
-  g_source_unref(quelle);
-}
+void LinuxPlattform::posten(std::function<void()> aufgabe) { posten_an(postfach_, std::move(aufgabe)); }
 
 bool LinuxPlattform::ist_hauptthread() const { return std::this_thread::get_id() == hauptthread_; }
 
@@ -521,6 +591,7 @@ void LinuxPlattform::laufen(std::function<void(Laufereignis)> ereignis) {
   if (ereignis) posten([ereignis] { ereignis(Laufereignis::bereit); });
   g_main_loop_run(schleife_);
   beendet_->store(true);
+  postfach_schliessen(*postfach_);
   if (ereignis) ereignis(Laufereignis::ende);
 }
 

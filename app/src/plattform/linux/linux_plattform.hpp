@@ -103,6 +103,7 @@ class LinuxPlattform : public Plattform {
 
   struct Fenster;
   struct Webview;
+  struct Postfach;
 
  private:
   explicit LinuxPlattform(Linuxoptionen optionen);
@@ -116,6 +117,7 @@ class LinuxPlattform : public Plattform {
   Linuxoptionen optionen_;
   std::thread::id hauptthread_;
   std::shared_ptr<std::atomic<bool>> beendet_;
+  std::shared_ptr<Postfach> postfach_;  // closures posted to the main loop and not yet run
   GMainLoop* schleife_ = nullptr;
   WebKitWebContext* kontext_ = nullptr;
   std::string aufrufschluessel_;
