@@ -184,6 +184,12 @@ TEST(FreierName, LangeNamenBleibenInDerGrenzeUndVollesBleibtBeimNamen) {
   const auto gekuerzt = webview::freier_name(umlaut, [&](const std::string& n) { return n == umlaut; });
   EXPECT_EQ(gekuerzt, std::string(246, 'a') + " (1).pdf");
 
+  // An extension too long to keep beside the number is cut with the rest of the name.
+  const std::string lange_endung = "a." + std::string(253, 'x');
+  ASSERT_EQ(lange_endung.size(), download::MAX_NAME_BYTES);
+  const auto ohne_platz = webview::freier_name(lange_endung, [&](const std::string& n) { return n == lange_endung; });
+  EXPECT_EQ(ohne_platz, "a." + std::string(249, 'x') + " (1)");
+
   EXPECT_EQ(webview::freier_name("a.pdf", [](const std::string&) { return true; }), "a.pdf");
   int versuche = 0;
   webview::freier_name("a.pdf", [&](const std::string&) { return ++versuche, true; });
