@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -58,6 +59,25 @@ class Testdialog : public download::Speicherdialog {
  private:
   Plattform& p_;
 };
+
+// Keeps every answer until the test gives it, as a dialog the user leaves open.
+class Haltedialog : public download::Speicherdialog {
+ public:
+  void zeigen(const download::Dialoganfrage&, std::function<void(download::Speicherausgang)> fertig) override {
+    offen.push_back(std::move(fertig));
+  }
+  std::vector<std::function<void(download::Speicherausgang)>> offen;
+};
+
+WebKitWebView* webview_in(GtkWidget* w) {
+  if (WEBKIT_IS_WEB_VIEW(w)) return WEBKIT_WEB_VIEW(w);
+  if (!GTK_IS_CONTAINER(w)) return nullptr;
+  WebKitWebView* gefunden = nullptr;
+  GList* kinder = gtk_container_get_children(GTK_CONTAINER(w));
+  for (GList* l = kinder; l && !gefunden; l = l->next) gefunden = webview_in(GTK_WIDGET(l->data));
+  g_list_free(kinder);
+  return gefunden;
+}
 
 class DownloadTest : public probe::Plattformtest {
  protected:
@@ -219,6 +239,60 @@ TEST_F(DownloadTest, GtkDialogZeigtDenVorschlagUndAntwortet) {
   ASSERT_TRUE(warte_bis([&] { return ausgang.has_value(); }));
   EXPECT_EQ(*ausgang, download::Speicherausgang(download::Gewaehlt{vorschlag / "bericht.pdf"}));
   EXPECT_EQ(lesen(vorschlag / "bericht.pdf"), "alt");
+}
+
+// The window and its webview close while the dialog is open: the download waits, then follows the
+// answer, and WebKit's download object is let go once answered or dropped.
+TEST_F(DownloadTest, FensterSchliesstBeiOffenemDialog) {
+  Haltedialog halt;
+  webview::downloads_fragen(*p, halt, nullptr);
+  fenster_mit_seite("main", "tab-1", "about:blank");
+  struct Zaehler {
+    int gestartet = 0, freigegeben = 0;
+  } zaehler;
+  g_signal_connect(webkit_web_view_get_context(webview_in(GTK_WIDGET(p->gtk_fenster("main")))), "download-started",
+                   G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* d, gpointer daten) {
+                     ++static_cast<Zaehler*>(daten)->gestartet;
+                     g_object_weak_ref(
+                         G_OBJECT(d), [](gpointer z, GObject*) { ++static_cast<Zaehler*>(z)->freigegeben; }, daten);
+                   }),
+                   &zaehler);
+  p->webview_laden("tab-1", "quorvatest://a/laden.html?gewaehlt.txt");
+  ASSERT_TRUE(warte_bis([&] { return halt.offen.size() == 1; }));
+  p->webview_laden("tab-1", "quorvatest://a/laden.html?verworfen.txt");
+  ASSERT_TRUE(warte_bis([&] { return halt.offen.size() == 2; }));
+  p->fenster_schliessen("main");
+  probe::pumpen(0.5);
+  EXPECT_EQ(zaehler.freigegeben, 0);
+
+  auto gewaehlt = std::move(halt.offen[0]);
+  halt.offen.clear();  // the second dialog goes away unanswered: cancelled
+  gewaehlt(download::Gewaehlt{ziel / "gewaehlt.txt"});
+  gewaehlt = nullptr;
+  EXPECT_TRUE(warte_bis([&] { return liegt_da(ziel / "gewaehlt.txt"); }));
+  EXPECT_TRUE(warte_bis([&] { return zaehler.freigegeben == 2; }));
+  EXPECT_EQ(zaehler.gestartet, 2);
+  probe::pumpen(0.3);
+  EXPECT_EQ(inhalt(ziel), std::set<std::string>{"gewaehlt.txt"});
+  EXPECT_TRUE(inhalt(vorschlag).empty());
+}
+
+// The owner window closes while the GTK dialog is open: the dialog stays and still answers.
+TEST_F(DownloadTest, GtkDialogUeberlebtSeinFenster) {
+  fenster_mit_seite("main", "tab-1", "about:blank");
+  GtkSpeicherdialog gtk(*p);
+  std::optional<download::Speicherausgang> ausgang;
+  gtk.zeigen(download::Dialoganfrage{"bericht.pdf", "pdf", vorschlag, "main"},
+             [&](download::Speicherausgang a) { ausgang = std::move(a); });
+  GtkWindow* fenster = nullptr;
+  ASSERT_TRUE(warte_bis([&] { return (fenster = offener_dialog(GTK_TYPE_FILE_CHOOSER_DIALOG)) != nullptr; }));
+  p->fenster_schliessen("main");
+  probe::pumpen(0.3);
+  ASSERT_EQ(offener_dialog(GTK_TYPE_FILE_CHOOSER_DIALOG), fenster);
+  EXPECT_FALSE(ausgang.has_value());
+  gtk_window_close(fenster);
+  ASSERT_TRUE(warte_bis([&] { return ausgang.has_value(); }));
+  EXPECT_EQ(*ausgang, download::Speicherausgang(download::Abgebrochen{}));
 }
 
 }  // namespace
