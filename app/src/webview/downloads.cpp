@@ -24,10 +24,11 @@ bool belegt_im(const std::filesystem::path& ordner, const std::string& name) {
 
 std::string freier_name(std::string_view name, const std::function<bool(const std::string&)>& belegt) {
   if (!belegt(std::string(name))) return std::string(name);
-  auto endung = download::endung_finden(name);
   // An extension too long to keep beside the number is cut with the rest of the name.
-  if (endung && endung->size() + 1 >= download::MAX_NAME_BYTES / 2) endung.reset();
-  const std::string anhang = endung ? "." + *endung : "";
+  std::string anhang;
+  if (const auto endung = download::endung_finden(name); endung && endung->size() + 1 < download::MAX_NAME_BYTES / 2) {
+    anhang = "." + *endung;
+  }
   const std::string_view stamm = name.substr(0, name.size() - anhang.size());
   for (int n = 1; n <= MAX_NUMMER; ++n) {
     const std::string nummer = " (" + std::to_string(n) + ")";
