@@ -40,20 +40,50 @@ function(quorva_einbetten ziel)
   target_include_directories(${ziel} PUBLIC "${aus}")
 endfunction()
 
-# quorva_test(<name> SOURCES <src>... [LIBS <lib>...] [LABELS <label>...] [PROPERTIES <k> <v>...])
-# A GoogleTest program; each TEST becomes one CTest test.
+# quorva_test(<name> SOURCES <src>... [LIBS <lib>...] [LABELS <label>...] [PROPERTIES <k> <v>...]
+#             [NACHHER <k> <v>...])
+# A GoogleTest program; each TEST becomes one CTest test. gtest_discover_tests flattens list
+# values, so the labels and the NACHHER properties (pairs of name and value, e.g. a fixture and an
+# environment) are set once the tests are discovered.
 function(quorva_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES;NACHHER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE quorva_optionen ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${name}_TESTS
     PROPERTIES ${T_PROPERTIES})
-  # gtest_discover_tests flattens list values: set the labels once the tests are discovered.
-  set(nachher "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
-  file(WRITE "${nachher}" "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
+  set(eigenschaften "LABELS \"${T_LABELS}\"")
+  list(LENGTH T_NACHHER n)
+  if(n GREATER 0)
+    math(EXPR letzter "${n} - 1")
+    foreach(i RANGE 0 ${letzter} 2)
+      math(EXPR j "${i} + 1")
+      list(GET T_NACHHER ${i} schluessel)
+      list(GET T_NACHHER ${j} wert)
+      string(APPEND eigenschaften " ${schluessel} \"${wert}\"")
+    endforeach()
+  endif()
+  set(nachher "${CMAKE_CURRENT_BINARY_DIR}/${name}_nachher.cmake")
+  file(WRITE "${nachher}" "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${eigenschaften})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${nachher}")
+endfunction()
+
+# quorva_cups_server(<fixture> <ordner-variable> LABELS <label>...)
+# A private CUPS scheduler of tools/cups-privat for the tests that require <fixture>: one per
+# build tree and fixture, started and stopped by CTest. Sets <ordner-variable> to its folder; its
+# socket is <folder>/cups.sock.
+function(quorva_cups_server fixture ordner_variable)
+  cmake_parse_arguments(C "" "" "LABELS" ${ARGN})
+  string(MD5 kennung "${CMAKE_BINARY_DIR}/${fixture}")
+  string(SUBSTRING "${kennung}" 0 12 kennung)
+  set(ordner "/tmp/quorva-cups-${kennung}")
+  set(cups_privat "${PROJECT_SOURCE_DIR}/tools/cups-privat")
+  add_test(NAME ${fixture}_start COMMAND "${cups_privat}" start "${ordner}")
+  add_test(NAME ${fixture}_stop COMMAND "${cups_privat}" stop "${ordner}")
+  set_tests_properties(${fixture}_start PROPERTIES FIXTURES_SETUP ${fixture} LABELS "${C_LABELS}" TIMEOUT 60)
+  set_tests_properties(${fixture}_stop PROPERTIES FIXTURES_CLEANUP ${fixture} LABELS "${C_LABELS}" TIMEOUT 60)
+  set(${ordner_variable} "${ordner}" PARENT_SCOPE)
 endfunction()
 
 # quorva_fuzz(<name> SOURCES <src>... [LIBS <lib>...] [SEKUNDEN <n>] [KORPUS <dir>])

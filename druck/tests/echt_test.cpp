@@ -23,17 +23,6 @@ namespace fs = std::filesystem;
 constexpr double MM = 72.0 / 25.4;
 constexpr int LESE_DPI = 400;
 
-std::string ausgabe_von(const std::string& zeile) {
-  std::string aus;
-  FILE* p = ::popen(zeile.c_str(), "r");
-  if (p == nullptr) return aus;
-  char puffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(puffer, 1, sizeof puffer, p)) > 0) aus.append(puffer, n);
-  ::pclose(p);
-  return aus;
-}
-
 // A page with a 0.5 pt frame whose line runs 1 mm inside every edge.
 PdfSeite rahmenseite(double breite_mm, double hoehe_mm) {
   const double b = breite_mm * MM;
@@ -109,7 +98,7 @@ class Echt : public ::testing::Test {
     EXPECT_EQ(lauf.ausgabe, antwort + "\n");
     EXPECT_EQ(lauf.code, 0);
     for (int i = 0; i < 600; ++i) {
-      const std::string offen = ausgabe_von("lpstat -h " + server_ + " -o " + schlange + " 2>&1");
+      const std::string offen = test::befehl_ausgabe("lpstat -h " + server_ + " -o " + schlange + " 2>&1");
       if (offen.empty() && fs::exists(ausgabe)) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -119,7 +108,7 @@ class Echt : public ::testing::Test {
     const std::string gs = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pgmraw -r" +
                            std::to_string(LESE_DPI) + " -sOutputFile=" + (seiten / "%03d.pgm").string() +
                            " " + ausgabe.string() + " 2>&1";
-    EXPECT_EQ(ausgabe_von(gs), "");
+    EXPECT_EQ(test::befehl_ausgabe(gs), "");
     std::vector<Graubild> bilder;
     for (int i = 1;; ++i) {
       char name[16];

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
@@ -104,6 +105,17 @@ Lauf helfer_starten(const Aufruf& aufruf) {
       std::chrono::steady_clock::now() - start);
   if (!getoetet && WIFEXITED(status)) lauf.code = WEXITSTATUS(status);
   return lauf;
+}
+
+std::string befehl_ausgabe(const std::string& zeile) {
+  std::string aus;
+  FILE* p = ::popen(zeile.c_str(), "r");
+  if (p == nullptr) return aus;
+  char puffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(puffer, 1, sizeof puffer, p)) > 0) aus.append(puffer, n);
+  ::pclose(p);
+  return aus;
 }
 
 }  // namespace quorva::druckhelfer::test

@@ -38,4 +38,7 @@ std::filesystem::path neuer_ordner(const std::string& name);
 std::filesystem::path helfer_kopieren(const std::filesystem::path& ordner,
                                       const std::filesystem::path& bibliothek);
 
+// The standard output of a shell command line (a test tool such as gs, qpdf or lpstat).
+std::string befehl_ausgabe(const std::string& zeile);
+
 }  // namespace quorva::druckhelfer::test

@@ -13,6 +13,7 @@
 #include <regex>
 #include <string>
 
+#include "helfer_lauf.hpp"
 #include "drucker/postscript.hpp"
 #include "pdf/pdf_schreiber.hpp"
 #include "pdfium/pdfium.hpp"
@@ -27,17 +28,6 @@ constexpr double MM = 72.0 / 25.4;
 std::size_t zaehlen(const std::string& text, const std::regex& muster) {
   return static_cast<std::size_t>(
       std::distance(std::sregex_iterator(text.begin(), text.end(), muster), std::sregex_iterator()));
-}
-
-std::string befehl(const std::string& zeile) {
-  std::string aus;
-  FILE* p = ::popen(zeile.c_str(), "r");
-  if (p == nullptr) return aus;
-  char puffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(puffer, 1, sizeof puffer, p)) > 0) aus.append(puffer, n);
-  ::pclose(p);
-  return aus;
 }
 
 TEST(PdfSchreiber, NumbersAndTexts) {
@@ -176,10 +166,10 @@ TEST(Probeseite, DocumentsOpenInPdfiumAndPassQpdf) {
 
     const fs::path datei = ordner / (wort + ".pdf");
     std::ofstream(datei, std::ios::binary) << pdf;
-    const std::string pruefung = befehl("qpdf --check " + datei.string() + " 2>&1; echo rc=$?");
+    const std::string pruefung = test::befehl_ausgabe("qpdf --check " + datei.string() + " 2>&1; echo rc=$?");
     EXPECT_NE(pruefung.find("No syntax or stream encoding errors"), std::string::npos) << pruefung;
     EXPECT_NE(pruefung.find("rc=0"), std::string::npos) << pruefung;
-    const std::string text = befehl("pdftotext -enc UTF-8 " + datei.string() + " - 2>&1");
+    const std::string text = test::befehl_ausgabe("pdftotext -enc UTF-8 " + datei.string() + " - 2>&1");
     EXPECT_NE(text.find("Quorva Suite – Probedruck"), std::string::npos) << text;
     const std::string zeile = wort + " · " + mm_text(b / MM) + " × " + mm_text(h / MM) + " mm";
     EXPECT_NE(text.find(zeile), std::string::npos) << text;
@@ -280,7 +270,7 @@ TEST(Postscript, LongTitlesKeepTheDocumentPrintable) {
     }
     if (fs::exists(pstops)) {
       std::ofstream(datei, std::ios::binary) << text;
-      EXPECT_EQ(befehl("env -i " + pstops + " 1 u t 1 '' " + datei.string() +
+      EXPECT_EQ(test::befehl_ausgabe("env -i " + pstops + " 1 u t 1 '' " + datei.string() +
                        " >/dev/null 2>&1; echo $?"),
                 "0\n")
           << titelzeile;
