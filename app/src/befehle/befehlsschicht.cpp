@@ -1,0 +1,64 @@
+#include "befehle/befehlsschicht.hpp"
+
+#include "befehle/systembefehle.hpp"
+#include "dateien/dateien.hpp"
+#include "netz/http.hpp"
+
+namespace quorva::befehle {
+
+Befehlskoerper koerper(Befehl befehl) {
+  switch (befehl) {
+    case Befehl::info:
+      return &info;
+    case Befehl::systeme_lesen:
+      return &systeme_lesen;
+    case Befehl::waehlen:
+      return &waehlen;
+    case Befehl::retry:
+      return &retry;
+    case Befehl::change_server:
+      return &change_server;
+    case Befehl::hintergrund:
+      return &hintergrund;
+    default:
+      return nullptr;
+  }
+}
+
+std::string antwort_text(const Antwort& antwort) {
+  if (antwort) return antwort->dump();
+  return dateien::json_text(antwort.fehler());
+}
+
+Befehlsschicht::Befehlsschicht(Kontext kontext) : kontext_(std::make_shared<const Kontext>(std::move(kontext))) {}
+
+Befehlsschicht::~Befehlsschicht() = default;
+
+std::shared_ptr<Befehlsschicht> Befehlsschicht::einrichten(plattform::Plattform& plattform,
+                                                           std::shared_ptr<huelle::Huelle> huelle,
+                                                           std::shared_ptr<Fensteraufgaben> fenster,
+                                                           hintergrund::HttpGetBegrenzt http_get) {
+  if (!http_get) http_get = netz::http_get_begrenzt;
+  auto schicht = std::make_shared<Befehlsschicht>(Kontext{plattform, std::move(huelle), std::move(fenster), std::move(http_get)});
+  plattform.befehle_setzen([schwach = std::weak_ptr<Befehlsschicht>(schicht)](plattform::Aufruf aufruf) {
+    const auto s = schwach.lock();
+    return s && s->befehl_verteilen(std::move(aufruf));
+  });
+  return schicht;
+}
+
+bool Befehlsschicht::befehl_verteilen(plattform::Aufruf aufruf) {
+  const auto befehl = befehl_finden(aufruf.befehl);
+  if (!befehl) return false;
+  const auto body = koerper(*befehl);
+  if (!body) return false;
+  auto antworten = aufruf.antworten;
+  const bool gestartet = pool_.starten([k = kontext_, body, aufruf = std::move(aufruf)] {
+    const auto antwort = body(*k, aufruf);
+    aufruf.antworten(antwort.ok(), antwort_text(antwort));
+  });
+  if (!gestartet) antworten(false, dateien::json_text("die Shell wird beendet"));
+  return true;
+}
+
+}  // namespace quorva::befehle
