@@ -76,6 +76,24 @@ void verwaiste_entfernen(const std::filesystem::path& ziel) {
   }
 }
 
+// Whether the open file ends inside a line: it is not empty and its last byte is no line feed.
+// Anything but a regular file is refused (a FIFO would swallow the line).
+EAErgebnis<bool> endet_offen(int fd, const std::filesystem::path& pfad) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fehlschlag(systemfehler("lesen", pfad, errno));
+  if (!S_ISREG(st.st_mode)) {
+    return fehlschlag(EAFehler{EINVAL, "anhaengen " + pfad.string() + ": keine regulaere Datei"});
+  }
+  if (st.st_size == 0) return false;
+  char letztes = '\n';
+  ssize_t n = 0;
+  do {
+    n = ::pread(fd, &letztes, 1, st.st_size - 1);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return fehlschlag(systemfehler("lesen", pfad, errno));
+  return n == 1 && letztes != '\n';
+}
+
 }  // namespace
 
 std::filesystem::path temporaerer_pfad(const std::filesystem::path& ziel) {
@@ -170,10 +188,20 @@ EAErgebnis<void> protokoll_anhaengen(const std::filesystem::path& pfad, std::str
       if (!geschnitten) return geschnitten;
     }
   }
-  const int fd = ::open(pfad.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  // Opened for reading too: the last byte tells whether the file ends inside a line.
+  const int fd = ::open(pfad.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return fehlschlag(systemfehler("oeffnen", pfad, errno));
+  auto offen = endet_offen(fd, pfad);
+  if (!offen) {
+    ::close(fd);
+    return fehlschlag(offen.fehler());
+  }
+  // A line that a writer left without its line feed (the kernel ends a write early when the
+  // process is killed) is closed first, in the same write, so the new line stands on a line
+  // of its own and the cut line never damages it.
   std::string daten;
-  daten.reserve(zeile.size() + 1);
+  daten.reserve(zeile.size() + 2);
+  if (*offen) daten.push_back('\n');
   daten.append(zeile);
   daten.push_back('\n');
   int fehler = 0;

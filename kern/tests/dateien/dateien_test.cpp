@@ -124,45 +124,62 @@ std::string protokoll(std::size_t groesse, bool ohne_lf = false) {
   return s;
 }
 
-TEST_F(Ordner, AppendCutsTheLogAtTheLimit) {
+TEST_F(Ordner, AppendCutsTheLogAtTheLimitAndStartsOnALineOfItsOwn) {
   const auto log = pfad_ / "protokoll.log";
   struct Fall {
     const char* name;
     std::string inhalt;
-    std::string erwartet_vor_zeile;
+    std::string erwartet;  // the whole file after appending "neu"
   };
   // Exactly at the limit: no cut.
   std::string genau = protokoll(0xFFFFF);
+  genau.back() = '\n';
   // 0x100000 bytes with a line feed just before the kept half: exactly the last half.
   std::string auf_lf(0x100000, 'x');
   auf_lf[524287] = '\n';
   auf_lf[700000] = '\n';
-  // 0x100001 bytes: the half is rounded down and starts inside a line.
+  auf_lf.back() = '\n';
+  // 0x100001 bytes: the half is rounded down and starts inside a line; the last line was cut
+  // off by a writer that died and is closed before the new line.
   std::string im_satz(0x100001, 'y');
   im_satz[600000] = '\n';
-  // No line feed in the second half: rewritten empty.
+  // No line feed in the second half: rewritten empty, the cut-off line goes with it.
   std::string ohne(0x100000, 'z');
   ohne[10] = '\n';
   const Fall faelle[] = {
-      {"genau an der Grenze", genau, genau},
-      {"Schnitt auf Zeilenende", auf_lf, auf_lf.substr(0x100000 - 524288)},
-      {"Schnitt in der Zeile", im_satz, im_satz.substr(600001)},
-      {"kein Zeilenende", ohne, ""},
+      {"genau an der Grenze", genau, genau + "neu\n"},
+      {"Schnitt auf Zeilenende", auf_lf, auf_lf.substr(0x100000 - 524288) + "neu\n"},
+      {"Schnitt in der Zeile, letzte Zeile offen", im_satz, im_satz.substr(600001) + "\nneu\n"},
+      {"kein Zeilenende", ohne, "neu\n"},
+      {"letzte Zeile offen", "alt\nhal", "alt\nhal\nneu\n"},
+      {"letzte Zeile ganz", "alt\n", "alt\nneu\n"},
+      {"nur ein Zeilenende", "\n", "\nneu\n"},
+      {"leer", "", "neu\n"},
   };
   for (const auto& f : faelle) {
     schreiben(log, f.inhalt);
     ASSERT_TRUE(protokoll_anhaengen(log, "neu").ok()) << f.name;
-    EXPECT_EQ(lesen(log), f.erwartet_vor_zeile + "neu\n") << f.name;
+    const std::string jetzt = lesen(log);
+    EXPECT_EQ(jetzt.size(), f.erwartet.size()) << f.name;
+    // Compared whole, reported by its end only: the files are a megabyte long.
+    const std::string ende = jetzt.substr(jetzt.size() - std::min<std::size_t>(jetzt.size(), 12));
+    EXPECT_TRUE(jetzt == f.erwartet) << f.name << ": endet auf " << testing::PrintToString(ende);
   }
   fs::remove(log);
   ASSERT_TRUE(protokoll_anhaengen(log, "erste").ok());
-  EXPECT_EQ(lesen(log), "erste\n");
+  ASSERT_TRUE(protokoll_anhaengen(log, "zweite").ok());
+  EXPECT_EQ(lesen(log), "erste\nzweite\n");
 }
 
 TEST_F(Ordner, AppendReportsFailures) {
   fs::create_directory(pfad_ / "ordner");
   EXPECT_FALSE(protokoll_anhaengen(pfad_ / "ordner", "x").ok());
   EXPECT_FALSE(protokoll_anhaengen(pfad_ / "fehlt" / "x.log", "x").ok());
+  // A FIFO in place of the log is refused at once instead of swallowing the line.
+  ASSERT_EQ(::mkfifo((pfad_ / "fifo").c_str(), 0600), 0);
+  const auto fifo = protokoll_anhaengen(pfad_ / "fifo", "x");
+  ASSERT_FALSE(fifo.ok());
+  EXPECT_NE(fifo.fehler().text.find("keine regulaere Datei"), std::string::npos);
 }
 
 TEST(Protokoll, CleaningTurnsEachControlRunIntoOneSpace) {
