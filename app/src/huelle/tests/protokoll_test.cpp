@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -33,6 +34,27 @@ TEST(Protokoll, ZeileMitZeitKategorieUndBereinigterNachricht) {
   EXPECT_TRUE(std::regex_search(z[0].substr(0, 29), ZEITTEXT)) << z[0];
   EXPECT_TRUE(z[1].ends_with(" fehler zwei Zeilen hier")) << z[1];
   EXPECT_TRUE(z[2].ends_with(" start")) << z[2];
+}
+
+TEST(Protokoll, ZeileNachAbgeschnittenerZeileStehtFuerSich) {
+  // The last lines of both logs were cut off by a process that was killed while writing them.
+  Testordner ordner;
+  {
+    std::ofstream(ordner.pfad() / "protokoll.log", std::ios::binary) << "T druck ganz\nT druck hal";
+    std::ofstream(ordner.pfad() / "startup.log", std::ios::binary) << R"({"zeit":"2026-03-05T0)";
+  }
+  auto h = test_huelle(ordner.pfad());
+  h->zustand_sperren()->start = startmessung_erstellen(std::nullopt, std::nullopt, false);
+  protokoll(*h, "start", "neu");
+  startprotokoll_schreiben(*h);
+  const auto z = zeilen(ordner.pfad() / "protokoll.log");
+  ASSERT_EQ(z.size(), 3u);
+  EXPECT_EQ(z[1], "T druck hal");
+  EXPECT_TRUE(z[2].ends_with(" start neu")) << z[2];
+  EXPECT_TRUE(std::regex_search(z[2].substr(0, 29), ZEITTEXT)) << z[2];
+  const auto s = zeilen(ordner.pfad() / "startup.log");
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_TRUE(json::json_streng_lesen(s[1]).ok()) << s[1];
 }
 
 TEST(Protokoll, FehlenderOrdnerWirdGeschluckt) {
