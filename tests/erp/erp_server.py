@@ -10,7 +10,8 @@ is trusted by nobody but the tests that read its path.
 Start: erp_server.py --ordner DIR
 It prints, one line each, "http <port>", "https <port> <certificate file>",
 "schweigen <port>" (a port that accepts connections and never says anything), then "bereit".
-Every request is also written to standard error as one JSON line. SIGTERM ends it.
+Every request is also written to standard error as one JSON line. SIGTERM ends it. While the
+folder holds a file named "aus", every connection is closed without an answer (the server is down).
 """
 
 import argparse
@@ -100,6 +101,11 @@ class Bearbeiter(BaseHTTPRequestHandler):
         teile = urlsplit(self.path)
         werte = parse_qs(teile.query)
         pfad = teile.path
+        # While the folder holds a file "aus" the server is down: every connection is closed
+        # without an answer.
+        if os.path.exists(os.path.join(self.server.ordner, "aus")):
+            self.close_connection = True
+            return
         try:
             route = ROUTEN.get(pfad)
             if route:
