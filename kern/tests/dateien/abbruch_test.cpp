@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,19 +111,17 @@ std::variant<Gelesen, std::string> lesen(std::string_view z) {
   return g;
 }
 
-// The first fault of the log, or empty when it is sound.
-std::string pruefen(std::string_view log) {
+// The first fault of the log from the line that starts at `ab` on, or empty when it is sound.
+std::string pruefen(std::string_view log, std::size_t ab) {
   bool erste = true;
   Gelesen vorige;
-  std::size_t pos = 0;
-  std::size_t zeilennummer = 0;
+  std::size_t pos = ab;
   while (pos < log.size()) {
     const std::size_t lf = log.find('\n', pos);
     const bool schluss = lf == std::string_view::npos;
     const std::string_view z = log.substr(pos, (schluss ? log.size() : lf) - pos);
-    ++zeilennummer;
     auto fehler = [&](const std::string& was) {
-      return "Zeile " + std::to_string(zeilennummer) + " (" + std::to_string(z.size()) +
+      return "Zeile ab Byte " + std::to_string(pos) + " (" + std::to_string(z.size()) +
              " Byte, beginnt \"" + std::string(z.substr(0, KOPFFORM.size())) + "\"): " + was;
     };
     auto gelesen = lesen(z);
@@ -149,17 +148,52 @@ std::string pruefen(std::string_view log) {
   return {};
 }
 
-// Reads the whole file into `inhalt`, whose memory is reused from round to round.
-void datei(const fs::path& p, std::string& inhalt) {
-  inhalt.clear();
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  char puffer[65536];
-  for (ssize_t n; (n = ::read(fd, puffer, sizeof puffer)) > 0;) {
-    inhalt.append(puffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+// Start of the line that holds byte `ende - 1`.
+std::size_t zeilenanfang(std::string_view text, std::size_t ende) {
+  if (ende <= 1) return 0;
+  const std::size_t lf = text.rfind('\n', ende - 2);
+  return lf == std::string_view::npos ? 0 : lf + 1;
 }
+
+// The log as last read. Between two rounds it only grows, unless the writer cut it, which
+// replaces the file; only then is it read whole again.
+class Leser {
+ public:
+  explicit Leser(fs::path pfad) : pfad_(std::move(pfad)) { inhalt_.reserve(2 * 1024 * 1024); }
+
+  const std::string& inhalt() const { return inhalt_; }
+
+  // Reads what is new and returns where the check must start: two lines before the new part,
+  // so that the line read last time, which may have been left open, is checked with the lines
+  // on both sides of it.
+  std::size_t nachlesen() {
+    const int fd = ::open(pfad_.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+      if (fd >= 0) ::close(fd);
+      inhalt_.clear();
+      return 0;
+    }
+    std::size_t ab = 0;
+    if (st.st_ino == datei_ && static_cast<std::size_t>(st.st_size) >= inhalt_.size()) {
+      ab = zeilenanfang(inhalt_, zeilenanfang(inhalt_, inhalt_.size()));
+    } else {
+      inhalt_.clear();
+    }
+    datei_ = st.st_ino;
+    char puffer[65536];
+    for (ssize_t n; (n = ::pread(fd, puffer, sizeof puffer, static_cast<off_t>(inhalt_.size()))) > 0;) {
+      inhalt_.append(puffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ab;
+  }
+
+ private:
+  fs::path pfad_;
+  std::string inhalt_;
+  ino_t datei_ = 0;
+};
 
 // A writer that grows the log past its limit cuts it and flushes the cut form to disk, which
 // on a busy disk takes longer than many rounds together. In memory (tmpfs) the flush costs
@@ -185,8 +219,7 @@ TEST(AnhaengenAbgebrochen, KilledWritersLeaveWholeLinesAndNeverMergeTwo) {
   constexpr unsigned RUNDEN = 1000;
   const auto schluss = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   std::mt19937 zufall(20261216);
-  std::string inhalt;
-  inhalt.reserve(2 * 1024 * 1024);
+  Leser leser(log);
   std::size_t offen = 0;
   std::uintmax_t groesste = 0;
   unsigned runde = 0;
@@ -219,9 +252,10 @@ TEST(AnhaengenAbgebrochen, KilledWritersLeaveWholeLinesAndNeverMergeTwo) {
     ASSERT_TRUE(gestartet) << "Runde " << runde;
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "Runde " << runde;
 
-    datei(log, inhalt);
+    const std::size_t ab = leser.nachlesen();
+    const std::string& inhalt = leser.inhalt();
     groesste = std::max<std::uintmax_t>(groesste, inhalt.size());
-    ASSERT_EQ(pruefen(inhalt), "") << "nach Runde " << runde;
+    ASSERT_EQ(pruefen(inhalt, ab), "") << "nach Runde " << runde;
     // The kill cut this round's last write: the next round appends to an open line.
     if (!inhalt.empty() && inhalt.back() != '\n') ++offen;
   }
