@@ -112,6 +112,7 @@ std::variant<Gelesen, std::string> lesen(std::string_view z) {
 }
 
 // The first fault of the log from the line that starts at `ab` on, or empty when it is sound.
+// The last line may lack its line feed, whole or not: the kill can fall anywhere in a write.
 std::string pruefen(std::string_view log, std::size_t ab) {
   bool erste = true;
   Gelesen vorige;
@@ -127,7 +128,6 @@ std::string pruefen(std::string_view log, std::size_t ab) {
     auto gelesen = lesen(z);
     if (auto* text = std::get_if<std::string>(&gelesen)) return fehler(*text);
     const Gelesen g = std::get<Gelesen>(gelesen);
-    if (schluss && g.ganz) return fehler("ganze Zeile ohne Zeilenende");
     if (!erste) {
       // A cut line ends its round: its writer was killed.
       if (!vorige.ganz && g.kopf_ganz && vorige.kopf_ganz && g.runde == vorige.runde) {
