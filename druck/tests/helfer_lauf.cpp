@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,8 +100,10 @@ Lauf helfer_starten(const Aufruf& aufruf) {
   }
   ::close(rohr[0]);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage nutzung{};
+  while (::wait4(pid, &status, 0, &nutzung) < 0 && errno == EINTR) {
   }
+  lauf.spitze_kb = nutzung.ru_maxrss;
   lauf.dauer = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
   if (!getoetet && WIFEXITED(status)) lauf.code = WEXITSTATUS(status);

@@ -14,6 +14,7 @@ struct Lauf {
   int code = -1;        // exit code; -1 when it did not end by itself
   std::chrono::milliseconds dauer{0};
   int pid = 0;
+  long spitze_kb = 0;  // peak resident memory of the helper and the children it waited for
 };
 
 struct Aufruf {

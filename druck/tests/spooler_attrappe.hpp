@@ -161,6 +161,10 @@ class SpoolerAttrappe final : public Spooler {
     if (auto f = treiber.schritt("oeffnen")) return fehlschlag(*f);
     return std::unique_ptr<Druckerzugang>(std::make_unique<ZugangAttrappe>(treiber));
   }
+  void auftrag_abbrechen(const std::string&, std::int32_t auftrag) override {
+    abgebrochen.push_back(auftrag);
+  }
+  std::vector<std::int32_t> abgebrochen;
 };
 
 }  // namespace quorva::druckhelfer

@@ -7,6 +7,7 @@
 
 #include "drucker/postscript.hpp"
 #include "drucker/spooler.hpp"
+#include "wache/wache.hpp"
 
 namespace quorva::druckhelfer {
 
@@ -15,6 +16,8 @@ namespace {
 // How long the enumeration may take; the run's time limit bounds it as well.
 constexpr int AUFZAEHLEN_MS = 30000;
 constexpr int VERBINDEN_MS = 30000;
+// A job left open is cancelled within this, inside the shell's grace after the time limit.
+constexpr int ABBRECHEN_MS = 2000;
 constexpr int STANDARD_AUFLOESUNG = 300;
 
 // "<call> fehlgeschlagen (CUPS-Fehler <status>: <IPP status name>)" from the thread's last
@@ -154,6 +157,7 @@ class CupsGeraet final : public Geraet {
       return fehlschlag(cups_fehler("cupsCreateDestJob"));
     }
     offen_ = true;
+    offener_auftrag().store(auftrag_);
     const http_status_t s = cupsStartDestDocument(http_, drucker_.ziel, drucker_.info, auftrag_,
                                                   titel.c_str(), CUPS_FORMAT_POSTSCRIPT, 0,
                                                   nullptr, 1);
@@ -182,6 +186,7 @@ class CupsGeraet final : public Geraet {
     const ipp_status_t s = cupsFinishDestDocument(http_, drucker_.ziel, drucker_.info);
     if (s > IPP_STATUS_OK_EVENTS_COMPLETE) return fehlschlag(cups_fehler("cupsFinishDestDocument"));
     offen_ = false;
+    offener_auftrag().store(0);
     httpClose(http_);
     http_ = nullptr;
     return {};
@@ -194,6 +199,7 @@ class CupsGeraet final : public Geraet {
       http_ = nullptr;
     }
     if (offen_ && auftrag_ > 0) cupsCancelDestJob(drucker_.http, drucker_.ziel, auftrag_);
+    if (offen_) offener_auftrag().store(0);
     offen_ = false;
   }
 
@@ -348,6 +354,16 @@ class CupsSpooler final : public Spooler {
       d.farbig = modus == nullptr || std::string(modus) != "monochrome";
     }
     return std::unique_ptr<Druckerzugang>(std::make_unique<CupsDruckerzugang>(std::move(d)));
+  }
+
+  void auftrag_abbrechen(const std::string& drucker, std::int32_t auftrag) override {
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                ABBRECHEN_MS, nullptr);
+    if (http == nullptr) return;
+    // Without a callback a request that takes longer than this fails.
+    httpSetTimeout(http, ABBRECHEN_MS / 1000.0, nullptr, nullptr);
+    cupsCancelJob2(http, drucker.c_str(), auftrag, 0);
+    httpClose(http);
   }
 
  private:

@@ -140,6 +140,9 @@ class Spooler {
   // An empty list when there are no printers; a spooler that cannot be asked is a `druck` error.
   virtual Ergebnis<Druckerabfrage> drucker_aufzaehlen() = 0;
   virtual Ergebnis<std::unique_ptr<Druckerzugang>> drucker_oeffnen(const std::string& name) = 0;
+  // Cancels a job that a device started and nobody ended (its process died); bounded in time,
+  // failures are ignored.
+  virtual void auftrag_abbrechen(const std::string& drucker, std::int32_t auftrag) = 0;
 };
 
 // The CUPS spooler of this user (CUPS_SERVER, client.conf or the local scheduler).

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "antwort/antwort.hpp"
@@ -12,6 +13,7 @@
 #include "main/ausfuehren.hpp"
 #include "main/frist.hpp"
 #include "main/lauf.hpp"
+#include "wache/wache.hpp"
 
 using namespace quorva::druckhelfer;
 
@@ -26,11 +28,25 @@ int main(int argc, char** argv) {
   const auto limit =
       zeitlimit_lesen(wert != nullptr ? std::optional<std::string_view>(wert) : std::nullopt);
 
+  const std::string drucker = std::visit(
+      [](const auto& b) -> std::string {
+        if constexpr (requires { b.drucker; }) {
+          return b.drucker;
+        } else {
+          return {};
+        }
+      },
+      *befehl);
   const Ausgang ausgang = mit_frist_ausfuehren(
       [b = std::move(*befehl)](Frist frist) {
         const auto spooler = cups_spooler();
         return befehl_ausfuehren(b, frist, *spooler);
       },
       limit);
+  // A job whose work died or was stopped would stay in the queue as an incoming job that never
+  // completes: it is cancelled before the answer.
+  if (const std::int32_t auftrag = offener_auftrag().load(); auftrag > 0 && !drucker.empty()) {
+    cups_spooler()->auftrag_abbrechen(drucker, auftrag);
+  }
   antworten_und_beenden(ausgang.zeile, ausgang.code);
 }

@@ -3,23 +3,87 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+
+#include "wache/wache.hpp"
 
 namespace quorva::druckhelfer {
 
 namespace {
-
-std::string seite_nicht_lesbar(int index) {
-  return "Seite " + std::to_string(static_cast<long long>(index) + 1) + " nicht lesbar";
-}
 
 template <class F>
 void zuweisen(F& ziel, void* zeiger) {
   ziel = reinterpret_cast<F>(zeiger);
 }
 
+// PDFium does not return null when an allocation is refused: it ends the process with SIGABRT
+// (checked on the pinned build: a page whose content stream inflates to 1 GiB, loaded under an
+// address-space limit of 64 MiB to 1 GiB, aborts inside FPDF_LoadPage; unlimited, the same page
+// takes 2 GB and 30 s). So the entry points that work on a page's content are bound through
+// these wrappers, which mark the page in the page watch while PDFium works on it.
+struct Seitenfunktionen {
+  FPDF_PAGE (*laden)(FPDF_DOCUMENT, int) = nullptr;
+  void (*schliessen)(FPDF_PAGE) = nullptr;
+  void (*rendern)(FPDF_BITMAP, FPDF_PAGE, int, int, int, int, int, int) = nullptr;
+  void (*mit_matrix)(FPDF_BITMAP, FPDF_PAGE, const FS_MATRIX*, const FS_RECTF*, int) = nullptr;
+};
+Seitenfunktionen echte;
+
+// The loaded pages and their numbers (from 1); only the worker thread uses PDFium.
+struct GeladeneSeite {
+  FPDF_PAGE seite;
+  std::int32_t nummer;
+};
+std::vector<GeladeneSeite>& geladene() {
+  static std::vector<GeladeneSeite> seiten;
+  return seiten;
+}
+
+std::int32_t nummer_von(FPDF_PAGE seite) {
+  for (const GeladeneSeite& g : geladene()) {
+    if (g.seite == seite) return g.nummer;
+  }
+  return 0;
+}
+
+FPDF_PAGE seite_laden_bewacht(FPDF_DOCUMENT dokument, int index) {
+  const auto nummer = static_cast<std::int32_t>(
+      std::clamp<long long>(static_cast<long long>(index) + 1, 0,
+                            std::numeric_limits<std::int32_t>::max()));
+  const Seitenmarke marke(nummer);
+  FPDF_PAGE seite = echte.laden(dokument, index);
+  if (seite != nullptr) geladene().push_back({seite, nummer});
+  return seite;
+}
+
+void seite_schliessen_bewacht(FPDF_PAGE seite) {
+  auto& seiten = geladene();
+  seiten.erase(std::remove_if(seiten.begin(), seiten.end(),
+                              [seite](const GeladeneSeite& g) { return g.seite == seite; }),
+               seiten.end());
+  echte.schliessen(seite);
+}
+
+void rendern_bewacht(FPDF_BITMAP bitmap, FPDF_PAGE seite, int x, int y, int breite, int hoehe,
+                     int drehung, int flags) {
+  const Seitenmarke marke(nummer_von(seite));
+  echte.rendern(bitmap, seite, x, y, breite, hoehe, drehung, flags);
+}
+
+void mit_matrix_bewacht(FPDF_BITMAP bitmap, FPDF_PAGE seite, const FS_MATRIX* matrix,
+                        const FS_RECTF* ausschnitt, int flags) {
+  const Seitenmarke marke(nummer_von(seite));
+  echte.mit_matrix(bitmap, seite, matrix, ausschnitt, flags);
+}
+
 }  // namespace
+
+Fehler seite_nicht_lesbar(std::int64_t nummer) {
+  return fehler_aus_text(Fehlerart::kein_pdf, "Seite " + std::to_string(nummer) + " nicht lesbar");
+}
 
 Ergebnis<std::string> programmordner() {
   std::string puffer(4096, '\0');
@@ -80,6 +144,12 @@ Ergebnis<PdfiumFunktionen> pdfium_laden() {
   zuweisen(f.FPDFBitmap_Destroy, zeiger[i++]);
   zuweisen(f.FPDF_RenderPageBitmap, zeiger[i++]);
   zuweisen(f.FPDF_RenderPageBitmapWithMatrix, zeiger[i++]);
+  echte = {f.FPDF_LoadPage, f.FPDF_ClosePage, f.FPDF_RenderPageBitmap,
+           f.FPDF_RenderPageBitmapWithMatrix};
+  f.FPDF_LoadPage = seite_laden_bewacht;
+  f.FPDF_ClosePage = seite_schliessen_bewacht;
+  f.FPDF_RenderPageBitmap = rendern_bewacht;
+  f.FPDF_RenderPageBitmapWithMatrix = mit_matrix_bewacht;
   f.FPDF_InitLibrary();
   return f;
 }
@@ -91,7 +161,7 @@ Ergebnis<std::vector<std::pair<double, double>>> seitengroessen(const PdfiumFunk
   for (int i = 0; i < anzahl; ++i) {
     FS_SIZEF groesse{0.0F, 0.0F};
     if (pdfium.FPDF_GetPageSizeByIndexF(dokument, i, &groesse) == 0) {
-      return fehlschlag(fehler_aus_text(Fehlerart::kein_pdf, seite_nicht_lesbar(i)));
+      return fehlschlag(seite_nicht_lesbar(static_cast<std::int64_t>(i) + 1));
     }
     groessen.emplace_back(static_cast<double>(groesse.width), static_cast<double>(groesse.height));
   }
@@ -100,7 +170,7 @@ Ergebnis<std::vector<std::pair<double, double>>> seitengroessen(const PdfiumFunk
 
 Ergebnis<FPDF_PAGE> seite_laden(const PdfiumFunktionen& pdfium, FPDF_DOCUMENT dokument, int index) {
   FPDF_PAGE seite = pdfium.FPDF_LoadPage(dokument, index);
-  if (seite == nullptr) return fehlschlag(fehler_aus_text(Fehlerart::kein_pdf, seite_nicht_lesbar(index)));
+  if (seite == nullptr) return fehlschlag(seite_nicht_lesbar(static_cast<std::int64_t>(index) + 1));
   return seite;
 }
 

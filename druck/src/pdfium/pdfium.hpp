@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -70,7 +71,8 @@ struct PdfiumFunktionen {
 Ergebnis<std::string> programmordner();
 
 // Loads libpdfium.so from the program's folder (never a search path), binds every name and
-// initialises the library. Failures are of the kind `pdfium`.
+// initialises the library. Failures are of the kind `pdfium`. Loading, closing and rendering a
+// page go through wrappers that mark the page in the page watch (wache/wache.hpp).
 Ergebnis<PdfiumFunktionen> pdfium_laden();
 
 // The entry point of that name, or null.
@@ -79,6 +81,9 @@ void* symbol_holen(void* bibliothek, std::string_view name);
 // Page sizes in points, page i from 0; an unreadable size is `kein_pdf` "Seite <i+1> nicht lesbar".
 Ergebnis<std::vector<std::pair<double, double>>> seitengroessen(const PdfiumFunktionen& pdfium,
                                                                 FPDF_DOCUMENT dokument, int anzahl);
+
+// `kein_pdf` "Seite <nummer> nicht lesbar", the page counted from 1.
+Fehler seite_nicht_lesbar(std::int64_t nummer);
 
 Ergebnis<FPDF_PAGE> seite_laden(const PdfiumFunktionen& pdfium, FPDF_DOCUMENT dokument, int index);
 
