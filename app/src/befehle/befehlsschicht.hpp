@@ -30,7 +30,9 @@ std::string antwort_text(const Antwort& antwort);
 class Befehlsschicht {
  public:
   explicit Befehlsschicht(Kontext kontext);
-  // Waits for the tasks still running; call it before the platform goes.
+  // Waits for the tasks still running. A task may be waiting for the main thread, so the layer
+  // goes after the event loop has ended (questions are then answered with none) and before the
+  // platform.
   ~Befehlsschicht();
 
   // Builds the layer and registers it as the bridge's command handler. The caller keeps the
