@@ -29,7 +29,9 @@ EAErgebnis<std::string> datei_lesen(const std::filesystem::path& pfad,
                                     std::uintmax_t grenze = 16 * 1024 * 1024);
 
 // Appends one line and a line feed; a file over PROTOKOLL_GRENZE is first cut to its newer half,
-// starting at a line start.
+// starting at a line start. A file that ends inside a line (its writer died mid-write) gets a
+// line feed in front of the new line, so that lines never run together. A path that is no
+// regular file is an error. Appends of one file must be serialised by the caller.
 EAErgebnis<void> protokoll_anhaengen(const std::filesystem::path& pfad, std::string_view zeile);
 
 // The kept part of a log of `inhalt` when it is cut (pure).
