@@ -4,6 +4,7 @@
 
 #include "dateien/dateien.hpp"
 #include "huelle/startzeit.hpp"
+#include "installation/user_agent.hpp"
 #include "zeit/ortszeit.hpp"
 
 namespace quorva::huelle {
@@ -16,11 +17,7 @@ void protokoll(Huelle& huelle, std::string_view kategorie, std::string_view nach
   (void)dateien::protokoll_anhaengen(pfad, zeile);
 }
 
-std::string variante_gross() {
-  std::string wort = QUORVA_VARIANTE;
-  if (!wort.empty() && wort[0] >= 'a' && wort[0] <= 'z') wort[0] = static_cast<char>(wort[0] - 'a' + 'A');
-  return wort;
-}
+std::string variante_gross() { return installation::variante_gross(); }
 
 Startmessung startmessung_erstellen(const std::optional<std::string>& server,
                                     const std::optional<std::string>& testserver, bool test_anbieten) {

@@ -1,12 +1,10 @@
 #include "konfiguration/kennung.hpp"
 
+#include "installation/user_agent.hpp"
+
 namespace quorva::konfiguration {
 
-std::string variante_gross() {
-  std::string wort = QUORVA_VARIANTE;
-  if (!wort.empty() && wort[0] >= 'a' && wort[0] <= 'z') wort[0] = static_cast<char>(wort[0] - 'a' + 'A');
-  return wort;
-}
+std::string variante_gross() { return installation::variante_gross(); }
 
 std::string produktname() { return "Quorva Suite " + variante_gross(); }
 

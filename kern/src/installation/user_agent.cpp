@@ -5,6 +5,7 @@
 #include "dateien/dateien.hpp"
 #include "gemeinsam/utf8.hpp"
 #include "installation/installation.hpp"
+#include "update/manifest.hpp"
 
 namespace quorva::installation {
 
@@ -84,12 +85,18 @@ std::optional<std::string> os_release_lesen() {
 }
 
 std::optional<std::string> variante_gross(std::string_view wort) {
+  if (const auto anzeige = update::anzeigewort(wort)) return std::string(*anzeige);
   if (wort.empty()) return std::nullopt;
   for (char c : wort)
     if (!ascii_buchstabe(c)) return std::nullopt;
   std::string gross(wort);
   if (gross[0] >= 'a' && gross[0] <= 'z') gross[0] = static_cast<char>(gross[0] - 'a' + 'A');
   return gross;
+}
+
+std::string variante_gross() {
+  const std::string_view wort = QUORVA_VARIANTE;
+  return variante_gross(wort).value_or(std::string(wort));
 }
 
 std::string os_text_bereinigen(std::string_view text) {

@@ -17,8 +17,13 @@ std::string os_text(std::optional<std::string_view> os_release);
 // The contents of /etc/os-release, or of /usr/lib/os-release when the former is missing.
 std::optional<std::string> os_release_lesen();
 
-// The variant word with a capital first letter; none unless it is ASCII letters only.
+// The capitalised variant word: the edition's display word when the installer table knows the
+// variant ("Buero" for "buero-linux"), else the word with a capital first letter; none unless
+// it is ASCII letters only.
 std::optional<std::string> variante_gross(std::string_view wort);
+
+// The same for this build's variant word; the word as it stands when it has no capitalised form.
+std::string variante_gross();
 
 // The OS text as it stands in the user agent: only ASCII letters, digits, space, "-", "." and
 // "_", single spaces, at most 60 bytes; "unbekannt" when nothing is left.

@@ -151,6 +151,13 @@ bool version_neuer(std::string_view kandidat, std::string_view laufend) {
   return k->patch > l->patch;
 }
 
+std::optional<std::string_view> anzeigewort(std::string_view variante) {
+  for (const Ausgabe& a : AUSGABEN) {
+    if (a.variante == variante) return a.anzeige;
+  }
+  return std::nullopt;
+}
+
 std::string installer_name(std::string_view variante, std::string_view version) {
   std::string_view anzeige = "Unbekannt";
   std::string_view endung = "win-x64-Setup.exe";

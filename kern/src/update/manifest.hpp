@@ -60,6 +60,10 @@ std::optional<Version> version_lesen(std::string_view text);
 // version.
 bool version_neuer(std::string_view kandidat, std::string_view laufend);
 
+// The display word of an edition that publishes installers, e.g. "Buero" for "buero" and for
+// "buero-linux"; none for a variant word the table does not know.
+std::optional<std::string_view> anzeigewort(std::string_view variante);
+
 // "Quorva-Suite-<display word>-<version>-<suffix>", by the variant word.
 std::string installer_name(std::string_view variante, std::string_view version);
 

@@ -51,9 +51,16 @@ TEST(Variante, Gross) {
   EXPECT_EQ(variante_gross(""), std::nullopt);
   EXPECT_EQ(variante_gross("b\xC3\xBCro"), std::nullopt);
   EXPECT_EQ(variante_gross("buero2"), std::nullopt);
+  // The editions of the installer table show their display word.
+  EXPECT_EQ(variante_gross("buero-linux"), "Buero");
+  EXPECT_EQ(variante_gross("lager"), "Lager");
+  EXPECT_EQ(variante_gross("buero-mac"), std::nullopt);
+  EXPECT_EQ(variante_gross(), "Buero");
 }
 
 TEST(UserAgent, Bauen) {
+  EXPECT_EQ(user_agent_bauen(BROWSER, "1.2.3", KENNUNG, "Debian", "buero-linux"),
+            BROWSER + " QuorvaSuiteDesktop/1.2.3 (Buero; Debian; Installation " + KENNUNG + ")");
   EXPECT_EQ(user_agent_bauen(BROWSER, "1.2.3", KENNUNG, "Debian GNU/Linux 12 (bookworm)", "buero"),
             BROWSER + " QuorvaSuiteDesktop/1.2.3 (Buero; Debian GNU Linux 12 bookworm; Installation " +
                 KENNUNG + ")");
