@@ -197,10 +197,9 @@ EAErgebnis<void> protokoll_anhaengen(const std::filesystem::path& pfad, std::str
     return fehlschlag(offen.fehler());
   }
   // A line that a writer left without its line feed is closed first, in the same write, so the
-  // new line stands on a line of its own and the cut line never damages it. Checked here: a
-  // write of 40,000 bytes to a file on ext4 and on tmpfs that SIGKILL interrupts leaves the
-  // part up to a page boundary of the file (the size a multiple of 4096) in 15 to 20 % of the
-  // tries, so a killed writer does leave cut lines behind.
+  // new line stands on a line of its own and the cut line never damages it. Checked here, on
+  // ext4 and on tmpfs: a write of 40,000 bytes that SIGKILL interrupts often leaves only its
+  // part up to a page boundary of the file (the file size then a multiple of 4096).
   std::string daten;
   daten.reserve(zeile.size() + 2);
   if (*offen) daten.push_back('\n');
