@@ -10,15 +10,18 @@ namespace {
 constexpr unsigned long WEISS = 0xFFFFFFFFUL;
 constexpr int FLAGS = FPDF_ANNOT | FPDF_PRINTING;
 
-// The one band bitmap of a page, destroyed with the last copy of its source.
-struct Bandbitmap {
+// The two band bitmaps of a page, used in turn, destroyed with the last copy of its source.
+struct Bandbitmaps {
   const PdfiumFunktionen* pdfium = nullptr;
-  FPDF_BITMAP bitmap = nullptr;
-  Bandbitmap() = default;
-  Bandbitmap(const Bandbitmap&) = delete;
-  Bandbitmap& operator=(const Bandbitmap&) = delete;
-  ~Bandbitmap() {
-    if (bitmap != nullptr) pdfium->FPDFBitmap_Destroy(bitmap);
+  FPDF_BITMAP bitmap[2] = {nullptr, nullptr};
+  int naechste = 0;
+  Bandbitmaps() = default;
+  Bandbitmaps(const Bandbitmaps&) = delete;
+  Bandbitmaps& operator=(const Bandbitmaps&) = delete;
+  ~Bandbitmaps() {
+    for (FPDF_BITMAP b : bitmap) {
+      if (b != nullptr) pdfium->FPDFBitmap_Destroy(b);
+    }
   }
 };
 
@@ -46,25 +49,29 @@ FS_MATRIX band_matrix(double breite_pt, double hoehe_pt, std::int32_t breite_px,
 
 Bandquelle seitenraster(const PdfiumFunktionen& pdfium, FPDF_PAGE seite, double breite_pt,
                         double hoehe_pt, const Seitenbild& bild, bool gedreht) {
-  auto bitmap = std::make_shared<Bandbitmap>();
-  bitmap->pdfium = &pdfium;
-  return [&pdfium, seite, breite_pt, hoehe_pt, bild, gedreht, bitmap = std::move(bitmap)](
+  auto bitmaps = std::make_shared<Bandbitmaps>();
+  bitmaps->pdfium = &pdfium;
+  return [&pdfium, seite, breite_pt, hoehe_pt, bild, gedreht, bitmaps = std::move(bitmaps)](
              std::int32_t erste, std::int32_t anzahl) -> Ergebnis<Band> {
-    if (bitmap->bitmap == nullptr) {
-      bitmap->bitmap = pdfium.FPDFBitmap_Create(bild.breite, bild.bandhoehe, 0);
-      if (bitmap->bitmap == nullptr) {
+    // Each call draws into the other bitmap, so the band of the call before stays whole while
+    // this one is drawn. A page of one band needs only the first.
+    FPDF_BITMAP& bitmap = bitmaps->bitmap[bitmaps->naechste];
+    bitmaps->naechste = 1 - bitmaps->naechste;
+    if (bitmap == nullptr) {
+      bitmap = pdfium.FPDFBitmap_Create(bild.breite, bild.bandhoehe, 0);
+      if (bitmap == nullptr) {
         return fehlschlag(fehler_aus_text(Fehlerart::druck, "FPDFBitmap_Create fehlgeschlagen"));
       }
     }
     const std::int32_t zeilen = std::clamp(anzahl, 1, bild.bandhoehe);
-    pdfium.FPDFBitmap_FillRect(bitmap->bitmap, 0, 0, bild.breite, zeilen, WEISS);
+    pdfium.FPDFBitmap_FillRect(bitmap, 0, 0, bild.breite, zeilen, WEISS);
     const FS_MATRIX matrix =
         band_matrix(breite_pt, hoehe_pt, bild.breite, bild.hoehe, gedreht, erste);
     const FS_RECTF ausschnitt{0.0F, 0.0F, static_cast<float>(bild.breite),
                               static_cast<float>(zeilen)};
-    pdfium.FPDF_RenderPageBitmapWithMatrix(bitmap->bitmap, seite, &matrix, &ausschnitt, FLAGS);
-    const void* puffer = pdfium.FPDFBitmap_GetBuffer(bitmap->bitmap);
-    const int abstand = pdfium.FPDFBitmap_GetStride(bitmap->bitmap);
+    pdfium.FPDF_RenderPageBitmapWithMatrix(bitmap, seite, &matrix, &ausschnitt, FLAGS);
+    const void* puffer = pdfium.FPDFBitmap_GetBuffer(bitmap);
+    const int abstand = pdfium.FPDFBitmap_GetStride(bitmap);
     if (puffer == nullptr || abstand < 4 * bild.breite) {
       return fehlschlag(fehler_aus_text(Fehlerart::druck, "FPDFBitmap_GetBuffer fehlgeschlagen"));
     }

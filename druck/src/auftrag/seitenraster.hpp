@@ -20,8 +20,8 @@ std::int32_t bandhoehe(std::int32_t breite_px, std::int32_t hoehe_px);
 FS_MATRIX band_matrix(double breite_pt, double hoehe_pt, std::int32_t breite_px,
                       std::int32_t hoehe_px, bool gedreht, std::int32_t erste);
 
-// The band source of one page. The source owns its band bitmap; it must not outlive `pdfium`
-// or `seite`.
+// The band source of one page. The source owns its two band bitmaps, so that a band stays
+// valid until the call after next; it must not outlive `pdfium` or `seite`.
 Bandquelle seitenraster(const PdfiumFunktionen& pdfium, FPDF_PAGE seite, double breite_pt,
                         double hoehe_pt, const Seitenbild& bild, bool gedreht);
 

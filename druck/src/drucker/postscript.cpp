@@ -1,9 +1,7 @@
 #include "drucker/postscript.hpp"
 
-#include <zlib.h>
-
 #include <cstdio>
-#include <vector>
+#include <cstring>
 
 #include "pdf/pdf_schreiber.hpp"
 
@@ -23,11 +21,6 @@ std::string zahl(double wert) {
   return text;
 }
 
-Fehler zlib_fehler(int code) {
-  return fehler_aus_text(Fehlerart::druck,
-                         "deflate fehlgeschlagen (zlib-Fehler " + std::to_string(code) + ")");
-}
-
 // The title comment, the title cut at a whole UTF-8 character so that the line fits. The job
 // name in the spooler carries the whole title.
 std::string titelkommentar(std::string_view titel) {
@@ -43,35 +36,61 @@ std::string titelkommentar(std::string_view titel) {
 
 }  // namespace
 
-void Ascii85::zeichen(char z, std::string& aus) {
-  aus.push_back(z);
+char* Ascii85::zeichen(char z, char* aus) {
+  *aus++ = z;
   if (++spalte_ == ZEILENLAENGE) {
-    aus.push_back('\n');
+    *aus++ = '\n';
     spalte_ = 0;
   }
+  return aus;
+}
+
+char* Ascii85::gruppe_schreiben(std::uint32_t gruppe, char* aus) {
+  if (gruppe == 0) return zeichen('z', aus);
+  char z[5];
+  for (int i = 4; i >= 0; --i) {
+    z[i] = static_cast<char>('!' + gruppe % 85);
+    gruppe /= 85;
+  }
+  if (spalte_ + 5 < ZEILENLAENGE) {
+    std::memcpy(aus, z, sizeof z);
+    spalte_ += 5;
+    return aus + 5;
+  }
+  for (const char c : z) aus = zeichen(c, aus);
+  return aus;
 }
 
 void Ascii85::schreiben(std::string_view bytes, std::string& aus) {
-  for (const char b : bytes) {
-    gruppe_ = (gruppe_ << 8) | static_cast<unsigned char>(b);
-    if (++anzahl_ < 4) continue;
-    if (gruppe_ == 0) {
-      zeichen('z', aus);
-    } else {
-      char z[5];
-      std::uint32_t rest = gruppe_;
-      for (int i = 4; i >= 0; --i) {
-        z[i] = static_cast<char>('!' + rest % 85);
-        rest /= 85;
-      }
-      for (const char c : z) zeichen(c, aus);
+  // Five characters a group and a line feed every 80 characters, at most.
+  const std::size_t alt = aus.size();
+  aus.resize(alt + (bytes.size() / 4 + 1) * 5 * (ZEILENLAENGE + 1) / ZEILENLAENGE + 2);
+  char* p = aus.data() + alt;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* const e = b + bytes.size();
+  while (anzahl_ != 0 && b != e) {
+    gruppe_ = (gruppe_ << 8) | *b++;
+    if (++anzahl_ == 4) {
+      p = gruppe_schreiben(gruppe_, p);
+      gruppe_ = 0;
+      anzahl_ = 0;
     }
-    gruppe_ = 0;
-    anzahl_ = 0;
   }
+  for (; e - b >= 4; b += 4) {
+    const std::uint32_t g = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
+                            (std::uint32_t{b[2]} << 8) | b[3];
+    p = gruppe_schreiben(g, p);
+  }
+  for (; b != e; ++b) {
+    gruppe_ = (gruppe_ << 8) | *b;
+    ++anzahl_;
+  }
+  aus.resize(static_cast<std::size_t>(p - aus.data()));
 }
 
 void Ascii85::ende(std::string& aus) {
+  char text[16];
+  char* p = text;
   if (anzahl_ > 0) {
     const int n = anzahl_;
     std::uint32_t rest = gruppe_ << (8 * (4 - n));
@@ -80,8 +99,9 @@ void Ascii85::ende(std::string& aus) {
       z[i] = static_cast<char>('!' + rest % 85);
       rest /= 85;
     }
-    for (int i = 0; i <= n; ++i) zeichen(z[i], aus);
+    for (int i = 0; i <= n; ++i) p = zeichen(z[i], p);
   }
+  aus.append(text, static_cast<std::size_t>(p - text));
   aus += "~>\n";
   gruppe_ = 0;
   anzahl_ = 0;
@@ -134,54 +154,28 @@ Ergebnis<void> Postscript::bild(const Seitenbild& bild, double pixel_x, double p
                        h + " 0 " + h + "] /DataSource QF >> image\n";
   if (auto r = senden(puffer, true); !r) return r;
 
-  z_stream z{};
-  if (const int c = deflateInit(&z, 1); c != Z_OK) return fehlschlag(zlib_fehler(c));
-  struct Ende {
-    z_stream* z;
-    ~Ende() { deflateEnd(z); }
-  } ende{&z};
-
-  const std::size_t kanaele = farbig_ ? 3 : 1;
-  std::vector<unsigned char> zeile(static_cast<std::size_t>(bild.breite) * kanaele);
-  std::vector<unsigned char> gepackt(SENDEGROESSE);
+  if (!packer_) packer_ = std::make_unique<Bildpacker>(packhelfer_anzahl());
   Ascii85 a85;
-  auto packen = [&](int modus) -> Ergebnis<void> {
-    do {
-      z.next_out = gepackt.data();
-      z.avail_out = static_cast<uInt>(gepackt.size());
-      const int c = deflate(&z, modus);
-      if (c == Z_STREAM_ERROR) return fehlschlag(zlib_fehler(c));
-      a85.schreiben({reinterpret_cast<const char*>(gepackt.data()), gepackt.size() - z.avail_out},
-                    puffer);
-      if (auto r = senden(puffer, false); !r) return r;
-    } while (z.avail_out == 0);
-    return {};
-  };
-
-  for (std::int32_t erste = 0; erste < bild.hoehe; erste += bild.bandhoehe) {
+  auto r = packer_->beginnen(bild.breite, farbig_, [&](std::string_view gepackt) {
+    a85.schreiben(gepackt, puffer);
+    return senden(puffer, false);
+  });
+  // Whatever happens, no worker may read a band once the source is gone.
+  struct Abbruch {
+    Bildpacker& packer;
+    ~Abbruch() { packer.abbrechen(); }
+  } abbruch{*packer_};
+  // The source keeps a band until the call after next: the workers read one band while the
+  // next is rendered.
+  for (std::int32_t erste = 0; r && erste < bild.hoehe; erste += bild.bandhoehe) {
     const std::int32_t anzahl = std::min(bild.bandhoehe, bild.hoehe - erste);
+    packer_->gelesen_abwarten(1);
     auto band = quelle(erste, anzahl);
     if (!band) return fehlschlag(band.fehler());
-    for (std::int32_t r = 0; r < anzahl; ++r) {
-      const std::uint8_t* p = band->daten + band->zeilenabstand * static_cast<std::size_t>(r);
-      unsigned char* q = zeile.data();
-      for (std::int32_t s = 0; s < bild.breite; ++s, p += 4) {
-        if (farbig_) {
-          *q++ = p[2];
-          *q++ = p[1];
-          *q++ = p[0];
-        } else {
-          *q++ = static_cast<unsigned char>((p[2] * 77U + p[1] * 150U + p[0] * 29U) >> 8);
-        }
-      }
-      z.next_in = zeile.data();
-      z.avail_in = static_cast<uInt>(zeile.size());
-      if (auto e = packen(Z_NO_FLUSH); !e) return e;
-    }
+    r = packer_->band(*band, anzahl);
   }
-  z.next_in = nullptr;
-  z.avail_in = 0;
-  if (auto e = packen(Z_FINISH); !e) return e;
+  if (r) r = packer_->ende();
+  if (!r) return r;
   a85.ende(puffer);
   puffer += "QF flushfile QA flushfile\ngrestore\n";
   return senden(puffer, true);

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "drucker/bildpacker.hpp"
 #include "drucker/spooler.hpp"
 
 namespace quorva::druckhelfer {
@@ -22,7 +24,8 @@ class Ascii85 {
   void ende(std::string& aus);
 
  private:
-  void zeichen(char z, std::string& aus);
+  char* gruppe_schreiben(std::uint32_t gruppe, char* aus);
+  char* zeichen(char z, char* aus);
   std::uint32_t gruppe_ = 0;
   int anzahl_ = 0;
   int spalte_ = 0;
@@ -46,6 +49,8 @@ class Postscript {
 
   Textsenke senke_;
   bool farbig_;
+  // Made with the first image, kept for the document's further pages.
+  std::unique_ptr<Bildpacker> packer_;
   int seiten_ = 0;
   double bogenhoehe_ = 0;
 };

@@ -97,7 +97,7 @@ struct Band {
   std::size_t zeilenabstand = 0;
 };
 
-// Draws rows [erste, erste + anzahl) of the page; the band stays valid until the next call.
+// Draws rows [erste, erste + anzahl) of the page; the band stays valid until the call after next.
 using Bandquelle = std::function<Ergebnis<Band>(std::int32_t erste, std::int32_t anzahl)>;
 
 // A device for one printer and one spool document. Destroying it deletes it; a started

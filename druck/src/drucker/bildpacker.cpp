@@ -1,0 +1,298 @@
+#include "drucker/bildpacker.hpp"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <system_error>
+
+#include "antwort/fehler.hpp"
+
+namespace quorva::druckhelfer {
+
+namespace {
+
+// The fastest level: a page is mostly white, and more effort only costs time.
+constexpr int STUFE = 1;
+constexpr unsigned HOECHSTENS_HELFER = 7;
+// Room beyond deflateBound for the sync flush that closes a piece.
+constexpr std::size_t FLUSH_RESERVE = 1024;
+
+Fehler zlib_fehler(int code) {
+  return fehler_aus_text(Fehlerart::druck,
+                         "deflate fehlgeschlagen (zlib-Fehler " + std::to_string(code) + ")");
+}
+
+}  // namespace
+
+struct Bildpacker::Stueck {
+  const std::uint8_t* daten = nullptr;
+  std::size_t abstand = 0;
+  std::int32_t zeilen = 0;
+  std::uint64_t band = 0;
+  bool letztes = false;
+  Zustand zustand = Zustand::frei;
+  std::unique_ptr<unsigned char[]> aus;
+  std::size_t laenge = 0;
+  std::size_t roh = 0;
+  unsigned long adler = 1;
+  int fehler = Z_OK;
+};
+
+struct Bildpacker::Helfer {
+  z_stream z{};
+  bool bereit = false;
+  std::unique_ptr<std::uint8_t[]> zeilen;
+  std::size_t groesse = 0;
+  ~Helfer() {
+    if (bereit) deflateEnd(&z);
+  }
+};
+
+static_assert(std::endian::native == std::endian::little, "the row conversion reads pixels as words");
+
+void zeilen_wandeln(const std::uint8_t* band, std::size_t zeilenabstand, std::int32_t zeilen,
+                    std::int32_t breite, bool farbig, std::uint8_t* aus) {
+  for (std::int32_t r = 0; r < zeilen; ++r) {
+    const std::uint8_t* p = band + zeilenabstand * static_cast<std::size_t>(r);
+    if (farbig) {
+      std::int32_t s = 0;
+      // Four pixels at a time: a pixel read as a little-endian word is 0xXXRRGGBB; byte-swapped
+      // and shifted it is red, green, blue in memory order, and three of them fill three words.
+      for (; s + 4 <= breite; s += 4, p += 16, aus += 12) {
+        std::uint32_t w[4];
+        std::memcpy(w, p, sizeof w);
+        for (std::uint32_t& x : w) x = __builtin_bswap32(x) >> 8;
+        const std::uint32_t o[3] = {w[0] | w[1] << 24, w[1] >> 8 | w[2] << 16,
+                                    w[2] >> 16 | w[3] << 8};
+        std::memcpy(aus, o, sizeof o);
+      }
+      for (; s < breite; ++s, p += 4) {
+        *aus++ = p[2];
+        *aus++ = p[1];
+        *aus++ = p[0];
+      }
+    } else {
+      for (std::int32_t s = 0; s < breite; ++s, p += 4) {
+        *aus++ = static_cast<std::uint8_t>((p[2] * 77U + p[1] * 150U + p[0] * 29U) >> 8);
+      }
+    }
+  }
+}
+
+unsigned packhelfer_anzahl() {
+  const unsigned kerne = std::thread::hardware_concurrency();
+  return std::clamp(kerne > 1 ? kerne - 1 : 1U, 1U, HOECHSTENS_HELFER);
+}
+
+Bildpacker::Bildpacker(unsigned helfer, std::size_t stueck_bytes)
+    : stueck_bytes_(std::max<std::size_t>(stueck_bytes, 1)) {
+  const unsigned n = std::max(helfer, 1U);
+  // Two pieces a worker: one in work, one done and waiting for its turn at the sink.
+  ring_.resize(std::size_t{2} * n);
+  for (unsigned i = 0; i < n; ++i) {
+    auto h = std::make_unique<Helfer>();
+    // A raw deflate: the zlib header and checksum are written around the pieces here.
+    h->bereit = deflateInit2(&h->z, STUFE, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    helfer_.push_back(std::move(h));
+  }
+  for (auto& h : helfer_) {
+    Helfer* eigen = h.get();
+    try {
+      threads_.emplace_back([this, eigen] { arbeiten(*eigen); });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for; with none at all the caller packs each piece itself.
+      break;
+    }
+  }
+}
+
+Bildpacker::~Bildpacker() {
+  abbrechen();
+  {
+    const std::lock_guard l(m_);
+    schluss_ = true;
+  }
+  arbeit_.notify_all();
+  for (auto& t : threads_) t.join();
+}
+
+Ergebnis<void> Bildpacker::beginnen(std::int32_t breite, bool farbig, Packsenke senke) {
+  abbrechen();
+  for (const auto& h : helfer_) {
+    if (!h->bereit) return fehlschlag(zlib_fehler(Z_MEM_ERROR));
+  }
+  breite_ = std::max(breite, 1);
+  kanaele_ = farbig ? 3 : 1;
+  const std::size_t zeile = static_cast<std::size_t>(breite_) * kanaele_;
+  zeilen_je_stueck_ = static_cast<std::int32_t>(
+      std::clamp<std::size_t>(stueck_bytes_ / zeile, 1, std::size_t{1} << 20));
+  const std::size_t roh = zeile * static_cast<std::size_t>(zeilen_je_stueck_);
+  const std::size_t kapazitaet =
+      static_cast<std::size_t>(deflateBound(&helfer_.front()->z, static_cast<uLong>(roh))) +
+      FLUSH_RESERVE;
+  // Untouched pages of these buffers take no memory; a white page touches little of them.
+  for (auto& h : helfer_) {
+    if (h->groesse < roh) {
+      h->zeilen = std::make_unique_for_overwrite<std::uint8_t[]>(roh);
+      h->groesse = roh;
+    }
+  }
+  if (kapazitaet_ < kapazitaet) {
+    for (Stueck& s : ring_) s.aus = std::make_unique_for_overwrite<unsigned char[]>(kapazitaet);
+    kapazitaet_ = kapazitaet;
+  }
+  senke_ = std::move(senke);
+  adler_ = adler32(0L, nullptr, 0);
+  // CMF: deflate with a 32 KiB window; FLG: fastest compression, header check bits.
+  static constexpr char KOPF[2] = {0x78, 0x01};
+  return senke_(std::string_view(KOPF, sizeof KOPF));
+}
+
+Ergebnis<void> Bildpacker::band(const Band& band, std::int32_t anzahl) {
+  for (std::int32_t erste = 0; erste < anzahl; erste += zeilen_je_stueck_) {
+    const std::int32_t zeilen = std::min(zeilen_je_stueck_, anzahl - erste);
+    if (auto r = einreihen(band.daten + band.zeilenabstand * static_cast<std::size_t>(erste),
+                           band.zeilenabstand, zeilen, false);
+        !r) {
+      return r;
+    }
+  }
+  const std::lock_guard l(m_);
+  ++baender_;
+  return {};
+}
+
+Ergebnis<void> Bildpacker::einreihen(const std::uint8_t* daten, std::size_t abstand,
+                                     std::int32_t zeilen, bool letztes) {
+  if (eingereiht_ - ausgegeben_ == ring_.size()) {
+    // The ring is full: the oldest piece must reach the sink first.
+    {
+      std::unique_lock l(m_);
+      Stueck& aeltestes = ring_[ausgegeben_ % ring_.size()];
+      fertig_.wait(l, [&] { return aeltestes.zustand == Zustand::fertig; });
+    }
+    if (auto r = ausgeben(false); !r) return r;
+  }
+  {
+    const std::lock_guard l(m_);
+    Stueck& s = ring_[eingereiht_ % ring_.size()];
+    s.daten = daten;
+    s.abstand = abstand;
+    s.zeilen = zeilen;
+    s.band = baender_;
+    s.letztes = letztes;
+    s.zustand = Zustand::wartend;
+    ++eingereiht_;
+    if (threads_.empty()) {
+      ++verteilt_;
+      packen(*helfer_.front(), s);
+      s.zustand = Zustand::fertig;
+    }
+  }
+  arbeit_.notify_one();
+  return ausgeben(false);
+}
+
+void Bildpacker::gelesen_abwarten(std::size_t offen) {
+  std::unique_lock l(m_);
+  if (baender_ <= offen) return;
+  const std::uint64_t grenze = baender_ - offen;  // bands below this number must be read
+  fertig_.wait(l, [&] {
+    for (std::uint64_t i = ausgegeben_; i < eingereiht_; ++i) {
+      const Stueck& s = ring_[i % ring_.size()];
+      if (s.band < grenze && (s.zustand == Zustand::wartend || s.zustand == Zustand::in_arbeit)) {
+        return false;
+      }
+    }
+    return true;
+  });
+}
+
+Ergebnis<void> Bildpacker::ausgeben(bool warten) {
+  while (ausgegeben_ < eingereiht_) {
+    Stueck& s = ring_[ausgegeben_ % ring_.size()];
+    {
+      std::unique_lock l(m_);
+      if (warten) {
+        fertig_.wait(l, [&] { return s.zustand == Zustand::fertig; });
+      } else if (s.zustand != Zustand::fertig) {
+        return {};
+      }
+    }
+    if (s.fehler != Z_OK) return fehlschlag(zlib_fehler(s.fehler));
+    adler_ = adler32_combine(adler_, s.adler, static_cast<z_off_t>(s.roh));
+    auto r = senke_(std::string_view(reinterpret_cast<const char*>(s.aus.get()), s.laenge));
+    {
+      const std::lock_guard l(m_);
+      s.zustand = Zustand::frei;
+      ++ausgegeben_;
+    }
+    if (!r) return r;
+  }
+  return {};
+}
+
+Ergebnis<void> Bildpacker::ende() {
+  if (auto r = einreihen(nullptr, 0, 0, true); !r) return r;
+  if (auto r = ausgeben(true); !r) return r;
+  const char pruefsumme[4] = {static_cast<char>(adler_ >> 24), static_cast<char>(adler_ >> 16),
+                              static_cast<char>(adler_ >> 8), static_cast<char>(adler_)};
+  return senke_(std::string_view(pruefsumme, sizeof pruefsumme));
+}
+
+void Bildpacker::abbrechen() {
+  std::unique_lock l(m_);
+  fertig_.wait(l, [&] {
+    for (std::uint64_t i = ausgegeben_; i < eingereiht_; ++i) {
+      const Zustand z = ring_[i % ring_.size()].zustand;
+      if (z == Zustand::wartend || z == Zustand::in_arbeit) return false;
+    }
+    return true;
+  });
+  for (Stueck& s : ring_) s.zustand = Zustand::frei;
+  eingereiht_ = verteilt_ = ausgegeben_ = 0;
+  baender_ = 0;
+}
+
+void Bildpacker::arbeiten(Helfer& helfer) {
+  std::unique_lock l(m_);
+  for (;;) {
+    arbeit_.wait(l, [&] { return schluss_ || verteilt_ < eingereiht_; });
+    if (verteilt_ == eingereiht_) return;  // only at the end, with nothing queued
+    Stueck& s = ring_[verteilt_ % ring_.size()];
+    ++verteilt_;
+    s.zustand = Zustand::in_arbeit;
+    l.unlock();
+    packen(helfer, s);
+    l.lock();
+    s.zustand = Zustand::fertig;
+    fertig_.notify_all();
+  }
+}
+
+void Bildpacker::packen(Helfer& helfer, Stueck& s) const {
+  const std::size_t roh = static_cast<std::size_t>(s.zeilen) * static_cast<std::size_t>(breite_) *
+                          kanaele_;
+  if (s.zeilen > 0) {
+    zeilen_wandeln(s.daten, s.abstand, s.zeilen, breite_, kanaele_ == 3, helfer.zeilen.get());
+  }
+  s.roh = roh;
+  // libdeflate's checksum: the same value as zlib's, many times faster.
+  s.adler = libdeflate_adler32(1, helfer.zeilen.get(), roh);
+  z_stream& z = helfer.z;
+  deflateReset(&z);
+  z.next_in = helfer.zeilen.get();
+  z.avail_in = static_cast<uInt>(roh);
+  z.next_out = s.aus.get();
+  z.avail_out = static_cast<uInt>(kapazitaet_);
+  const int c = deflate(&z, s.letztes ? Z_FINISH : Z_SYNC_FLUSH);
+  const bool ganz =
+      s.letztes ? c == Z_STREAM_END : c == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+  s.fehler = ganz ? Z_OK : (c == Z_OK || c == Z_STREAM_END ? Z_BUF_ERROR : c);
+  s.laenge = kapazitaet_ - z.avail_out;
+}
+
+}  // namespace quorva::druckhelfer

@@ -1,0 +1,163 @@
+// The raster packed on worker threads: whatever the width, piece size and number of workers,
+// the stream inflates whole (checksum included) to exactly the image bytes of the bands.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "drucker/bildpacker.hpp"
+
+namespace quorva::druckhelfer {
+namespace {
+
+// Bands of 4-byte pixels with a row stride beyond the pixels, as PDFium may have them.
+struct Baender {
+  std::int32_t breite, hoehe, bandhoehe;
+  std::size_t abstand;
+  std::vector<std::uint8_t> pixel;  // the whole raster, row after row
+};
+
+Baender baender(std::int32_t breite, std::int32_t hoehe, std::int32_t bandhoehe, unsigned saat) {
+  Baender b{breite, hoehe, bandhoehe, static_cast<std::size_t>(breite) * 4 + 12, {}};
+  b.pixel.resize(b.abstand * static_cast<std::size_t>(hoehe));
+  std::mt19937 zufall(saat);
+  for (std::size_t i = 0; i < b.pixel.size(); ++i) {
+    // White runs with noise in between, so that deflate finds both.
+    b.pixel[i] = (i / 97) % 3 == 0 ? static_cast<std::uint8_t>(zufall()) : 0xFF;
+  }
+  return b;
+}
+
+// The image bytes the printer must get, written out pixel by pixel.
+std::string erwartet(const Baender& b, bool farbig) {
+  std::string aus;
+  for (std::int32_t y = 0; y < b.hoehe; ++y) {
+    for (std::int32_t x = 0; x < b.breite; ++x) {
+      const std::uint8_t* p = &b.pixel[b.abstand * static_cast<std::size_t>(y) + 4U * x];
+      if (farbig) {
+        aus += static_cast<char>(p[2]);
+        aus += static_cast<char>(p[1]);
+        aus += static_cast<char>(p[0]);
+      } else {
+        aus += static_cast<char>((p[2] * 77U + p[1] * 150U + p[0] * 29U) >> 8);
+      }
+    }
+  }
+  return aus;
+}
+
+// Inflates a whole zlib stream; empty with a note when it is not one.
+std::string entpacken(const std::string& strom, std::string& fehler) {
+  z_stream z{};
+  inflateInit(&z);
+  std::string aus;
+  std::vector<unsigned char> puffer(1 << 16);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(strom.data()));
+  z.avail_in = static_cast<uInt>(strom.size());
+  int c = Z_OK;
+  while (c == Z_OK) {
+    z.next_out = puffer.data();
+    z.avail_out = static_cast<uInt>(puffer.size());
+    c = inflate(&z, Z_NO_FLUSH);
+    aus.append(reinterpret_cast<const char*>(puffer.data()), puffer.size() - z.avail_out);
+  }
+  if (c != Z_STREAM_END) fehler = "inflate: " + std::to_string(c);
+  if (z.avail_in != 0) fehler += " bytes after the stream: " + std::to_string(z.avail_in);
+  inflateEnd(&z);
+  return aus;
+}
+
+// Packs the raster band by band, as the page's writer does, with the band's memory overwritten
+// as soon as the packer lets it go: a worker that read a band too late would pack garbage.
+std::string packen(Bildpacker& p, const Baender& b, bool farbig) {
+  std::string strom;
+  const auto senke = [&strom](std::string_view teil) -> Ergebnis<void> {
+    strom += teil;
+    return {};
+  };
+  EXPECT_TRUE(p.beginnen(b.breite, farbig, senke));
+  std::vector<std::uint8_t> puffer[2];
+  int naechster = 0;
+  for (std::int32_t erste = 0; erste < b.hoehe; erste += b.bandhoehe) {
+    const std::int32_t anzahl = std::min(b.bandhoehe, b.hoehe - erste);
+    p.gelesen_abwarten(1);
+    std::vector<std::uint8_t>& band = puffer[naechster];
+    naechster = 1 - naechster;
+    band.assign(b.pixel.begin() + static_cast<std::ptrdiff_t>(b.abstand * erste),
+                b.pixel.begin() + static_cast<std::ptrdiff_t>(b.abstand * (erste + anzahl)));
+    EXPECT_TRUE(p.band(Band{band.data(), b.abstand}, anzahl));
+  }
+  EXPECT_TRUE(p.ende());
+  return strom;
+}
+
+TEST(Bildpacker, StreamsInflateToTheImageBytes) {
+  const struct {
+    std::int32_t breite, hoehe, bandhoehe;
+    unsigned helfer;
+    std::size_t stueck;
+  } faelle[] = {
+      {1, 1, 1, 1, 256 * 1024},      // one pixel
+      {7, 5, 2, 3, 1},               // a piece per row, widths not a multiple of four
+      {101, 67, 10, 4, 500},         // pieces of a few rows, bands not a multiple of them
+      {2480, 60, 17, 7, 256 * 1024}, // an A4 row at 300 dpi
+      {333, 400, 400, 2, 4096},      // one band, many pieces
+  };
+  for (const auto& f : faelle) {
+    for (const bool farbig : {true, false}) {
+      SCOPED_TRACE(std::to_string(f.breite) + "x" + std::to_string(f.hoehe) + " helfer " +
+                   std::to_string(f.helfer) + (farbig ? " RGB" : " grey"));
+      Bildpacker p(f.helfer, f.stueck);
+      const Baender b = baender(f.breite, f.hoehe, f.bandhoehe, f.breite * 31U + f.hoehe);
+      // Two pages through the same packer: the second must not inherit the first's state.
+      for (int seite = 0; seite < 2; ++seite) {
+        std::string fehler;
+        const std::string bild = entpacken(packen(p, b, farbig), fehler);
+        EXPECT_EQ(fehler, "");
+        EXPECT_TRUE(bild == erwartet(b, farbig)) << "page " << seite << ": " << bild.size();
+      }
+    }
+  }
+}
+
+TEST(Bildpacker, ASinkErrorEndsTheStreamAndThePackerStaysUsable) {
+  Bildpacker p(3, 64);
+  const Baender b = baender(50, 40, 8, 7);
+  int teile = 0;
+  const auto scheitert = [&teile](std::string_view) -> Ergebnis<void> {
+    if (++teile < 4) return {};
+    return fehlschlag(fehler_aus_text(Fehlerart::druck, "cupsWriteRequestData fehlgeschlagen"));
+  };
+  ASSERT_TRUE(p.beginnen(b.breite, true, scheitert));
+  Ergebnis<void> r;
+  for (std::int32_t erste = 0; r && erste < b.hoehe; erste += b.bandhoehe) {
+    p.gelesen_abwarten(1);
+    r = p.band(Band{&b.pixel[b.abstand * erste], b.abstand}, b.bandhoehe);
+  }
+  if (r) r = p.ende();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.fehler().text, "cupsWriteRequestData fehlgeschlagen");
+  p.abbrechen();
+  std::string fehler;
+  EXPECT_TRUE(entpacken(packen(p, b, true), fehler) == erwartet(b, true));
+  EXPECT_EQ(fehler, "");
+}
+
+TEST(Bildpacker, RowConversionMatchesPixelByPixel) {
+  for (const std::int32_t breite : {1, 3, 4, 5, 8, 13}) {
+    const Baender b = baender(breite, 3, 3, 99U + breite);
+    for (const bool farbig : {true, false}) {
+      std::string aus(static_cast<std::size_t>(breite) * 3 * (farbig ? 3 : 1), '\0');
+      zeilen_wandeln(b.pixel.data(), b.abstand, 3, breite, farbig,
+                     reinterpret_cast<std::uint8_t*>(aus.data()));
+      EXPECT_EQ(aus, erwartet(b, farbig)) << breite << (farbig ? " RGB" : " grey");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorva::druckhelfer
