@@ -210,6 +210,20 @@ TEST_F(SeitenTest, AbgelehnteWahlGibtDieKnoepfeWiederFrei) {
   EXPECT_EQ(skript("tab-1", "document.body.classList.contains('mit-bild')"), "false");
 }
 
+TEST_F(SeitenTest, OhneDenErpStilZeigtSichDieSeiteImGrundstil) {
+  // The early look's style sheet cannot be had: the page is shown all the same, in the base style.
+  for (auto& d : seiten)
+    if (d.pfad == "auswahl-erp.css") d.pfad = "nicht-da.css";
+  systeme("https://erp.example", "https://test.example", true);
+  fenster_mit_seite("main", "tab-1", "quorva://lokal/auswahl.html?lang=de&thema=dark", GROSS);
+  ASSERT_TRUE(warte_bis([&] { return text("fuss") != "\"\""; }));
+  probe::pumpen(1.2);
+  EXPECT_EQ(skript("tab-1", "document.documentElement.classList.contains('wie-erp-laedt')"), "false");
+  EXPECT_EQ(skript("tab-1", "getComputedStyle(document.body).visibility"), "\"visible\"");
+  EXPECT_EQ(skript("tab-1", "getComputedStyle(document.body).fontFamily.includes('Inter')"), "false");
+  EXPECT_EQ(skript("tab-1", "getComputedStyle(document.querySelector('.logo')).display"), "\"block\"");
+}
+
 TEST_F(SeitenTest, FehlerseiteZeigtDenCodeUndLaedtNachDerRueckkehrNeu) {
   auto erp = testhilfe::ErpServer::starten();
   ASSERT_TRUE(erp);
