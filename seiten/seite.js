@@ -137,6 +137,8 @@
 
     bruecke.hintergrund().then((antwort) => {
       if (typeof antwort !== 'string' || !BILD.test(antwort)) return;
+      // Checked in WebKitGTK: a property set through the CSSOM is no inline style attribute, so
+      // the pages' style-src 'self' lets it through, and img-src data: lets the picture load.
       document.body.style.setProperty('--bild', 'url("' + antwort + '")');
       document.body.classList.add('mit-bild');
     }, () => {});
