@@ -189,6 +189,12 @@ class Bearbeiter(BaseHTTPRequestHandler):
             pfad = "/index.html"
         ordner = self.server.ordner
         ziel = os.path.realpath(os.path.join(ordner, pfad.lstrip("/")))
+        # A file "<name>.umleitung" beside it redirects the request to the address it holds.
+        umleitung = ziel + ".umleitung"
+        if ziel.startswith(ordner + os.sep) and os.path.isfile(umleitung):
+            with open(umleitung, encoding="utf-8") as f:
+                self.antworten(302, b"", "text/plain", kopf=(("Location", f.read().strip()),))
+            return
         if not ziel.startswith(ordner + os.sep) or not os.path.isfile(ziel):
             self.antworten(404, b"nicht gefunden", "text/plain")
             return

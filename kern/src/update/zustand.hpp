@@ -56,6 +56,8 @@ struct UpdateZustand {
   std::optional<UpdateDaten> download;  // the held verified download
   std::optional<std::string> zeit;      // time text of the last check
   std::optional<UpdateResultat> ergebnis;
+  // Whether "not published" was logged in this run; never reset.
+  bool nicht_veroeffentlicht_gemeldet = false;
 
   bool operator==(const UpdateZustand&) const = default;
 };
