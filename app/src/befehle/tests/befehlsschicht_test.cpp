@@ -363,3 +363,51 @@ TEST_F(BefehleTest, ZweiWartendeBefehleUndEinDritterDerDenHauptthreadFragt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BefehleTest, GrundaufgabenZeigenDieStartseiteNachDenSystemen) {
+  Grundaufgaben g(p, huelle);
+  const auto adresse = [&] { return p.webview_adresse("tab-1").value_or(""); };
+  struct Fall {
+    std::optional<std::string> server;
+    bool anbieten;
+    std::optional<anmeldung::Thema> produktiv_thema, test_thema;
+    const char* ziel;
+  };
+  using anmeldung::Thema;
+  const Fall faelle[] = {
+      {"https://erp.example", true, Thema::dark, std::nullopt, "quorva://lokal/auswahl.html?lang=de&thema=dark"},
+      {"https://erp.example", true, std::nullopt, Thema::light, "quorva://lokal/auswahl.html?lang=de&thema=light"},
+      // The production system's own "system" stands, even when the test system has a theme.
+      {"https://erp.example", true, Thema::system, Thema::dark, "quorva://lokal/auswahl.html?lang=de"},
+      {"https://erp.example", false, Thema::dark, std::nullopt, "https://erp.example/"},
+      {std::nullopt, true, std::nullopt, std::nullopt, "quorva://lokal/einstellungen.html?lang=de&modus=erst"},
+  };
+  for (const auto& f : faelle) {
+    {
+      auto z = huelle->zustand_sperren();
+      z->server = f.server;
+      z->test_anbieten = f.anbieten;
+      z->anmeldung.themen.clear();
+      if (f.produktiv_thema) z->anmeldung.themen["https://erp.example"] = *f.produktiv_thema;
+      if (f.test_thema) z->anmeldung.themen["https://test.example"] = *f.test_thema;
+      z->lokale_seiten.clear();
+    }
+    g.startseite_zeigen("tab-1");
+    EXPECT_EQ(adresse(), f.ziel);
+    const auto z = huelle->zustand_sperren();
+    const auto it = z->lokale_seiten.find("tab-1");
+    const bool lokal = std::string_view(f.ziel).starts_with("quorva://");
+    EXPECT_EQ(it != z->lokale_seiten.end(), lokal) << f.ziel;
+    if (lokal && it != z->lokale_seiten.end()) {
+      EXPECT_EQ(it->second.href(), f.ziel);
+    }
+  }
+  // The chosen system is loaded in the calling tab, which then belongs to it.
+  g.system_vorladen("tab-1", "https://test.example", true);
+  EXPECT_EQ(adresse(), "https://test.example/");
+  EXPECT_TRUE(huelle::ist_testsystem(*huelle, "tab-1"));
+}
+
+}  // namespace
