@@ -1,0 +1,58 @@
+// Decompression bombs printed by the built helper on the private CUPS server: an error answer
+// and its exit code within the time limit, peak memory within the helper's bound, and no job
+// left in the queue.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bombe_pdf.hpp"
+#include "helfer_lauf.hpp"
+#include "main/lauf.hpp"
+
+namespace quorva::druckhelfer::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Bombe, IsAnsweredWithThePageErrorWithinTheTimeLimitAndTheMemoryBound) {
+  if (!ADRESSRAUM_BEGRENZT) GTEST_SKIP() << "no address-space limit under the sanitizers";
+  const char* server = std::getenv("CUPS_SERVER");
+  ASSERT_NE(server, nullptr) << "CUPS_SERVER must name the private server's socket";
+  const fs::path ordner = neuer_ordner("druck-bombe");
+  const struct {
+    std::string name;
+    std::vector<Bombenseite> seiten;
+    std::string seite;
+  } faelle[] = {
+      {"1 GiB", {Bombenseite{GIB}}, "1"},
+      {"40 GiB in 41 MB", {Bombenseite{40 * GIB}}, "1"},
+      {"1 GiB on the second page", {Bombenseite{}, Bombenseite{GIB}}, "2"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const fs::path datei = ordner / "bombe.pdf";
+    std::ofstream(datei, std::ios::binary) << bomben_pdf(f.seiten);
+    const Lauf lauf = helfer_starten({{"drucken", "--drucker", "A4", "--datei", datei.string()},
+                                      {"CUPS_SERVER=" + std::string(server), "HOME=" + ordner.string()},
+                                      {},
+                                      {},
+                                      std::chrono::seconds(150)});
+    EXPECT_EQ(lauf.ausgabe,
+              R"({"ok":false,"grund":"kein_pdf","text":"Seite )" + f.seite + " nicht lesbar\"}\n");
+    EXPECT_EQ(lauf.code, 5);
+    EXPECT_LT(lauf.dauer, STANDARD_ZEITLIMIT);
+    EXPECT_GT(lauf.spitze_kb, 0);
+    EXPECT_LE(static_cast<std::uint64_t>(lauf.spitze_kb) * 1024, ADRESSRAUM);
+    // The job the work had started is cancelled, not left waiting for its document.
+    EXPECT_EQ(befehl_ausgabe("lpstat -h " + std::string(server) + " -o A4 2>&1"), "");
+  }
+  fs::remove_all(ordner);
+}
+
+}  // namespace
+}  // namespace quorva::druckhelfer::test
