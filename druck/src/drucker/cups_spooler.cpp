@@ -3,8 +3,11 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "drucker/medien.hpp"
 #include "drucker/postscript.hpp"
 #include "drucker/spooler.hpp"
 #include "wache/wache.hpp"
@@ -83,24 +86,24 @@ std::optional<std::size_t> papierindex(const Druckerdaten& d, std::int16_t id) {
   return std::nullopt;
 }
 
-// The sheet of the settings, tenths of a millimetre, as it lies for the pages.
-std::pair<std::int32_t, std::int32_t> bogen(const Druckerdaten& d, const Einstellung& e) {
-  std::int32_t b = 2100;
-  std::int32_t h = 2970;
-  bool gefunden = false;
+// The sheet of the settings, tenths of a millimetre, as it lies for the pages; none when the
+// settings name no paper the driver knows and no size (a driver without a default paper).
+std::optional<std::pair<std::int32_t, std::int32_t>> bogen(const Druckerdaten& d,
+                                                           const Einstellung& e) {
+  std::optional<std::pair<std::int32_t, std::int32_t>> groesse;
   if ((e.felder & FELD_PAPIER) != 0 && e.papier != PAPIER_EIGEN) {
     if (const auto i = papierindex(d, e.papier)) {
-      b = d.papiere[*i].breite;
-      h = d.papiere[*i].hoehe;
-      gefunden = true;
+      groesse = {d.papiere[*i].breite, d.papiere[*i].hoehe};
     }
   }
-  if (!gefunden && (e.felder & FELD_LAENGE) != 0 && (e.felder & FELD_BREITE) != 0) {
-    b = e.breite;
-    h = e.laenge;
+  if (!groesse && (e.felder & FELD_LAENGE) != 0 && (e.felder & FELD_BREITE) != 0 &&
+      e.breite > 0 && e.laenge > 0) {
+    groesse = {e.breite, e.laenge};
   }
-  if ((e.felder & FELD_AUSRICHTUNG) != 0 && e.ausrichtung == QUERFORMAT) std::swap(b, h);
-  return {b, h};
+  if (groesse && (e.felder & FELD_AUSRICHTUNG) != 0 && e.ausrichtung == QUERFORMAT) {
+    std::swap(groesse->first, groesse->second);
+  }
+  return groesse;
 }
 
 std::string medienname(const Druckerdaten& d, const Einstellung& e) {
@@ -126,10 +129,12 @@ class CupsGeraet final : public Geraet {
     if (offen_) abbrechen();
   }
 
+  // An unknown sheet has no size: the device reports none, as a driver without a paper does.
   Geraetemasse masse() override {
-    const auto [b, h] = bogen(drucker_, einstellung_);
-    return {drucker_.dpi_x, drucker_.dpi_y, zehntel_pixel(b, drucker_.dpi_x),
-            zehntel_pixel(h, drucker_.dpi_y), 0, 0};
+    const auto b = bogen(drucker_, einstellung_);
+    if (!b) return {drucker_.dpi_x, drucker_.dpi_y, 0, 0, 0, 0};
+    return {drucker_.dpi_x, drucker_.dpi_y, zehntel_pixel(b->first, drucker_.dpi_x),
+            zehntel_pixel(b->second, drucker_.dpi_y), 0, 0};
   }
 
   Ergebnis<void> dokument_beginnen(const std::string& titel) override {
@@ -171,8 +176,9 @@ class CupsGeraet final : public Geraet {
   }
 
   Ergebnis<void> seite_beginnen() override {
-    const auto [b, h] = bogen(drucker_, einstellung_);
-    return ps_.seite_beginnen(zehntel_pt(b), zehntel_pt(h));
+    const auto b = bogen(drucker_, einstellung_);
+    if (!b) return fehlschlag(fehler_aus_text(Fehlerart::druck, "Treiber meldet keine Papiergröße"));
+    return ps_.seite_beginnen(zehntel_pt(b->first), zehntel_pt(b->second));
   }
 
   Ergebnis<void> seite_rastern(const Seitenbild& bild, const Bandquelle& quelle) override {
@@ -244,15 +250,12 @@ class CupsDruckerzugang final : public Druckerzugang {
     }
     if (pwg_media_t* m = name != nullptr ? pwgMediaForPWG(name) : nullptr) {
       e.felder |= FELD_LAENGE | FELD_BREITE;
-      e.breite = m->width / 10;
-      e.laenge = m->length / 10;
+      e.breite = hundertstel_zu_zehntel(m->width);
+      e.laenge = hundertstel_zu_zehntel(m->length);
       return e;
     }
-    if (!d_.papiere.empty()) {
-      e.felder |= FELD_PAPIER | FELD_FORMNAME;
-      e.papier = d_.papiere.front().id;
-      e.formname = d_.medien.front();
-    }
+    // A driver that names no default paper (media-default "unknown") leaves the sheet unknown:
+    // no paper of its list is taken for it.
     return e;
   }
 
@@ -378,8 +381,9 @@ class CupsSpooler final : public Spooler {
       pwg_media_t* m = pwgMediaForPWG(groesse.media);
       Papier p;
       p.name = m != nullptr && m->ppd != nullptr ? m->ppd : groesse.media;
-      p.breite = groesse.width / 10;
-      p.hoehe = groesse.length / 10;
+      std::optional<std::pair<std::int32_t, std::int32_t>> nenn;
+      if (m != nullptr && m->width > 0 && m->length > 0) nenn = {m->width, m->length};
+      std::tie(p.breite, p.hoehe) = papiergroesse(groesse.width, groesse.length, nenn);
       // Paper numbers count from 1 and never take the number of a custom size.
       const std::size_t nummer = d.papiere.size() + 1;
       p.id = static_cast<std::int16_t>(nummer >= static_cast<std::size_t>(PAPIER_EIGEN) ? nummer + 1
