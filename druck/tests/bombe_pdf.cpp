@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "pdf/pdf_schreiber.hpp"
+
 namespace quorva::druckhelfer::test {
 
 namespace {
@@ -47,43 +49,25 @@ std::string aufgeblasen(std::uint64_t n) {
 }  // namespace
 
 std::string bomben_pdf(const std::vector<Bombenseite>& seiten) {
-  std::vector<std::string> objekte;
-  objekte.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  PdfPuffer pdf;
   std::string kinder;
+  for (std::size_t i = 0; i < seiten.size(); ++i) kinder += std::to_string(3 + 2 * i) + " 0 R ";
+  pdf.objekt(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.objekt(2, "<< /Type /Pages /Kids [" + kinder + "] /Count " + std::to_string(seiten.size()) +
+                    " >>");
   for (std::size_t i = 0; i < seiten.size(); ++i) {
-    kinder += std::to_string(3 + 2 * i) + " 0 R ";
-  }
-  objekte.push_back("<< /Type /Pages /Kids [" + kinder + "] /Count " +
-                    std::to_string(seiten.size()) + " >>");
-  for (std::size_t i = 0; i < seiten.size(); ++i) {
-    objekte.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.2756 841.8898] /Contents " +
-                      std::to_string(4 + 2 * i) + " 0 R >>");
+    pdf.objekt(3 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.2756 841.8898] /Contents " +
+                              std::to_string(4 + 2 * i) + " 0 R >>");
     if (seiten[i].aufgeblasen == 0) {
-      const std::string inhalt = "0 G 1 w 72 72 m 300 500 l S";
-      objekte.push_back("<< /Length " + std::to_string(inhalt.size()) + " >>\nstream\n" + inhalt +
-                        "\nendstream");
+      pdf.objekt(4 + 2 * i, pdf_strom("0 G 1 w 72 72 m 300 500 l S"));
     } else {
       const std::string strom = aufgeblasen(seiten[i].aufgeblasen);
-      objekte.push_back("<< /Length " + std::to_string(strom.size()) +
-                        " /Filter /FlateDecode >>\nstream\n" + strom + "\nendstream");
+      pdf.objekt(4 + 2 * i, "<< /Length " + std::to_string(strom.size()) +
+                                " /Filter /FlateDecode >>\nstream\n" + strom + "\nendstream");
     }
   }
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<std::size_t> versatz;
-  for (std::size_t i = 0; i < objekte.size(); ++i) {
-    versatz.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objekte[i] + "\nendobj\n";
-  }
-  const std::size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objekte.size() + 1) + "\n0000000000 65535 f \n";
-  for (const std::size_t v : versatz) {
-    char zeile[32];
-    std::snprintf(zeile, sizeof zeile, "%010zu 00000 n \n", v);
-    pdf += zeile;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objekte.size() + 1) +
-         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
+  pdf.abschliessen(1, 0);
+  return std::move(pdf.bytes());
 }
 
 }  // namespace quorva::druckhelfer::test

@@ -20,7 +20,7 @@ namespace {
 constexpr int AUFZAEHLEN_MS = 30000;
 constexpr int VERBINDEN_MS = 30000;
 // A job left open is cancelled within this, inside the shell's grace after the time limit.
-constexpr int ABBRECHEN_MS = 2000;
+constexpr int ABBRECHEN_MS = 1500;
 constexpr int STANDARD_AUFLOESUNG = 300;
 
 // "<call> fehlgeschlagen (CUPS-Fehler <status>: <IPP status name>)" from the thread's last
