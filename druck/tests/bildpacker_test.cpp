@@ -32,6 +32,19 @@ Baender baender(std::int32_t breite, std::int32_t hoehe, std::int32_t bandhoehe,
   return b;
 }
 
+// A white page, its unused bytes random, with one grey pixel at the end of every 9th row, so
+// that whole white pieces lie beside pieces with one pixel of ink.
+Baender weisse_baender(std::int32_t breite, std::int32_t hoehe, std::int32_t bandhoehe) {
+  Baender b{breite, hoehe, bandhoehe, static_cast<std::size_t>(breite) * 4, {}};
+  b.pixel.assign(b.abstand * static_cast<std::size_t>(hoehe), 0xFF);
+  std::mt19937 zufall(5);
+  for (std::size_t i = 3; i < b.pixel.size(); i += 4) b.pixel[i] = static_cast<std::uint8_t>(zufall());
+  for (std::int32_t y = 4; y < hoehe; y += 9) {
+    b.pixel[b.abstand * static_cast<std::size_t>(y) + 4U * (breite - 1) + 1] = 0x80;
+  }
+  return b;
+}
+
 // The image bytes the printer must get, written out pixel by pixel.
 std::string erwartet(const Baender& b, bool farbig) {
   std::string aus;
@@ -113,12 +126,13 @@ TEST(Bildpacker, StreamsInflateToTheImageBytes) {
                    std::to_string(f.helfer) + (farbig ? " RGB" : " grey"));
       Bildpacker p(f.helfer, f.stueck);
       const Baender b = baender(f.breite, f.hoehe, f.bandhoehe, f.breite * 31U + f.hoehe);
-      // Two pages through the same packer: the second must not inherit the first's state.
-      for (int seite = 0; seite < 2; ++seite) {
+      const Baender weiss = weisse_baender(f.breite, f.hoehe, f.bandhoehe);
+      // Pages through the same packer: none may inherit another's state.
+      for (const Baender* seite : {&b, &weiss, &b}) {
         std::string fehler;
-        const std::string bild = entpacken(packen(p, b, farbig), fehler);
+        const std::string bild = entpacken(packen(p, *seite, farbig), fehler);
         EXPECT_EQ(fehler, "");
-        EXPECT_TRUE(bild == erwartet(b, farbig)) << "page " << seite << ": " << bild.size();
+        EXPECT_TRUE(bild == erwartet(*seite, farbig)) << (seite == &b ? "noise" : "white");
       }
     }
   }
@@ -156,6 +170,23 @@ TEST(Bildpacker, RowConversionMatchesPixelByPixel) {
                      reinterpret_cast<std::uint8_t*>(aus.data()));
       EXPECT_EQ(aus, erwartet(b, farbig)) << breite << (farbig ? " RGB" : " grey");
     }
+  }
+}
+
+TEST(Bildpacker, WhiteRowsAreToldFromRowsWithInk) {
+  const struct {
+    std::int32_t breite, x;  // x: the one pixel that is not white, or -1
+    int byte;                // which of its bytes: 0 blue, 1 green, 2 red, 3 unused
+    bool weiss;
+  } faelle[] = {
+      {1, -1, 0, true}, {1, 0, 0, false}, {2, 1, 2, false}, {3, 2, 1, false},
+      {5, 4, 0, false}, {5, 3, 2, false}, {5, 4, 3, true}, {8, 0, 3, true},
+  };
+  for (const auto& f : faelle) {
+    std::vector<std::uint8_t> zeilen(static_cast<std::size_t>(f.breite) * 4 * 2, 0xFF);
+    if (f.x >= 0) zeilen[static_cast<std::size_t>(f.breite) * 4 + 4U * f.x + f.byte] = 0xFE;
+    EXPECT_EQ(zeilen_weiss(zeilen.data(), static_cast<std::size_t>(f.breite) * 4, 2, f.breite), f.weiss)
+        << f.breite << " " << f.x << " " << f.byte;
   }
 }
 

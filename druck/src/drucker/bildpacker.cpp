@@ -82,6 +82,29 @@ void zeilen_wandeln(const std::uint8_t* band, std::size_t zeilenabstand, std::in
   }
 }
 
+bool zeilen_weiss(const std::uint8_t* band, std::size_t zeilenabstand, std::int32_t zeilen,
+                  std::int32_t breite) {
+  // Two pixels a word; the fourth byte of a pixel is unused and may hold anything.
+  constexpr std::uint64_t FARBE = 0x00FFFFFF00FFFFFFULL;
+  for (std::int32_t r = 0; r < zeilen; ++r) {
+    const std::uint8_t* p = band + zeilenabstand * static_cast<std::size_t>(r);
+    std::uint64_t alle = ~std::uint64_t{0};
+    std::int32_t s = 0;
+    for (; s + 2 <= breite; s += 2, p += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, sizeof w);
+      alle &= w;
+    }
+    if (s < breite) {
+      std::uint32_t w;
+      std::memcpy(&w, p, sizeof w);
+      alle &= 0xFFFFFFFF00000000ULL | w;
+    }
+    if ((alle & FARBE) != FARBE) return false;
+  }
+  return true;
+}
+
 unsigned packhelfer_anzahl() {
   const unsigned kerne = std::thread::hardware_concurrency();
   return std::clamp(kerne > 1 ? kerne - 1 : 1U, 1U, HOECHSTENS_HELFER);
@@ -90,20 +113,22 @@ unsigned packhelfer_anzahl() {
 Bildpacker::Bildpacker(unsigned helfer, std::size_t stueck_bytes)
     : stueck_bytes_(std::max<std::size_t>(stueck_bytes, 1)) {
   const unsigned n = std::max(helfer, 1U);
-  // Two pieces a worker: one in work, one done and waiting for its turn at the sink.
-  ring_.resize(std::size_t{2} * n);
-  for (unsigned i = 0; i < n; ++i) {
+  // Four pieces a worker: while the sink takes the oldest, the workers still have work queued
+  // on a busy machine, where a thread that is woken may wait a while for a core.
+  ring_.resize(std::size_t{4} * n);
+  // The workers' and, last, the caller's own: it packs queued pieces while it waits.
+  for (unsigned i = 0; i <= n; ++i) {
     auto h = std::make_unique<Helfer>();
     // A raw deflate: the zlib header and checksum are written around the pieces here.
     h->bereit = deflateInit2(&h->z, STUFE, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
     helfer_.push_back(std::move(h));
   }
-  for (auto& h : helfer_) {
-    Helfer* eigen = h.get();
+  for (unsigned i = 0; i < n; ++i) {
+    Helfer* eigen = helfer_[i].get();
     try {
       threads_.emplace_back([this, eigen] { arbeiten(*eigen); });
     } catch (const std::system_error&) {
-      // Fewer threads than asked for; with none at all the caller packs each piece itself.
+      // Fewer threads than asked for; with none at all the caller packs every piece itself.
       break;
     }
   }
@@ -144,6 +169,25 @@ Ergebnis<void> Bildpacker::beginnen(std::int32_t breite, bool farbig, Packsenke 
     for (Stueck& s : ring_) s.aus = std::make_unique_for_overwrite<unsigned char[]>(kapazitaet);
     kapazitaet_ = kapazitaet;
   }
+  if (weiss_roh_ != roh) {
+    // A whole piece of white rows, packed once: pages are mostly white, and such a piece then
+    // costs only the look at its rows.
+    std::uint8_t* weiss = helfer_.front()->zeilen.get();
+    std::memset(weiss, 0xFF, roh);
+    weiss_.resize(kapazitaet);
+    z_stream& z = helfer_.front()->z;
+    deflateReset(&z);
+    z.next_in = weiss;
+    z.avail_in = static_cast<uInt>(roh);
+    z.next_out = weiss_.data();
+    z.avail_out = static_cast<uInt>(weiss_.size());
+    if (const int c = deflate(&z, Z_SYNC_FLUSH); c != Z_OK || z.avail_in != 0 || z.avail_out == 0) {
+      return fehlschlag(zlib_fehler(c == Z_OK ? Z_BUF_ERROR : c));
+    }
+    weiss_.resize(weiss_.size() - z.avail_out);
+    weiss_adler_ = libdeflate_adler32(1, weiss, roh);
+    weiss_roh_ = roh;
+  }
   senke_ = std::move(senke);
   adler_ = adler32(0L, nullptr, 0);
   // CMF: deflate with a 32 KiB window; FLG: fastest compression, header check bits.
@@ -171,8 +215,8 @@ Ergebnis<void> Bildpacker::einreihen(const std::uint8_t* daten, std::size_t abst
     // The ring is full: the oldest piece must reach the sink first.
     {
       std::unique_lock l(m_);
-      Stueck& aeltestes = ring_[ausgegeben_ % ring_.size()];
-      fertig_.wait(l, [&] { return aeltestes.zustand == Zustand::fertig; });
+      const Stueck& aeltestes = ring_[ausgegeben_ % ring_.size()];
+      mithelfen(l, [&] { return aeltestes.zustand == Zustand::fertig; });
     }
     if (auto r = ausgeben(false); !r) return r;
   }
@@ -186,11 +230,6 @@ Ergebnis<void> Bildpacker::einreihen(const std::uint8_t* daten, std::size_t abst
     s.letztes = letztes;
     s.zustand = Zustand::wartend;
     ++eingereiht_;
-    if (threads_.empty()) {
-      ++verteilt_;
-      packen(*helfer_.front(), s);
-      s.zustand = Zustand::fertig;
-    }
   }
   arbeit_.notify_one();
   return ausgeben(false);
@@ -200,7 +239,7 @@ void Bildpacker::gelesen_abwarten(std::size_t offen) {
   std::unique_lock l(m_);
   if (baender_ <= offen) return;
   const std::uint64_t grenze = baender_ - offen;  // bands below this number must be read
-  fertig_.wait(l, [&] {
+  mithelfen(l, [&] {
     for (std::uint64_t i = ausgegeben_; i < eingereiht_; ++i) {
       const Stueck& s = ring_[i % ring_.size()];
       if (s.band < grenze && (s.zustand == Zustand::wartend || s.zustand == Zustand::in_arbeit)) {
@@ -217,7 +256,7 @@ Ergebnis<void> Bildpacker::ausgeben(bool warten) {
     {
       std::unique_lock l(m_);
       if (warten) {
-        fertig_.wait(l, [&] { return s.zustand == Zustand::fertig; });
+        mithelfen(l, [&] { return s.zustand == Zustand::fertig; });
       } else if (s.zustand != Zustand::fertig) {
         return {};
       }
@@ -245,7 +284,7 @@ Ergebnis<void> Bildpacker::ende() {
 
 void Bildpacker::abbrechen() {
   std::unique_lock l(m_);
-  fertig_.wait(l, [&] {
+  mithelfen(l, [&] {
     for (std::uint64_t i = ausgegeben_; i < eingereiht_; ++i) {
       const Zustand z = ring_[i % ring_.size()].zustand;
       if (z == Zustand::wartend || z == Zustand::in_arbeit) return false;
@@ -255,6 +294,26 @@ void Bildpacker::abbrechen() {
   for (Stueck& s : ring_) s.zustand = Zustand::frei;
   eingereiht_ = verteilt_ = ausgegeben_ = 0;
   baender_ = 0;
+}
+
+template <class Bedingung>
+void Bildpacker::mithelfen(std::unique_lock<std::mutex>& l, Bedingung erfuellt) {
+  // Waiting for a woken worker to get a core can take long on a busy machine; the caller packs
+  // what is queued itself instead, and sleeps only while the last pieces are in work.
+  while (!erfuellt()) {
+    if (verteilt_ < eingereiht_) {
+      Stueck& s = ring_[verteilt_ % ring_.size()];
+      ++verteilt_;
+      s.zustand = Zustand::in_arbeit;
+      l.unlock();
+      packen(*helfer_.back(), s);
+      l.lock();
+      s.zustand = Zustand::fertig;
+      fertig_.notify_all();
+    } else {
+      fertig_.wait(l);
+    }
+  }
 }
 
 void Bildpacker::arbeiten(Helfer& helfer) {
@@ -276,6 +335,14 @@ void Bildpacker::arbeiten(Helfer& helfer) {
 void Bildpacker::packen(Helfer& helfer, Stueck& s) const {
   const std::size_t roh = static_cast<std::size_t>(s.zeilen) * static_cast<std::size_t>(breite_) *
                           kanaele_;
+  if (roh == weiss_roh_ && !s.letztes && zeilen_weiss(s.daten, s.abstand, s.zeilen, breite_)) {
+    std::memcpy(s.aus.get(), weiss_.data(), weiss_.size());
+    s.laenge = weiss_.size();
+    s.roh = roh;
+    s.adler = weiss_adler_;
+    s.fehler = Z_OK;
+    return;
+  }
   if (s.zeilen > 0) {
     zeilen_wandeln(s.daten, s.abstand, s.zeilen, breite_, kanaele_ == 3, helfer.zeilen.get());
   }

@@ -30,6 +30,10 @@ using Packsenke = std::function<Ergebnis<void>(std::string_view)>;
 void zeilen_wandeln(const std::uint8_t* band, std::size_t zeilenabstand, std::int32_t zeilen,
                     std::int32_t breite, bool farbig, std::uint8_t* aus);
 
+// Whether every pixel of the rows is white (the unused fourth byte aside).
+bool zeilen_weiss(const std::uint8_t* band, std::size_t zeilenabstand, std::int32_t zeilen,
+                  std::int32_t breite);
+
 // How many worker threads this machine gets: one core stays with the renderer.
 unsigned packhelfer_anzahl();
 
@@ -62,6 +66,9 @@ class Bildpacker {
                            bool letztes);
   // Hands the finished pieces to the sink in order; with `warten` all of them.
   Ergebnis<void> ausgeben(bool warten);
+  // Waits under the lock until the condition holds, packing queued pieces meanwhile.
+  template <class Bedingung>
+  void mithelfen(std::unique_lock<std::mutex>& l, Bedingung erfuellt);
   void arbeiten(Helfer& helfer);
   void packen(Helfer& helfer, Stueck& stueck) const;
 
@@ -72,6 +79,10 @@ class Bildpacker {
   std::size_t kapazitaet_ = 0;
   Packsenke senke_;
   unsigned long adler_ = 1;
+  // A whole piece of white rows, packed: its length of image bytes, its stream and checksum.
+  std::size_t weiss_roh_ = 0;
+  std::vector<unsigned char> weiss_;
+  unsigned long weiss_adler_ = 1;
 
   std::mutex m_;
   std::condition_variable arbeit_;
