@@ -1,7 +1,10 @@
 // Prints ERP documents through the helper and through lp to the private CUPS server and
-// renders the same pages with PDFium alone; prints times, peak memory and their ratios.
+// renders the same pages with PDFium alone; prints times, peak memory, the page rate and their
+// ratios.
 //   druck_bench <CUPS socket> <work folder> [dpi of the bare render, default 300]
 
+#include <cups/cups.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,10 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "auftrag/papierwahl.hpp"
-#include "auftrag/seitenraster.hpp"
+#include "auftrag/pdf_drucken.hpp"
+#include "main/frist.hpp"
 #include "pdf/pdf_schreiber.hpp"
 #include "pdfium/pdfium.hpp"
+#include "rendern.hpp"
 
 extern char** environ;
 
@@ -130,12 +134,44 @@ PdfSeite lieferliste(int seite) {
 
 struct Messung {
   double ms = 0;
+  double fertig_ms = 0;  // until the queue had spooled the job, when asked for
   long spitze_kb = 0;
   int code = -1;
   std::string ausgabe;
 };
 
-Messung starten(const std::vector<std::string>& argumente, const std::string& server) {
+double ms_seit(Uhr::time_point anfang) {
+  return std::chrono::duration<double, std::milli>(Uhr::now() - anfang).count();
+}
+
+// The jobs of the queue (every queue when empty) that are waiting or printing. Held or stopped
+// jobs do not count: they filter nothing.
+int laufende_auftraege(const std::string& schlange) {
+  cups_job_t* auftraege = nullptr;
+  const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &auftraege,
+                             schlange.empty() ? nullptr : schlange.c_str(), 0,
+                             CUPS_WHICHJOBS_ACTIVE);
+  int laufend = 0;
+  for (int i = 0; i < n; ++i) {
+    if (auftraege[i].state == IPP_JSTATE_PENDING || auftraege[i].state == IPP_JSTATE_PROCESSING) {
+      ++laufend;
+    }
+  }
+  cupsFreeJobs(n, auftraege);
+  return n < 0 ? 0 : laufend;
+}
+
+// Waits until the queue has no job waiting or printing, at most ten minutes.
+void leerlauf_abwarten(const std::string& schlange) {
+  const auto anfang = Uhr::now();
+  while (laufende_auftraege(schlange) > 0 && ms_seit(anfang) < 600000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Runs the command; with a queue, also waits until that queue is idle again and notes when.
+Messung starten(const std::vector<std::string>& argumente, const std::string& server,
+                const std::string& schlange = {}) {
   std::vector<char*> argv;
   for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -144,16 +180,19 @@ Messung starten(const std::vector<std::string>& argumente, const std::string& se
   for (auto& e : umgebung) envp.push_back(e.data());
   envp.push_back(nullptr);
   int rohr[2];
-  if (::pipe(rohr) != 0) return {};
+  if (::pipe2(rohr, O_CLOEXEC) != 0) return {};
   posix_spawn_file_actions_t aktionen;
   posix_spawn_file_actions_init(&aktionen);
   posix_spawn_file_actions_adddup2(&aktionen, rohr[1], 1);
-  posix_spawn_file_actions_addclose(&aktionen, rohr[0]);
   const auto anfang = Uhr::now();
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &aktionen, nullptr, argv.data(), envp.data()) != 0) return {};
+  const int gestartet = posix_spawn(&pid, argv[0], &aktionen, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&aktionen);
   ::close(rohr[1]);
+  if (gestartet != 0) {
+    ::close(rohr[0]);
+    return {};
+  }
   Messung m;
   char puffer[4096];
   ssize_t n = 0;
@@ -162,59 +201,17 @@ Messung starten(const std::vector<std::string>& argumente, const std::string& se
   int status = 0;
   rusage nutzung{};
   ::wait4(pid, &status, 0, &nutzung);
-  m.ms = std::chrono::duration<double, std::milli>(Uhr::now() - anfang).count();
+  m.ms = ms_seit(anfang);
   m.spitze_kb = nutzung.ru_maxrss;
   m.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (!schlange.empty()) {
+    leerlauf_abwarten(schlange);
+    m.fertig_ms = ms_seit(anfang);
+  }
   return m;
 }
 
-// Waits until no queue of the server is printing, so that no measurement shares the machine
-// with the filters of an earlier job. Held or stopped jobs do not count: they filter nothing.
-void leerlauf_abwarten(const std::string& server) {
-  const std::string zeile = "LC_ALL=C lpstat -h '" + server + "' -p 2>/dev/null";
-  // A job just accepted may not have been started yet.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  for (int i = 0; i < 6000; ++i) {
-    FILE* p = ::popen(zeile.c_str(), "r");
-    if (p == nullptr) return;
-    std::string zustand;
-    char puffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(puffer, 1, sizeof puffer, p)) > 0) zustand.append(puffer, n);
-    ::pclose(p);
-    if (zustand.find("now printing") == std::string::npos) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-}
-
-// The same pages rendered by PDFium alone, band by band, at the given resolution.
-double bare_render_ms(const PdfiumFunktionen& f, const std::string& pdf, int dpi) {
-  const auto anfang = Uhr::now();
-  FPDF_DOCUMENT d = f.FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
-  if (d == nullptr) return -1;
-  const int n = f.FPDF_GetPageCount(d);
-  for (int i = 0; i < n; ++i) {
-    FS_SIZEF g{};
-    f.FPDF_GetPageSizeByIndexF(d, i, &g);
-    FPDF_PAGE s = f.FPDF_LoadPage(d, i);
-    Seitenbild bild;
-    bild.breite = pixel(dpi, g.width);
-    bild.hoehe = pixel(dpi, g.height);
-    bild.bandhoehe = bandhoehe(bild.breite, bild.hoehe);
-    {
-      const Bandquelle q = seitenraster(f, s, g.width, g.height, bild, false);
-      for (std::int32_t erste = 0; erste < bild.hoehe; erste += bild.bandhoehe) {
-        if (!q(erste, std::min(bild.bandhoehe, bild.hoehe - erste))) return -1;
-      }
-    }
-    f.FPDF_ClosePage(s);
-  }
-  f.FPDF_CloseDocument(d);
-  return std::chrono::duration<double, std::milli>(Uhr::now() - anfang).count();
-}
-
 }  // namespace
-
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: %s <CUPS socket> <work folder> [dpi]\n", argv[0]);
@@ -222,6 +219,7 @@ int main(int argc, char** argv) {
   }
   const std::string server = argv[1];
   const fs::path ordner = argv[2];
+  cupsSetServer(server.c_str());
   const int dpi = argc > 3 ? std::atoi(argv[3]) : 300;
   fs::create_directories(ordner);
   auto pdfium = pdfium_laden();
@@ -238,35 +236,57 @@ int main(int argc, char** argv) {
       {"rechnung-1", "A4", {rechnungsseite(1, 1)}},
       {"rechnung-20", "A4", {}},
       {"versandetikett", "Versand", {versandetikett()}},
+      {"lieferliste-1", "A4", {lieferliste(1)}},
       {"lieferliste-100", "A4", {}},
       {"seite-1000mm", "A4", {{1000 * MM, 1000 * MM, rechnungsseite(1, 1).inhalt}}},
   };
   for (int i = 1; i <= 20; ++i) dokumente[1].seiten.push_back(rechnungsseite(i, 20));
-  for (int i = 1; i <= 100; ++i) dokumente[3].seiten.push_back(lieferliste(i));
+  for (int i = 1; i <= 100; ++i) dokumente[4].seiten.push_back(lieferliste(i));
 
-  std::printf("%-16s %5s %10s %9s %10s %9s %8s %8s\n", "document", "pages", "helper ms", "peak MB",
-              "floor ms", "lp ms", "h/floor", "h/lp");
+  std::printf("%-16s %5s %9s %7s %7s %9s %9s %7s %9s %9s %9s %7s\n", "document", "pages",
+              "helper ms", "pages/s", "peak MB", "render ms", "floor ms", "h/floor", "lp ms",
+              "h e2e ms", "lp e2e ms", "e2e h/lp");
+  double liste_1 = 0;
+  double liste_100 = 0;
   for (const Dokument& d : dokumente) {
     const std::string pdf = pdf_dokument(d.seiten, d.name, bild);
     const fs::path datei = ordner / (d.name + ".pdf");
     std::ofstream(datei, std::ios::binary) << pdf;
-    leerlauf_abwarten(server);
+    leerlauf_abwarten({});
     const Messung helfer = starten({QUORVA_DRUCK_HELFER, "drucken", "--drucker", d.schlange, "--datei",
                                     datei.string(), "--titel", d.name},
-                                   server);
+                                   server, d.schlange);
     if (helfer.code != 0) std::fprintf(stderr, "%s: helper: %s", d.name.c_str(), helfer.ausgabe.c_str());
-    leerlauf_abwarten(server);
-    const double boden = bare_render_ms(*pdfium, pdf, dpi);
+    leerlauf_abwarten({});
+    const auto anfang = Uhr::now();
+    const bool gerendert = pdf_rendern(*pdfium, pdf, dpi);
+    const double render = gerendert ? ms_seit(anfang) : -1;
+    const Messung boden = starten({QUORVA_DRUCK_BODEN, datei.string(), std::to_string(dpi)}, server);
+    if (boden.code != 0) std::fprintf(stderr, "%s: floor failed\n", d.name.c_str());
     const Messung lp = starten({"/usr/bin/lp", "-h", server, "-d", d.schlange, "-o",
                                 "print-scaling=none", "-t", d.name, datei.string()},
-                               server);
+                               server, d.schlange);
     if (lp.code != 0) std::fprintf(stderr, "%s: lp: %s", d.name.c_str(), lp.ausgabe.c_str());
-    std::printf("%-16s %5zu %10.0f %9.1f %10.0f %9.0f %8.2f %8.2f\n", d.name.c_str(),
-                d.seiten.size(), helfer.ms, helfer.spitze_kb / 1024.0, boden, lp.ms,
-                helfer.ms / boden, helfer.ms / lp.ms);
+    std::printf("%-16s %5zu %9.0f %7.1f %7.1f %9.0f %9.0f %7.2f %9.0f %9.0f %9.0f %7.2f\n",
+                d.name.c_str(), d.seiten.size(), helfer.ms, d.seiten.size() * 1000.0 / helfer.ms,
+                helfer.spitze_kb / 1024.0, render, boden.ms, helfer.ms / boden.ms, lp.ms,
+                helfer.fertig_ms, lp.fertig_ms, helfer.fertig_ms / lp.fertig_ms);
+    if (d.name == "lieferliste-1") liste_1 = helfer.ms;
+    if (d.name == "lieferliste-100") liste_100 = helfer.ms;
   }
-  std::printf("helper ms: start to job accepted; floor: PDFium alone at %d dpi, same bands; "
-              "lp: lp -o print-scaling=none of the same file to the same queue\n",
+  // The pages beyond the first cost the same each; the first carries the start.
+  const double je_seite = (liste_100 - liste_1) / 99;
+  const double grenze = static_cast<double>(STANDARD_ZEITLIMIT.count());
+  const double passend = je_seite > 0 ? std::floor((grenze - liste_1) / je_seite) + 1 : 0;
+  std::printf("\npage rate: %.1f pages/s (%.1f ms a page beyond the first page's %.0f ms, lieferliste)\n",
+              1000.0 / je_seite, je_seite, liste_1);
+  std::printf("largest page count within the helper's %.0f s time limit: %.0f (estimated; the helper "
+              "accepts up to %d pages)\n",
+              grenze / 1000, passend, HOECHSTE_SEITENZAHL);
+  std::printf("helper ms: start to job accepted; render: PDFium alone in this process at %d dpi, same "
+              "bands; floor: the same as a process of its own (start, PDFium loaded from its folder, "
+              "render); lp: lp -o print-scaling=none of the same file to the same queue; e2e: start "
+              "until the queue is idle again (the spooled output complete)\n",
               dpi);
   return 0;
 }
