@@ -1,6 +1,6 @@
 // Decompression bombs printed by the built helper on the private CUPS server: an error answer
 // and its exit code within the time limit, peak memory within the helper's bound, and no job
-// left in the queue.
+// left in the queue; and a job that the time limit cuts off while PDFium works is cancelled.
 
 #include <gtest/gtest.h>
 
@@ -51,6 +51,27 @@ TEST(Bombe, IsAnsweredWithThePageErrorWithinTheTimeLimitAndTheMemoryBound) {
     // The job the work had started is cancelled, not left waiting for its document.
     EXPECT_EQ(befehl_ausgabe("lpstat -h " + std::string(server) + " -o A4 2>&1"), "");
   }
+  fs::remove_all(ordner);
+}
+
+TEST(Bombe, AJobCutOffByTheTimeLimitIsCancelled) {
+  const char* server = std::getenv("CUPS_SERVER");
+  ASSERT_NE(server, nullptr) << "CUPS_SERVER must name the private server's socket";
+  const fs::path ordner = neuer_ordner("druck-frist");
+  // Within the bound, but parsing its page takes seconds: the time limit ends the job while
+  // PDFium works on it, after the spool job was started.
+  const fs::path datei = ordner / "langsam.pdf";
+  std::ofstream(datei, std::ios::binary) << bomben_pdf({Bombenseite{std::uint64_t{128} << 20}});
+  const Lauf lauf = helfer_starten({{"drucken", "--drucker", "A4", "--datei", datei.string()},
+                                    {"CUPS_SERVER=" + std::string(server), "HOME=" + ordner.string(),
+                                     "QUORVA_DRUCK_ZEITLIMIT_MS=1000"},
+                                    {},
+                                    {},
+                                    std::chrono::seconds(60)});
+  EXPECT_EQ(lauf.ausgabe, R"({"ok":false,"grund":"zeitlimit","text":"Zeitlimit von 2 Minuten \u00fcberschritten"})"
+                          "\n");
+  EXPECT_EQ(lauf.code, 9);
+  EXPECT_EQ(befehl_ausgabe("lpstat -h " + std::string(server) + " -o A4 2>&1"), "");
   fs::remove_all(ordner);
 }
 
