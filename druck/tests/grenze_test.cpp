@@ -62,7 +62,7 @@ TEST(Kindprozess, MemoryBeyondTheBoundIsRefusedToTheWorkOnly) {
   ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &kinder), 0);
   EXPECT_LT(static_cast<std::uint64_t>(kinder.ru_maxrss) * 1024, ADRESSRAUM);
 
-  // Below the bound the work gets what it asks for, and this process keeps no limit.
+  // Below the bound the work gets what it asks for.
   const auto klein = mit_frist_ausfuehren(
       [](Frist) -> Ergebnis<std::string> {
         std::vector<char> v(256 << 20, 'y');
@@ -70,6 +70,18 @@ TEST(Kindprozess, MemoryBeyondTheBoundIsRefusedToTheWorkOnly) {
       },
       milliseconds(20000));
   EXPECT_EQ(klein.zeile, "y");
+
+  // The work runs under the bound and leaves no core file; this process keeps no limit.
+  const auto grenzen = mit_frist_ausfuehren(
+      [](Frist) -> Ergebnis<std::string> {
+        rlimit as{};
+        rlimit core{};
+        ::getrlimit(RLIMIT_AS, &as);
+        ::getrlimit(RLIMIT_CORE, &core);
+        return std::to_string(as.rlim_cur) + " " + std::to_string(core.rlim_cur);
+      },
+      milliseconds(20000));
+  EXPECT_EQ(grenzen.zeile, std::to_string(ADRESSRAUM) + " 0");
   rlimit eigene{};
   ASSERT_EQ(::getrlimit(RLIMIT_AS, &eigene), 0);
   EXPECT_EQ(eigene.rlim_cur, RLIM_INFINITY);

@@ -83,6 +83,9 @@ std::optional<Ausgang> nachricht_lesen(const std::string& n) {
     const rlimit grenze{adressraum, adressraum};
     if (::setrlimit(RLIMIT_AS, &grenze) != 0) ::_exit(1);
   }
+  // A document that ends the work by exhausting its memory leaves no core file of that size.
+  const rlimit kein_abbild{0, 0};
+  ::setrlimit(RLIMIT_CORE, &kein_abbild);
   std::optional<Ausgang> ausgang;
   try {
     ausgang = aus_ergebnis(arbeit(frist));
