@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   const auto sprachen = plattform::ui_sprachen();
   main::SPRACHE.setzen(std::string(sprache::sprache_waehlen(sprachen)));
 
-  static const konfiguration::Zugriffstabelle zugriff;
+  static konfiguration::Zugriffstabelle zugriff;
   std::vector<konfiguration::Seitendatei> seiten;
   for (const auto& d : eingebettet::seiten()) seiten.push_back({d.pfad, d.daten});
   plattform::Linuxoptionen optionen;

@@ -21,10 +21,15 @@ void einmal_rueckruf(plattform::Plattform& plattform, Einmalplatz platz) {
   plattform.posten([platz = std::move(platz)] { platz.ausfuehren(); });
 }
 
+void einmal_rueckruf(const plattform::Posthandle& post, Einmalplatz platz) {
+  post.posten([platz = std::move(platz)] { platz.ausfuehren(); });
+}
+
 void nach_wartezeit(plattform::Plattform& plattform, Einmalplatz platz, std::chrono::nanoseconds dauer) {
-  std::thread([&plattform, platz = std::move(platz), dauer]() mutable {
+  // The sleeper holds the posting handle, not the platform: it may wake after the platform is gone.
+  std::thread([post = plattform.posthandle(), platz = std::move(platz), dauer]() mutable {
     std::this_thread::sleep_for(dauer);
-    einmal_rueckruf(plattform, std::move(platz));
+    einmal_rueckruf(post, std::move(platz));
   }).detach();
 }
 

@@ -36,8 +36,10 @@ class Einmalplatz {
 
 // Posts the run of the slot to the main thread; dropped when the loop has ended.
 void einmal_rueckruf(plattform::Plattform& plattform, Einmalplatz platz);
+void einmal_rueckruf(const plattform::Posthandle& post, Einmalplatz platz);
 
-// A detached worker that sleeps the duration and then posts the run of the slot.
+// A detached worker that sleeps the duration and then posts the run of the slot through the
+// platform's posting handle (the platform need not outlive it).
 void nach_wartezeit(plattform::Plattform& plattform, Einmalplatz platz, std::chrono::nanoseconds dauer);
 
 // nach_wartezeit with 3 s: the latest moment for the first page.
@@ -55,13 +57,13 @@ void start_fortsetzung(const Einmalplatz& platz, Cookies entfernt, Abmelden abme
 }
 
 // The completion of the quit's sweep: logs the sessions out on a worker with 2 s, then posts
-// the run of the slot.
+// the run of the slot (through the posting handle: the platform need not outlive the worker).
 template <class Cookies, class Abmelden>
 void beenden_fortsetzung(plattform::Plattform& plattform, Einmalplatz platz, Cookies entfernt, Abmelden abmelden) {
-  std::thread([&plattform, platz = std::move(platz), entfernt = std::move(entfernt),
+  std::thread([post = plattform.posthandle(), platz = std::move(platz), entfernt = std::move(entfernt),
                abmelden = std::move(abmelden)]() mutable {
     abmelden(entfernt, std::chrono::seconds(2));
-    einmal_rueckruf(plattform, platz);
+    einmal_rueckruf(post, platz);
   }).detach();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The in-memory double of the platform layer: it records every call, keeps windows and webviews
 // as plain records, runs posted closures when the test pumps them, and fails an operation when
-// told to.
+// told to. Its lifetime check lists every call that named a window or webview that does not
+// exist (any more), so a test sees a shell that reaches for a destroyed record. Its parts lie
+// in plattform/double, one file per concern as in the GTK backend.
 
 #include <atomic>
 #include <deque>
@@ -22,10 +24,10 @@ class PlattformDouble : public Plattform {
     bool sichtbar = false;
     bool maximiert = false;
     bool minimiert = false;
-    Rechteck platz{0, 0, 800, 600};
+    Rechteck platz{0, 0, 800, 600};  // the normal rectangle
   };
   struct Webviewdaten {
-    Webviewoptionen optionen;
+    Webviewoptionen optionen;  // `fenster` and `platz` follow moves and placements
     std::string adresse;
     bool sichtbar = true;
   };
@@ -34,12 +36,15 @@ class PlattformDouble : public Plattform {
     std::string json;
   };
 
-  // The thread that builds the double counts as the main thread.
-  explicit PlattformDouble(const konfiguration::Zugriffstabelle* zugriff = nullptr);
+  // The thread that builds the double counts as the main thread. The access table is shared
+  // with the caller, who may add capabilities to it too.
+  explicit PlattformDouble(konfiguration::Zugriffstabelle* zugriff = nullptr);
+  ~PlattformDouble() override;
 
   // --- Test controls ------------------------------------------------------------------------
-  // Operations named here fail (e.g. "fenster_erstellen", "fenster_zeigen", "webview_erstellen").
-  void fehlschlagen(const std::string& operation) { fehlschlagend_.insert(operation); }
+  // Operations named here fail (e.g. "fenster_erstellen", "fenster_zeigen", "webview_erstellen",
+  // "webview_verlegen"; a query named here gives none).
+  void fehlschlagen(const std::string& operation);
   // Runs the posted closures (also those posted meanwhile); returns how many ran.
   std::size_t abarbeiten();
   // From now on posted closures are dropped unrun, as after the end of the loop.
@@ -65,24 +70,43 @@ class PlattformDouble : public Plattform {
   // Delivers an event to the registered handlers.
   void fensterereignis(const Fensterereignis& e);
   void ladeereignis(const Ladeereignis& e);
+  void titelereignis(const Titelereignis& e);
+  // The window manager: the user minimises or restores a window, and so on. Changes the record
+  // and delivers the `zustand` event as GTK would.
+  void fensterzustand(const std::string& label, bool minimiert, bool maximiert);
+  // The session ends (as SIGTERM would): the session-end handler runs.
+  void sitzungsende_ausloesen();
+  // Lifetime check: every call so far that named an unknown window or webview, e.g.
+  // "webview_laden tab-3".
+  std::vector<std::string> verwaiste_aufrufe() const;
+  void engine_setzen(std::string version, std::string user_agent);
 
   // --- Plattform ----------------------------------------------------------------------------
   void posten(std::function<void()> aufgabe) override;
   bool ist_hauptthread() const override;
   void laufen(std::function<void(Laufereignis)> ereignis) override;
   void beenden() override;
+  Posthandle posthandle() const override;
 
   PErgebnis<void> fenster_erstellen(const Fensteroptionen& optionen) override;
   PErgebnis<void> fenster_zeigen(const std::string& label) override;
   void fenster_verbergen(const std::string& label) override;
   void fenster_schliessen(const std::string& label) override;
+  void fenster_schliessen_anfragen(const std::string& label) override;
   PErgebnis<void> fenster_maximieren(const std::string& label, bool maximiert) override;
   void fenster_minimieren(const std::string& label) override;
+  void fenster_entminimieren(const std::string& label) override;
   bool fenster_maximiert(const std::string& label) const override;
+  bool fenster_minimiert(const std::string& label) const override;
+  bool fenster_sichtbar(const std::string& label) const override;
   void fenster_nach_vorn(const std::string& label, const std::string& token) override;
   void fenster_fokussieren(const std::string& label) override;
   std::optional<Rechteck> fenster_platz(const std::string& label) const override;
   void fenster_platz_setzen(const std::string& label, const Rechteck& platz) override;
+  std::optional<Platzierung> fenster_platzierung(const std::string& label) const override;
+  std::optional<Rechteck> fenster_innen(const std::string& label) const override;
+  std::optional<Monitor> fenster_monitor(const std::string& label) const override;
+  std::optional<int> fenster_skalierung(const std::string& label) const override;
   void fenster_titel_setzen(const std::string& label, const std::string& titel) override;
   bool fenster_existiert(const std::string& label) const override;
   void fenster_ziehen_beginnen(const std::string& label) override;
@@ -100,29 +124,42 @@ class PlattformDouble : public Plattform {
   void webview_sichtbar(const std::string& label, bool sichtbar) override;
   void webview_fokussieren(const std::string& label) override;
   void webview_schliessen(const std::string& label) override;
+  PErgebnis<void> webview_verlegen(const std::string& label, const std::string& fenster,
+                                   const std::optional<Rechteck>& platz) override;
   void skript_ausfuehren(const std::string& label, const std::string& skript,
                          std::function<void(PErgebnis<std::string>)> fertig) override;
   void ladeereignisse_setzen(std::function<void(const Ladeereignis&)> handler) override;
+  void titelereignisse_setzen(std::function<void(const Titelereignis&)> handler) override;
   void navigationsfilter_setzen(Navigationsfilter filter) override;
   void downloads_setzen(std::function<void(Download)> handler) override;
   std::optional<std::filesystem::path> download_ordner() const override;
 
   void befehle_setzen(Befehlshandler handler) override;
+  PErgebnis<void> faehigkeit_hinzufuegen(const konfiguration::Faehigkeit& faehigkeit) override;
   void blockierend(std::function<void()> arbeit) override;
   void meldung_zeigen(const std::optional<std::string>& besitzer, const std::string& titel,
                       const std::string& text, bool fehler) override;
+  std::string engine_version() const override;
+  std::string standard_user_agent() const override;
+  void sitzungsende_setzen(std::function<void()> handler) override;
+
+  struct Postkasten;
 
  private:
   void notieren(std::string eintrag) const;
   bool scheitert(const std::string& operation) const;
+  // Records a call on an unknown label for the lifetime check (under the lock).
+  void verwaist(const std::string& eintrag) const;
+  // Destroys the window's record and its webviews' and reports `zerstoert`.
+  void fenster_entfernen(const std::string& label);
 
-  const konfiguration::Zugriffstabelle* zugriff_;
+  konfiguration::Zugriffstabelle* zugriff_;
   std::thread::id hauptthread_;
   mutable std::mutex sperre_;
   mutable std::vector<std::string> protokoll_;
+  mutable std::vector<std::string> verwaist_;
   std::set<std::string> fehlschlagend_;
-  std::deque<std::function<void()>> gepostet_;
-  bool beendet_ = false;
+  std::shared_ptr<Postkasten> postkasten_;
   std::atomic<bool> laeuft_{false};
   std::map<std::string, Fensterdaten> fenster_;
   std::map<std::string, Webviewdaten> webviews_;
@@ -131,6 +168,11 @@ class PlattformDouble : public Plattform {
   std::string skriptantwort_ = "null";
   std::function<void(const Fensterereignis&)> fensterhandler_;
   std::function<void(const Ladeereignis&)> ladehandler_;
+  std::function<void(const Titelereignis&)> titelhandler_;
+  std::function<void()> sitzungsende_;
+  std::string engine_version_ = "2.50.6";
+  std::string user_agent_ =
+      "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/60.5 Safari/605.1.15";
   Navigationsfilter filter_;
   Befehlshandler befehle_;
   std::function<void(Download)> downloads_;

@@ -1,7 +1,19 @@
 #pragma once
 // The platform layer of the shell: event loop, windows, webviews, the IPC bridge, the blocking
-// pool and message boxes. Two implementations: the GTK/WebKitGTK backend (plattform/linux) and
-// the in-memory double (plattform/double.hpp) for unit tests.
+// pool, message boxes and the end of the session. Two implementations: the GTK/WebKitGTK backend
+// (plattform/linux) and the in-memory double (plattform/double.hpp, plattform/double) for unit
+// tests. Each concern has one file of the same name in both: schleife (event loop, posting),
+// fenster (windows), webviews (webviews, title and load events), bruecke (IPC bridge and access
+// table), downloads, dienste (message boxes, blocking pool, folders, engine facts) and
+// sitzungsende.
+//
+// Units: every position and size of this interface is in GTK logical pixels (global screen
+// coordinates for windows and monitors, window-relative for webviews), and every scale factor
+// it reports is 1. GTK applies its integer scale (GDK_SCALE) itself below this layer, so
+// pixel arithmetic made against these values stays right at any scale.
+//
+// Threads: everything runs on the main thread unless a call says otherwise. posten(), the
+// posting handle, blockierend() and meldung_zeigen() may be called from any thread.
 
 #include <filesystem>
 #include <functional>
@@ -15,6 +27,7 @@
 #include <vector>
 
 #include "gemeinsam/ergebnis.hpp"
+#include "konfiguration/zugriff.hpp"
 
 namespace quorva::plattform {
 
@@ -43,19 +56,40 @@ struct Rechteck {
 struct Monitor {
   Rechteck flaeche;         // in global logical pixels
   Rechteck arbeitsflaeche;  // without panels
-  int skalierung = 1;       // integer scale factor
+  int skalierung = 1;       // always 1: see the unit convention above
   bool primaer = false;
+  bool operator==(const Monitor&) const = default;
+};
+
+// An opaque or translucent colour, 8 bits per channel.
+struct Farbe {
+  unsigned char rot = 0, gruen = 0, blau = 0, alpha = 255;
+  bool operator==(const Farbe&) const = default;
+};
+
+// Where a window sits when it is not maximised (also while it is maximised or minimised), and
+// whether it is maximised (also when it was maximised before it was minimised).
+struct Platzierung {
+  Rechteck normal;
+  bool maximiert = false;
+  bool operator==(const Platzierung&) const = default;
 };
 
 // The edges and corners of a window, for resizing.
 enum class Kante { oben, unten, links, rechts, oben_links, oben_rechts, unten_links, unten_rechts };
 
+// A window is created hidden and undecorated; fenster_zeigen() shows it.
 struct Fensteroptionen {
   std::string label;
   std::string titel;
   std::optional<Rechteck> platz;  // none: default size, placed by the system
   int min_breite = 0;
   int min_hoehe = 0;
+  // Set: a close request (window manager, fenster_schliessen_anfragen) only reports
+  // `schliessen_angefragt` and the window stays; the shell decides. Unset: the request is
+  // reported and the window then closes.
+  bool schliessen_abfangen = false;
+  std::optional<Farbe> hintergrund;  // none: the theme's background
 };
 
 struct Webviewoptionen {
@@ -67,16 +101,35 @@ struct Webviewoptionen {
   bool fenster_oeffnen = false;         // window.open without a user gesture reaches the shell
   std::optional<std::string> user_agent;
   std::vector<std::string> init_skripte;  // main frame, before the page's own scripts
+  bool fokussiert = false;                // takes the keyboard focus when it is created
+  std::optional<Farbe> hintergrund;       // drawn before the page paints; none: white
 };
 
 // Events of the event loop that reach the run callback.
 enum class Laufereignis { bereit, ende };
 
-enum class Fensterereignisart { schliessen_angefragt, fokus, verschoben, groesse };
+// `fokus`: the window got the keyboard focus; `zustand`: minimised or maximised changed;
+// `zerstoert`: the window is gone (its webviews with it), the last event of its label.
+enum class Fensterereignisart {
+  schliessen_angefragt,
+  fokus,
+  fokus_verloren,
+  verschoben,
+  groesse,
+  zustand,
+  skalierung,
+  zerstoert
+};
 
 struct Fensterereignis {
   std::string label;
   Fensterereignisart art;
+};
+
+// The document title of a webview changed ("" while it has none).
+struct Titelereignis {
+  std::string webview;
+  std::string titel;
 };
 
 enum class Ladeereignisart { gestartet, uebernommen, abgeschlossen, fehlgeschlagen };
@@ -126,8 +179,35 @@ struct Aufruf {
   std::function<void(bool ok, std::string json)> antworten;
 };
 
-// The error value of a refused call.
+// The error value of a call that names no command the bridge could read.
 inline constexpr std::string_view NICHT_ERLAUBT = "nicht erlaubt";
+
+// The error text of a call that the access table refuses: it names the command.
+std::string verweigert_text(std::string_view befehl);
+
+// Posts closures to the main thread of a platform; what a posting handle holds.
+class Postziel {
+ public:
+  virtual ~Postziel() = default;
+  virtual void posten(std::function<void()> aufgabe) = 0;
+  virtual bool ist_hauptthread() const = 0;
+};
+
+// A copyable handle that posts to the main thread of the platform that made it, from any
+// thread. It outlives the platform: once the loop has ended or the platform is gone, posted
+// closures are dropped unrun (and released at once). An empty handle drops everything.
+class Posthandle {
+ public:
+  Posthandle() = default;
+  explicit Posthandle(std::shared_ptr<Postziel> ziel) : ziel_(std::move(ziel)) {}
+  void posten(std::function<void()> aufgabe) const {
+    if (ziel_) ziel_->posten(std::move(aufgabe));
+  }
+  bool ist_hauptthread() const { return ziel_ && ziel_->ist_hauptthread(); }
+
+ private:
+  std::shared_ptr<Postziel> ziel_;
+};
 
 // False: no such command.
 using Befehlshandler = std::function<bool(Aufruf)>;
@@ -147,20 +227,39 @@ class Plattform {
   // `ende` just before it returns.
   virtual void laufen(std::function<void(Laufereignis)> ereignis) = 0;
   virtual void beenden() = 0;
+  // The handle for detached threads and sleepers; from any thread.
+  virtual Posthandle posthandle() const = 0;
 
   // --- Windows (main thread) -----------------------------------------------------------------
   virtual PErgebnis<void> fenster_erstellen(const Fensteroptionen& optionen) = 0;
   virtual PErgebnis<void> fenster_zeigen(const std::string& label) = 0;
   virtual void fenster_verbergen(const std::string& label) = 0;
+  // Destroys the window and its webviews at once (the `zerstoert` event follows).
   virtual void fenster_schliessen(const std::string& label) = 0;
+  // Asks the window to close as the window manager's close button does: the
+  // `schliessen_angefragt` event follows later, and the window closes unless it intercepts.
+  virtual void fenster_schliessen_anfragen(const std::string& label) = 0;
   virtual PErgebnis<void> fenster_maximieren(const std::string& label, bool maximiert) = 0;
   virtual void fenster_minimieren(const std::string& label) = 0;
+  virtual void fenster_entminimieren(const std::string& label) = 0;
   virtual bool fenster_maximiert(const std::string& label) const = 0;
+  virtual bool fenster_minimiert(const std::string& label) const = 0;
+  virtual bool fenster_sichtbar(const std::string& label) const = 0;
   // Raises and focuses the window; `token` is the activation token of the start that asks.
   virtual void fenster_nach_vorn(const std::string& label, const std::string& token) = 0;
   virtual void fenster_fokussieren(const std::string& label) = 0;
+  // The window's frame position and its size as it is now.
   virtual std::optional<Rechteck> fenster_platz(const std::string& label) const = 0;
+  // Moves and sizes the window; a hidden window stays hidden, a maximised one gets it as its
+  // normal rectangle.
   virtual void fenster_platz_setzen(const std::string& label, const Rechteck& platz) = 0;
+  virtual std::optional<Platzierung> fenster_platzierung(const std::string& label) const = 0;
+  // The screen position and size of the area that holds the webviews.
+  virtual std::optional<Rechteck> fenster_innen(const std::string& label) const = 0;
+  // The monitor that holds most of the window; none for an unknown window.
+  virtual std::optional<Monitor> fenster_monitor(const std::string& label) const = 0;
+  // Always 1 for an existing window (see the unit convention above).
+  virtual std::optional<int> fenster_skalierung(const std::string& label) const = 0;
   virtual void fenster_titel_setzen(const std::string& label, const std::string& titel) = 0;
   virtual bool fenster_existiert(const std::string& label) const = 0;
   // The page-drawn drag area and resize borders: start moving or resizing with the pointer
@@ -182,10 +281,15 @@ class Plattform {
   virtual void webview_sichtbar(const std::string& label, bool sichtbar) = 0;
   virtual void webview_fokussieren(const std::string& label) = 0;
   virtual void webview_schliessen(const std::string& label) = 0;
+  // Moves a live webview into another window at the rectangle (none: it fills the window). Its
+  // page, input and bridge identity stay; the next bridge call names the new window.
+  virtual PErgebnis<void> webview_verlegen(const std::string& label, const std::string& fenster,
+                                           const std::optional<Rechteck>& platz) = 0;
   // Evaluates script text in the main frame; `fertig` gets the result as JSON text.
   virtual void skript_ausfuehren(const std::string& label, const std::string& skript,
                                  std::function<void(PErgebnis<std::string>)> fertig) = 0;
   virtual void ladeereignisse_setzen(std::function<void(const Ladeereignis&)> handler) = 0;
+  virtual void titelereignisse_setzen(std::function<void(const Titelereignis&)> handler) = 0;
   // Asked for main-frame navigations only; subframes load within the page's rules.
   virtual void navigationsfilter_setzen(Navigationsfilter filter) = 0;
   // Receives every download on the main thread. Without a handler the engine picks the target.
@@ -196,6 +300,9 @@ class Plattform {
   // --- IPC bridge ---------------------------------------------------------------------------
   // Receives every admitted call on the main thread.
   virtual void befehle_setzen(Befehlshandler handler) = 0;
+  // Adds a capability to the access table while the shell runs; from any thread. An unknown
+  // permission is an error and adds nothing.
+  virtual PErgebnis<void> faehigkeit_hinzufuegen(const konfiguration::Faehigkeit& faehigkeit) = 0;
 
   // --- Blocking pool ------------------------------------------------------------------------
   virtual void blockierend(std::function<void()> arbeit) = 0;
@@ -204,12 +311,23 @@ class Plattform {
   // Shows one box with an OK button and returns when it is closed. From any thread.
   virtual void meldung_zeigen(const std::optional<std::string>& besitzer, const std::string& titel,
                               const std::string& text, bool fehler) = 0;
+
+  // --- Engine facts -------------------------------------------------------------------------
+  // The version of the running web engine ("2.50.6") and the user agent it sends by default.
+  virtual std::string engine_version() const = 0;
+  virtual std::string standard_user_agent() const = 0;
+
+  // --- End of the session -------------------------------------------------------------------
+  // Called on the main thread when the session ends (SIGTERM or SIGHUP for the process); the
+  // process then no longer ends by itself: the handler decides. Process-wide, one handler.
+  virtual void sitzungsende_setzen(std::function<void()> handler) = 0;
 };
 
 // Asks the main thread from another thread and waits for the answer; none when the loop has
-// ended and the question was dropped. On the main thread the question runs at once.
-template <class F>
-auto fragen(Plattform& plattform, F frage) -> std::optional<std::invoke_result_t<F&>> {
+// ended and the question was dropped. On the main thread the question runs at once. Works with
+// the platform and with a posting handle.
+template <class Ziel, class F>
+auto fragen(Ziel&& plattform, F frage) -> std::optional<std::invoke_result_t<F&>> {
   using T = std::invoke_result_t<F&>;
   static_assert(!std::is_void_v<T>, "a question has an answer");
   if (plattform.ist_hauptthread()) return frage();

@@ -99,7 +99,8 @@ TEST_F(WebviewTest, VerweigerterAufrufErreichtKeinenBefehl) {
          "quorvaAufruf('quorva_abbrechen', {}).then(() => e.push('ja'), f => e.push(f));"
          "quorvaAufruf('quorva_gibtsnicht').then(() => e.push('ja'), f => e.push(f)); 0");
   ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "e.length") == "2"; }));
-  EXPECT_EQ(skript("tab-1", "e.join('|')"), "\"nicht erlaubt|nicht erlaubt\"");
+  // Each refusal names its command.
+  EXPECT_EQ(skript("tab-1", "e.join('|')"), "\"quorva_abbrechen nicht erlaubt|quorva_gibtsnicht nicht erlaubt\"");
   EXPECT_TRUE(aufrufe.empty());
 }
 
@@ -204,7 +205,7 @@ TEST_F(WebviewTest, AufrufWaehrendDerNavigationZaehltMitDerAdresseDesAufrufers) 
   skript("tab-1", "quorvaAufruf('quorva_druck_status', {}).then(() => { window.r = 'zugelassen'; },"
                   " f => { window.r = 'abgelehnt: ' + f; }); 0");
   ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "typeof window.r") == "\"string\""; }));
-  EXPECT_EQ(skript("tab-1", "window.r"), "\"abgelehnt: nicht erlaubt\"");
+  EXPECT_EQ(skript("tab-1", "window.r"), "\"abgelehnt: quorva_druck_status nicht erlaubt\"");
   EXPECT_TRUE(aufrufe.empty()) << aufrufe[0];
 
   fremd.gehalten(std::nullopt);

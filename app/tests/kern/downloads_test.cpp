@@ -35,7 +35,9 @@ class Downloads : public ::testing::Test {
     std::string vorlage = "/tmp/downloads-test-XXXXXX";
     ordner = ::mkdtemp(vorlage.data());
     p.download_ordner_setzen(ordner);
-    ASSERT_TRUE(p.fenster_erstellen(Fensteroptionen{"main", "", {}, 0, 0}).ok());
+    Fensteroptionen f;
+    f.label = "main";
+    ASSERT_TRUE(p.fenster_erstellen(f).ok());
     Webviewoptionen w;
     w.label = "tab-1";
     w.fenster = "main";

@@ -47,6 +47,24 @@ TEST(Einmalplatz, WerfenderRueckrufLeertDenPlatz) {
   EXPECT_EQ(laeufe, 1);
 }
 
+// A sleeper that wakes after the platform is gone posts into nothing: it holds the posting
+// handle, not the platform (under AddressSanitizer a plain reference is a use after free).
+TEST(Einmalplatz, SchlaeferUeberlebtDiePlattform) {
+  auto p = std::make_unique<PlattformDouble>();
+  std::atomic<int> laeufe{0};
+  Einmalplatz platz([&] { ++laeufe; });
+  nach_wartezeit(*p, platz, 20ms);
+  std::atomic<bool> abgemeldet{false};
+  beenden_fortsetzung(*p, platz, std::vector<std::string>{"s"}, [&](const auto&, auto) {
+    std::this_thread::sleep_for(20ms);
+    abgemeldet = true;
+  });
+  p.reset();
+  while (!abgemeldet.load()) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(60ms);
+  EXPECT_EQ(laeufe.load(), 0);
+}
+
 // Sweep first: the page shows at once; the sleeper later finds the slot empty.
 TEST(Einmalplatz, FortsetzungVorDemSchlaefer) {
   PlattformDouble p;

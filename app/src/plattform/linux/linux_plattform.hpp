@@ -1,5 +1,12 @@
 #pragma once
-// The Linux backend of the platform layer: GTK 3 on X11 and WebKitGTK 4.1.
+// The Linux backend of the platform layer: GTK 3 on X11 and WebKitGTK 4.1. Its parts lie in files
+// of the same names as the double's (schleife, fenster, webviews, bruecke, downloads, dienste,
+// sitzungsende); plattform.cpp starts it and holds the web context and the local pages.
+//
+// Lifetimes: a window or webview record lives until its widget is disposed, not only until it
+// is destroyed; from its destroy on it is out of the label maps and marked dead, and every
+// signal handler checks that mark first, so no signal reaches a freed record or a platform
+// that is gone.
 
 #include <atomic>
 #include <filesystem>
@@ -26,7 +33,7 @@ struct Linuxoptionen {
   std::filesystem::path datenordner;         // the storage root of the webviews
   std::filesystem::path erweiterungsordner;  // holds the web-process extension
   std::vector<std::span<const konfiguration::Seitendatei>> seiten;  // served on the local origin
-  const konfiguration::Zugriffstabelle* zugriff = nullptr;          // must outlive the platform
+  konfiguration::Zugriffstabelle* zugriff = nullptr;  // must outlive the platform; grows at run time
   std::size_t blockierende_threads = 4;
 };
 
@@ -60,18 +67,27 @@ class LinuxPlattform : public Plattform {
   bool ist_hauptthread() const override;
   void laufen(std::function<void(Laufereignis)> ereignis) override;
   void beenden() override;
+  Posthandle posthandle() const override;
 
   PErgebnis<void> fenster_erstellen(const Fensteroptionen& optionen) override;
   PErgebnis<void> fenster_zeigen(const std::string& label) override;
   void fenster_verbergen(const std::string& label) override;
   void fenster_schliessen(const std::string& label) override;
+  void fenster_schliessen_anfragen(const std::string& label) override;
   PErgebnis<void> fenster_maximieren(const std::string& label, bool maximiert) override;
   void fenster_minimieren(const std::string& label) override;
+  void fenster_entminimieren(const std::string& label) override;
   bool fenster_maximiert(const std::string& label) const override;
+  bool fenster_minimiert(const std::string& label) const override;
+  bool fenster_sichtbar(const std::string& label) const override;
   void fenster_nach_vorn(const std::string& label, const std::string& token) override;
   void fenster_fokussieren(const std::string& label) override;
   std::optional<Rechteck> fenster_platz(const std::string& label) const override;
   void fenster_platz_setzen(const std::string& label, const Rechteck& platz) override;
+  std::optional<Platzierung> fenster_platzierung(const std::string& label) const override;
+  std::optional<Rechteck> fenster_innen(const std::string& label) const override;
+  std::optional<Monitor> fenster_monitor(const std::string& label) const override;
+  std::optional<int> fenster_skalierung(const std::string& label) const override;
   void fenster_titel_setzen(const std::string& label, const std::string& titel) override;
   bool fenster_existiert(const std::string& label) const override;
   void fenster_ziehen_beginnen(const std::string& label) override;
@@ -89,46 +105,60 @@ class LinuxPlattform : public Plattform {
   void webview_sichtbar(const std::string& label, bool sichtbar) override;
   void webview_fokussieren(const std::string& label) override;
   void webview_schliessen(const std::string& label) override;
+  PErgebnis<void> webview_verlegen(const std::string& label, const std::string& fenster,
+                                   const std::optional<Rechteck>& platz) override;
   void skript_ausfuehren(const std::string& label, const std::string& skript,
                          std::function<void(PErgebnis<std::string>)> fertig) override;
   void ladeereignisse_setzen(std::function<void(const Ladeereignis&)> handler) override;
+  void titelereignisse_setzen(std::function<void(const Titelereignis&)> handler) override;
   void navigationsfilter_setzen(Navigationsfilter filter) override;
   void downloads_setzen(std::function<void(Download)> handler) override;
   std::optional<std::filesystem::path> download_ordner() const override;
 
   void befehle_setzen(Befehlshandler handler) override;
+  PErgebnis<void> faehigkeit_hinzufuegen(const konfiguration::Faehigkeit& faehigkeit) override;
   void blockierend(std::function<void()> arbeit) override;
   void meldung_zeigen(const std::optional<std::string>& besitzer, const std::string& titel,
                       const std::string& text, bool fehler) override;
+  std::string engine_version() const override;
+  std::string standard_user_agent() const override;
+  void sitzungsende_setzen(std::function<void()> handler) override;
 
   struct Fenster;
   struct Webview;
   struct Postfach;
+  struct Downloadweiche;
+  struct Sitzungsende;
 
  private:
   explicit LinuxPlattform(Linuxoptionen optionen);
   Fenster* fenster_suchen(const std::string& label) const;
   Webview* webview_suchen(const std::string& label) const;
   static void lokal_beantworten(WebKitURISchemeRequest* anfrage, void* daten);
-  void fenster_entfernen(const std::string& label);
+  // The window is being destroyed: its record and those of its webviews leave the maps.
+  void fenster_entfernen(Fenster* f);
+  void webview_entfernen(Webview* w);
+  void fensterereignis_melden(const std::string& label, Fensterereignisart art);
 
   friend struct Rueckrufe;
 
   Linuxoptionen optionen_;
   std::thread::id hauptthread_;
-  std::shared_ptr<std::atomic<bool>> beendet_;
   std::shared_ptr<Postfach> postfach_;  // closures posted to the main loop and not yet run
   GMainLoop* schleife_ = nullptr;
   WebKitWebContext* kontext_ = nullptr;
   std::string aufrufschluessel_;
-  std::map<std::string, std::unique_ptr<Fenster>> fenster_;
-  std::map<std::string, std::unique_ptr<Webview>> webviews_;
+  // Live records only; a record itself is freed when its widget is disposed.
+  std::map<std::string, Fenster*> fenster_;
+  std::map<std::string, Webview*> webviews_;
   std::map<std::string, std::unique_ptr<Schemahandler>> schemata_;
   std::function<void(const Fensterereignis&)> fensterhandler_;
   std::function<void(const Ladeereignis&)> ladehandler_;
+  std::function<void(const Titelereignis&)> titelhandler_;
   Navigationsfilter filter_;
   Befehlshandler befehle_;
-  std::function<void(Download)> downloadhandler_;
+  std::shared_ptr<Downloadweiche> downloads_;
+  std::shared_ptr<Sitzungsende> sitzungsende_;
   Arbeitspool pool_;
 };
 

@@ -1,0 +1,103 @@
+// The IPC bridge of the Linux backend: user messages from the web-process extension, checked
+// against the invoke key and the access table, answered once.
+#include <atomic>
+
+#include "dateien/dateien.hpp"
+#include "plattform/linux/intern.hpp"
+
+namespace quorva::plattform {
+
+namespace {
+
+void antwort_senden(WebKitUserMessage* nachricht, bool ok, const std::string& json) {
+  webkit_user_message_send_reply(nachricht,
+                                 webkit_user_message_new(NACHRICHT_ANTWORT, g_variant_new("(bs)", ok, json.c_str())));
+}
+
+// The answer of one call: sent once, on the main thread. It holds the post box, not the
+// platform, so that an answer after the platform is gone is only dropped.
+struct Antwortzustand {
+  std::shared_ptr<LinuxPlattform::Postfach> fach;
+  WebKitUserMessage* nachricht;
+  std::atomic<bool> beantwortet{false};
+  ~Antwortzustand() {
+    if (beantwortet.load()) return;
+    // Dropped without an answer: the page's call still ends.
+    WebKitUserMessage* n = nachricht;
+    posten_an(fach, [n] {
+      antwort_senden(n, false, dateien::json_text("keine Antwort"));
+      g_object_unref(n);
+    });
+  }
+};
+
+}  // namespace
+
+bool gleich_in_fester_zeit(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char unterschied = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) unterschied |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return unterschied == 0;
+}
+
+gboolean Rueckrufe::nachricht(WebKitWebView*, WebKitUserMessage* nachricht, gpointer daten) {
+  auto* w = static_cast<LinuxPlattform::Webview*>(daten);
+  const char* name = webkit_user_message_get_name(nachricht);
+  GVariant* parameter = webkit_user_message_get_parameters(nachricht);
+  if (g_strcmp0(name, NACHRICHT_ZIEHEN) == 0) {
+    if (w->tot || !parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE("(sb)"))) return TRUE;
+    LinuxPlattform& p = *w->plattform;
+    const char* schluessel = nullptr;
+    gboolean doppelt = FALSE;
+    g_variant_get(parameter, "(&sb)", &schluessel, &doppelt);
+    if (!gleich_in_fester_zeit(schluessel, p.aufrufschluessel_)) return TRUE;
+    if (doppelt) {
+      auto ergebnis = p.fenster_maximieren(w->fenster, !p.fenster_maximiert(w->fenster));
+      (void)ergebnis;
+    } else {
+      p.fenster_ziehen_beginnen(w->fenster);
+    }
+    return TRUE;
+  }
+  if (g_strcmp0(name, NACHRICHT_AUFRUF) != 0) return FALSE;
+
+  if (w->tot || !parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE("(ssss)"))) {
+    antwort_senden(nachricht, false, dateien::json_text(NICHT_ERLAUBT));
+    return TRUE;
+  }
+  LinuxPlattform& p = *w->plattform;
+  const char *schluessel = nullptr, *befehl = nullptr, *argumente = nullptr, *adresse = nullptr;
+  g_variant_get(parameter, "(&s&s&s&s)", &schluessel, &befehl, &argumente, &adresse);
+  // The calling webview is this view; its window is the one that holds it now; the page's
+  // address is the calling document's own.
+  if (!gleich_in_fester_zeit(schluessel, p.aufrufschluessel_) || !p.optionen_.zugriff ||
+      !p.optionen_.zugriff->zulassen(befehl, w->label, w->fenster, adresse) || !p.befehle_) {
+    antwort_senden(nachricht, false, dateien::json_text(verweigert_text(befehl)));
+    return TRUE;
+  }
+  auto zustand = std::make_shared<Antwortzustand>();
+  zustand->fach = p.postfach_;
+  zustand->nachricht = WEBKIT_USER_MESSAGE(g_object_ref(nachricht));
+  Aufruf aufruf{befehl, argumente, w->label, w->fenster, adresse, [zustand](bool ok, std::string json) {
+                  if (zustand->beantwortet.exchange(true)) return;
+                  WebKitUserMessage* n = zustand->nachricht;
+                  posten_an(zustand->fach, [n, ok, json = std::move(json)] {
+                    antwort_senden(n, ok, json);
+                    g_object_unref(n);
+                  });
+                }};
+  if (!p.befehle_(aufruf)) aufruf.antworten(false, dateien::json_text("unbekannter Befehl"));
+  return TRUE;
+}
+
+void LinuxPlattform::befehle_setzen(Befehlshandler handler) { befehle_ = std::move(handler); }
+
+PErgebnis<void> LinuxPlattform::faehigkeit_hinzufuegen(const konfiguration::Faehigkeit& faehigkeit) {
+  if (!optionen_.zugriff) return fehlschlag(Fehler{"keine Zugriffstabelle"});
+  // The table has a lock of its own: callable from any thread.
+  auto ergebnis = optionen_.zugriff->faehigkeit_hinzufuegen(faehigkeit);
+  if (!ergebnis) return fehlschlag(Fehler{ergebnis.fehler()});
+  return {};
+}
+
+}  // namespace quorva::plattform

@@ -1,0 +1,103 @@
+// System services of the Linux backend: message boxes, the blocking pool, the download folder,
+// the single-instance watch and the facts of the web engine.
+#include <glib-unix.h>
+#include <unistd.h>
+
+#include "plattform/einzelinstanz.hpp"
+#include "plattform/linux/intern.hpp"
+#include "plattform/meldung.hpp"
+
+namespace quorva::plattform {
+
+// --- Message boxes ------------------------------------------------------------------------
+
+namespace {
+
+void dialog_zeigen(GtkWindow* besitzer, const std::string& titel, const std::string& text, bool fehler) {
+  GtkWidget* dialog = gtk_message_dialog_new(besitzer, GTK_DIALOG_MODAL, fehler ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO,
+                                             GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), titel.c_str());
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  gtk_window_present(GTK_WINDOW(dialog));
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
+}  // namespace
+
+void LinuxPlattform::meldung_zeigen(const std::optional<std::string>& besitzer, const std::string& titel,
+                                    const std::string& text, bool fehler) {
+  auto zeigen = [this, besitzer, titel, text, fehler] {
+    Fenster* f = besitzer ? fenster_suchen(*besitzer) : nullptr;
+    dialog_zeigen(f ? GTK_WINDOW(f->fenster) : nullptr, titel, text, fehler);
+    return true;
+  };
+  if (ist_hauptthread()) {
+    zeigen();
+    return;
+  }
+  // From another thread: the main thread shows it; once the loop has ended, a process of its own.
+  if (!fragen(*this, zeigen)) meldung_in_eigenem_prozess(titel, text, fehler);
+}
+
+std::optional<int> meldungsprozess(int argc, char** argv) {
+  if (argc < 5 || std::string_view(argv[1]) != MELDUNG_ARGUMENT) return std::nullopt;
+  const bool fehler = std::string_view(argv[2]) == "fehler";
+  const std::string titel = argv[3], text = argv[4];
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const std::string aus = meldung_als_text(titel, text);
+    if (::write(STDERR_FILENO, aus.data(), aus.size()) < 0) return 1;
+    return 0;
+  }
+  dialog_zeigen(nullptr, titel, text, fehler);
+  return 0;
+}
+
+// --- Blocking pool and folders ------------------------------------------------------------
+
+void LinuxPlattform::blockierend(std::function<void()> arbeit) {
+  if (!pool_.einreihen(std::move(arbeit))) return;
+}
+
+std::optional<std::filesystem::path> LinuxPlattform::download_ordner() const {
+  const char* ordner = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (!ordner || *ordner != '/') ordner = g_get_home_dir();
+  if (!ordner || *ordner != '/') return std::nullopt;
+  return std::filesystem::path(ordner);
+}
+
+// --- Single-instance watch ----------------------------------------------------------------
+
+void LinuxPlattform::instanz_beobachten(Einzelinstanz& instanz, std::function<void(const Zweitstart&)> handler) {
+  struct Beobachter {
+    Einzelinstanz* instanz;
+    std::function<void(const Zweitstart&)> handler;
+  };
+  g_unix_fd_add_full(
+      G_PRIORITY_DEFAULT, instanz.lauscher(), G_IO_IN,
+      [](gint, GIOCondition, gpointer daten) -> gboolean {
+        auto* b = static_cast<Beobachter*>(daten);
+        if (auto start = b->instanz->annehmen()) b->handler(*start);
+        return G_SOURCE_CONTINUE;
+      },
+      new Beobachter{&instanz, std::move(handler)}, [](gpointer daten) { delete static_cast<Beobachter*>(daten); });
+}
+
+// --- Engine facts -------------------------------------------------------------------------
+
+std::string LinuxPlattform::engine_version() const {
+  return std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) + "." +
+         std::to_string(webkit_get_micro_version());
+}
+
+std::string LinuxPlattform::standard_user_agent() const {
+  // A fresh settings object holds the engine's own default.
+  WebKitSettings* einstellungen = webkit_settings_new();
+  const char* agent = webkit_settings_get_user_agent(einstellungen);
+  std::string text = agent ? agent : "";
+  g_object_unref(einstellungen);
+  return text;
+}
+
+}  // namespace quorva::plattform

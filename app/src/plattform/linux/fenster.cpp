@@ -1,0 +1,471 @@
+// The windows of the Linux backend: GtkWindows holding a GtkOverlay that stacks the webviews.
+#include <algorithm>
+#include <cstdio>
+
+#include "plattform/linux/intern.hpp"
+#include "plattform/rahmen.hpp"
+
+namespace quorva::plattform {
+
+namespace {
+
+GdkWindowEdge gdk_kante(Kante k) {
+  switch (k) {
+    case Kante::oben: return GDK_WINDOW_EDGE_NORTH;
+    case Kante::unten: return GDK_WINDOW_EDGE_SOUTH;
+    case Kante::links: return GDK_WINDOW_EDGE_WEST;
+    case Kante::rechts: return GDK_WINDOW_EDGE_EAST;
+    case Kante::oben_links: return GDK_WINDOW_EDGE_NORTH_WEST;
+    case Kante::oben_rechts: return GDK_WINDOW_EDGE_NORTH_EAST;
+    case Kante::unten_links: return GDK_WINDOW_EDGE_SOUTH_WEST;
+    case Kante::unten_rechts: return GDK_WINDOW_EDGE_SOUTH_EAST;
+  }
+  return GDK_WINDOW_EDGE_SOUTH_EAST;
+}
+
+const char* zeigername(Kante k) {
+  switch (k) {
+    case Kante::oben: return "n-resize";
+    case Kante::unten: return "s-resize";
+    case Kante::links: return "w-resize";
+    case Kante::rechts: return "e-resize";
+    case Kante::oben_links: return "nw-resize";
+    case Kante::oben_rechts: return "ne-resize";
+    case Kante::unten_links: return "sw-resize";
+    case Kante::unten_rechts: return "se-resize";
+  }
+  return "default";
+}
+
+constexpr int NICHT_NORMAL = GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN |
+                             GDK_WINDOW_STATE_TILED;
+
+Monitor monitor_von(GdkMonitor* m) {
+  GdkRectangle flaeche, arbeit;
+  gdk_monitor_get_geometry(m, &flaeche);
+  gdk_monitor_get_workarea(m, &arbeit);
+  // Logical pixels with the scale reported as 1: GTK scales below this layer.
+  return {{flaeche.x, flaeche.y, flaeche.width, flaeche.height},
+          {arbeit.x, arbeit.y, arbeit.width, arbeit.height},
+          1,
+          gdk_monitor_is_primary(m) != FALSE};
+}
+
+void hintergrund_setzen(GtkWidget* widget, const Farbe& farbe) {
+  char css[128];
+  std::snprintf(css, sizeof css, "* { background-color: rgba(%u,%u,%u,%.4f); }", unsigned(farbe.rot),
+                unsigned(farbe.gruen), unsigned(farbe.blau), farbe.alpha / 255.0);
+  GtkCssProvider* anbieter = gtk_css_provider_new();
+  if (gtk_css_provider_load_from_data(anbieter, css, -1, nullptr))
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(anbieter),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(anbieter);
+}
+
+}  // namespace
+
+// --- Signal handlers ----------------------------------------------------------------------
+
+gboolean Rueckrufe::fenster_loeschen(GtkWidget*, GdkEvent*, gpointer daten) {
+  auto* f = static_cast<LinuxPlattform::Fenster*>(daten);
+  if (f->tot) return FALSE;
+  const bool abfangen = f->abfangen;
+  // The handler may destroy the window; the decision was taken before.
+  f->plattform->fensterereignis_melden(f->label, Fensterereignisart::schliessen_angefragt);
+  return abfangen ? TRUE : FALSE;
+}
+
+void Rueckrufe::fenster_zerstoert(GtkWidget*, gpointer daten) {
+  auto* f = static_cast<LinuxPlattform::Fenster*>(daten);
+  if (f->tot) return;
+  f->plattform->fenster_entfernen(f);
+}
+
+// The window is disposed: nothing refers to its record any more.
+void Rueckrufe::fenster_freigeben(gpointer daten, GObject*) { delete static_cast<LinuxPlattform::Fenster*>(daten); }
+
+gboolean Rueckrufe::fenster_fokus(GtkWidget*, GdkEventFocus* e, gpointer daten) {
+  auto* f = static_cast<LinuxPlattform::Fenster*>(daten);
+  if (f->tot) return FALSE;
+  f->plattform->fensterereignis_melden(f->label, e->in ? Fensterereignisart::fokus : Fensterereignisart::fokus_verloren);
+  return FALSE;
+}
+
+gboolean Rueckrufe::fenster_konfiguriert(GtkWidget* widget, GdkEventConfigure* e, gpointer daten) {
+  auto* f = static_cast<LinuxPlattform::Fenster*>(daten);
+  if (f->tot) return FALSE;
+  // The frame position as gtk_window_get_position gives it (the event holds the client
+  // area's), the size of the client area.
+  Rechteck jetzt{0, 0, e->width, e->height};
+  gtk_window_get_position(GTK_WINDOW(widget), &jetzt.x, &jetzt.y);
+  const Rechteck vorher = f->zuletzt;
+  f->zuletzt = jetzt;
+  if ((f->zustand & NICHT_NORMAL) == 0 && !(f->normal == jetzt)) {
+    f->normal_davor = f->normal;
+    f->normal = jetzt;
+    f->normal_seit_zustand = true;
+  }
+  const std::string label = f->label;
+  LinuxPlattform* p = f->plattform;
+  if (jetzt.x != vorher.x || jetzt.y != vorher.y) p->fensterereignis_melden(label, Fensterereignisart::verschoben);
+  if (jetzt.breite != vorher.breite || jetzt.hoehe != vorher.hoehe)
+    p->fensterereignis_melden(label, Fensterereignisart::groesse);
+  return FALSE;
+}
+
+gboolean Rueckrufe::fenster_zustand(GtkWidget*, GdkEventWindowState* e, gpointer daten) {
+  auto* f = static_cast<LinuxPlattform::Fenster*>(daten);
+  if (f->tot) return FALSE;
+  const auto neu = e->new_window_state;
+  const bool war_normal = (f->zustand & NICHT_NORMAL) == 0;
+  // A configure that already carried the maximised size (X11 does not order the two) must not
+  // count as the normal rectangle.
+  if (war_normal && (neu & NICHT_NORMAL) != 0 && f->normal_seit_zustand) f->normal = f->normal_davor;
+  f->normal_seit_zustand = false;
+  const auto wichtig = GdkWindowState(GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED);
+  const bool geaendert = (f->zustand & wichtig) != (neu & wichtig);
+  f->zustand = neu;
+  if (geaendert) f->plattform->fensterereignis_melden(f->label, Fensterereignisart::zustand);
+  return FALSE;
+}
+
+void Rueckrufe::fenster_skalierung(GObject*, GParamSpec*, gpointer daten) {
+  auto* f = static_cast<LinuxPlattform::Fenster*>(daten);
+  if (!f->tot) f->plattform->fensterereignis_melden(f->label, Fensterereignisart::skalierung);
+}
+
+gboolean Rueckrufe::kind_platz(GtkOverlay* ebene, GtkWidget* kind, GdkRectangle* platz, gpointer daten) {
+  auto* f = static_cast<LinuxPlattform::Fenster*>(daten);
+  if (f->tot) return FALSE;
+  for (const auto& [label, w] : f->plattform->webviews_) {
+    if (GTK_WIDGET(w->view) != kind) continue;
+    if (w->platz) {
+      *platz = {w->platz->x, w->platz->y, w->platz->breite, w->platz->hoehe};
+    } else {
+      *platz = {0, 0, gtk_widget_get_allocated_width(GTK_WIDGET(ebene)),
+                gtk_widget_get_allocated_height(GTK_WIDGET(ebene))};
+    }
+    return TRUE;
+  }
+  return FALSE;
+}
+
+namespace {
+
+// The edge under a pointer position when the window can be resized from there.
+std::optional<Kante> kante_unter(LinuxPlattform::Fenster* f, double x_root, double y_root) {
+  GtkWindow* fenster = GTK_WINDOW(f->fenster);
+  if (gtk_window_is_maximized(fenster) || !gtk_window_get_resizable(fenster)) return std::nullopt;
+  GdkWindow* gdk = gtk_widget_get_window(f->fenster);
+  if (!gdk) return std::nullopt;
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(gdk, &ox, &oy);
+  const Punkt p{static_cast<int>(x_root) - ox, static_cast<int>(y_root) - oy};
+  return kante_an(p, gtk_widget_get_allocated_width(f->fenster), gtk_widget_get_allocated_height(f->fenster));
+}
+
+}  // namespace
+
+gboolean Rueckrufe::webview_druck(GtkWidget*, GdkEventButton* e, gpointer daten) {
+  auto* w = static_cast<LinuxPlattform::Webview*>(daten);
+  if (w->tot) return FALSE;
+  auto* f = w->plattform->fenster_suchen(w->fenster);
+  if (!f || e->type != GDK_BUTTON_PRESS) return FALSE;
+  f->taste = e->button;
+  f->x_root = static_cast<int>(e->x_root);
+  f->y_root = static_cast<int>(e->y_root);
+  f->zeit = e->time;
+  if (e->button != GDK_BUTTON_PRIMARY) return FALSE;
+  if (auto kante = kante_unter(f, e->x_root, e->y_root)) {
+    gtk_window_begin_resize_drag(GTK_WINDOW(f->fenster), gdk_kante(*kante), static_cast<gint>(e->button), f->x_root,
+                                 f->y_root, e->time);
+    return TRUE;  // the page does not see a press on the border
+  }
+  return FALSE;
+}
+
+gboolean Rueckrufe::webview_bewegung(GtkWidget* widget, GdkEventMotion* e, gpointer daten) {
+  auto* w = static_cast<LinuxPlattform::Webview*>(daten);
+  if (w->tot) return FALSE;
+  auto* f = w->plattform->fenster_suchen(w->fenster);
+  if (!f) return FALSE;
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  if (auto kante = kante_unter(f, e->x_root, e->y_root)) {
+    GdkCursor* zeiger = gdk_cursor_new_from_name(gtk_widget_get_display(widget), zeigername(*kante));
+    gdk_window_set_cursor(gdk, zeiger);
+    if (zeiger) g_object_unref(zeiger);
+    f->zeiger_gesetzt = true;
+    return TRUE;
+  }
+  if (f->zeiger_gesetzt) {
+    gdk_window_set_cursor(gdk, nullptr);
+    f->zeiger_gesetzt = false;
+  }
+  return FALSE;
+}
+
+// --- Records ------------------------------------------------------------------------------
+
+LinuxPlattform::Fenster* LinuxPlattform::fenster_suchen(const std::string& label) const {
+  auto it = fenster_.find(label);
+  return it == fenster_.end() ? nullptr : it->second;
+}
+
+void LinuxPlattform::fensterereignis_melden(const std::string& label, Fensterereignisart art) {
+  if (fensterhandler_) fensterhandler_({label, art});
+}
+
+void LinuxPlattform::fenster_entfernen(Fenster* f) {
+  // From the window's destroy on, its label and its webviews' labels are free; their records
+  // stay, marked dead, until the widgets are disposed.
+  f->tot = true;
+  fenster_.erase(f->label);
+  std::vector<Webview*> kinder;
+  for (const auto& [label, w] : webviews_)
+    if (w->fenster == f->label) kinder.push_back(w);
+  for (auto* w : kinder) webview_entfernen(w);
+  fensterereignis_melden(f->label, Fensterereignisart::zerstoert);
+}
+
+// --- Windows ------------------------------------------------------------------------------
+
+PErgebnis<void> LinuxPlattform::fenster_erstellen(const Fensteroptionen& o) {
+  if (fenster_.contains(o.label)) return fehlschlag(Fehler{"gtk_window_new: Fenster " + o.label + " existiert"});
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (!widget) return fehlschlag(Fehler{"gtk_window_new fehlgeschlagen"});
+  auto* f = new Fenster();
+  f->plattform = this;
+  f->label = o.label;
+  f->fenster = widget;
+  f->abfangen = o.schliessen_abfangen;
+  GtkWindow* fenster = GTK_WINDOW(widget);
+  gtk_window_set_decorated(fenster, FALSE);
+  gtk_window_set_title(fenster, o.titel.c_str());
+  if (o.platz) {
+    gtk_window_set_default_size(fenster, o.platz->breite, o.platz->hoehe);
+    gtk_window_move(fenster, o.platz->x, o.platz->y);
+    f->normal = *o.platz;
+  } else {
+    gtk_window_set_default_size(fenster, 1200, 800);
+    f->normal = {0, 0, 1200, 800};
+  }
+  f->normal_davor = f->normal;
+  if (o.min_breite > 0 || o.min_hoehe > 0) {
+    GdkGeometry geometrie{};
+    geometrie.min_width = o.min_breite;
+    geometrie.min_height = o.min_hoehe;
+    gtk_window_set_geometry_hints(fenster, nullptr, &geometrie, GDK_HINT_MIN_SIZE);
+  }
+  if (o.hintergrund) hintergrund_setzen(widget, *o.hintergrund);
+  f->ebene = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(f->ebene), gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  gtk_container_add(GTK_CONTAINER(widget), f->ebene);
+  g_signal_connect(f->ebene, "get-child-position", G_CALLBACK(Rueckrufe::kind_platz), f);
+  g_signal_connect(widget, "delete-event", G_CALLBACK(Rueckrufe::fenster_loeschen), f);
+  g_signal_connect(widget, "destroy", G_CALLBACK(Rueckrufe::fenster_zerstoert), f);
+  g_signal_connect(widget, "focus-in-event", G_CALLBACK(Rueckrufe::fenster_fokus), f);
+  g_signal_connect(widget, "focus-out-event", G_CALLBACK(Rueckrufe::fenster_fokus), f);
+  g_signal_connect(widget, "configure-event", G_CALLBACK(Rueckrufe::fenster_konfiguriert), f);
+  g_signal_connect(widget, "window-state-event", G_CALLBACK(Rueckrufe::fenster_zustand), f);
+  g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(Rueckrufe::fenster_skalierung), f);
+  g_object_weak_ref(G_OBJECT(widget), Rueckrufe::fenster_freigeben, f);
+  gtk_widget_show_all(f->ebene);
+  fenster_[o.label] = f;
+  return {};
+}
+
+PErgebnis<void> LinuxPlattform::fenster_zeigen(const std::string& label) {
+  auto* f = fenster_suchen(label);
+  if (!f) return fehlschlag(Fehler{"gtk_widget_show: kein Fenster " + label});
+  gtk_widget_show(f->fenster);
+  return {};
+}
+
+void LinuxPlattform::fenster_verbergen(const std::string& label) {
+  if (auto* f = fenster_suchen(label)) gtk_widget_hide(f->fenster);
+}
+
+void LinuxPlattform::fenster_schliessen(const std::string& label) {
+  // The destroy handler takes the records of the window and its webviews out of the maps.
+  if (auto* f = fenster_suchen(label)) gtk_widget_destroy(f->fenster);
+}
+
+void LinuxPlattform::fenster_schliessen_anfragen(const std::string& label) {
+  // As the window manager's close button: a delete event, from the main loop.
+  if (auto* f = fenster_suchen(label)) gtk_window_close(GTK_WINDOW(f->fenster));
+}
+
+PErgebnis<void> LinuxPlattform::fenster_maximieren(const std::string& label, bool maximiert) {
+  auto* f = fenster_suchen(label);
+  if (!f) return fehlschlag(Fehler{"gtk_window_maximize: kein Fenster " + label});
+  if (maximiert)
+    gtk_window_maximize(GTK_WINDOW(f->fenster));
+  else
+    gtk_window_unmaximize(GTK_WINDOW(f->fenster));
+  return {};
+}
+
+void LinuxPlattform::fenster_minimieren(const std::string& label) {
+  if (auto* f = fenster_suchen(label)) gtk_window_iconify(GTK_WINDOW(f->fenster));
+}
+
+void LinuxPlattform::fenster_entminimieren(const std::string& label) {
+  if (auto* f = fenster_suchen(label)) gtk_window_deiconify(GTK_WINDOW(f->fenster));
+}
+
+bool LinuxPlattform::fenster_maximiert(const std::string& label) const {
+  auto* f = fenster_suchen(label);
+  return f && gtk_window_is_maximized(GTK_WINDOW(f->fenster));
+}
+
+bool LinuxPlattform::fenster_minimiert(const std::string& label) const {
+  auto* f = fenster_suchen(label);
+  return f && (f->zustand & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+bool LinuxPlattform::fenster_sichtbar(const std::string& label) const {
+  auto* f = fenster_suchen(label);
+  return f && gtk_widget_get_visible(f->fenster);
+}
+
+void LinuxPlattform::fenster_nach_vorn(const std::string& label, const std::string& token) {
+  auto* f = fenster_suchen(label);
+  if (!f) return;
+  GtkWindow* fenster = GTK_WINDOW(f->fenster);
+  gtk_window_deiconify(fenster);
+  if (!token.empty()) gtk_window_set_startup_id(fenster, token.c_str());
+  gtk_window_present_with_time(fenster, GDK_CURRENT_TIME);
+  if (GdkWindow* gdk = gtk_widget_get_window(f->fenster)) {
+    gdk_window_raise(gdk);
+    gdk_window_focus(gdk, GDK_CURRENT_TIME);
+  }
+}
+
+void LinuxPlattform::fenster_fokussieren(const std::string& label) {
+  if (auto* f = fenster_suchen(label)) gtk_window_present(GTK_WINDOW(f->fenster));
+}
+
+std::optional<Rechteck> LinuxPlattform::fenster_platz(const std::string& label) const {
+  auto* f = fenster_suchen(label);
+  if (!f) return std::nullopt;
+  Rechteck r;
+  gtk_window_get_position(GTK_WINDOW(f->fenster), &r.x, &r.y);
+  gtk_window_get_size(GTK_WINDOW(f->fenster), &r.breite, &r.hoehe);
+  return r;
+}
+
+void LinuxPlattform::fenster_platz_setzen(const std::string& label, const Rechteck& platz) {
+  auto* f = fenster_suchen(label);
+  if (!f) return;
+  f->normal = platz;
+  f->normal_davor = platz;
+  f->normal_seit_zustand = false;
+  gtk_window_move(GTK_WINDOW(f->fenster), platz.x, platz.y);
+  gtk_window_resize(GTK_WINDOW(f->fenster), platz.breite, platz.hoehe);
+}
+
+std::optional<Platzierung> LinuxPlattform::fenster_platzierung(const std::string& label) const {
+  auto* f = fenster_suchen(label);
+  if (!f) return std::nullopt;
+  // X11 keeps the maximised flag while the window is minimised.
+  return Platzierung{f->normal, (f->zustand & GDK_WINDOW_STATE_MAXIMIZED) != 0};
+}
+
+std::optional<Rechteck> LinuxPlattform::fenster_innen(const std::string& label) const {
+  auto* f = fenster_suchen(label);
+  if (!f) return std::nullopt;
+  GdkWindow* gdk = gtk_widget_get_window(f->fenster);
+  if (!gdk || !gtk_widget_get_realized(f->fenster)) return fenster_platz(label);
+  Rechteck r;
+  gdk_window_get_origin(gdk, &r.x, &r.y);
+  r.breite = gtk_widget_get_allocated_width(f->ebene);
+  r.hoehe = gtk_widget_get_allocated_height(f->ebene);
+  return r;
+}
+
+std::optional<Monitor> LinuxPlattform::fenster_monitor(const std::string& label) const {
+  auto* f = fenster_suchen(label);
+  if (!f) return std::nullopt;
+  GdkDisplay* anzeige = gtk_widget_get_display(f->fenster);
+  GdkMonitor* m = nullptr;
+  if (GdkWindow* gdk = gtk_widget_get_window(f->fenster); gdk && gtk_widget_get_mapped(f->fenster))
+    m = gdk_display_get_monitor_at_window(anzeige, gdk);
+  if (!m) m = gdk_display_get_monitor_at_point(anzeige, f->normal.x + f->normal.breite / 2, f->normal.y + f->normal.hoehe / 2);
+  if (!m) return std::nullopt;
+  return monitor_von(m);
+}
+
+std::optional<int> LinuxPlattform::fenster_skalierung(const std::string& label) const {
+  if (!fenster_suchen(label)) return std::nullopt;
+  return 1;
+}
+
+void LinuxPlattform::fenster_titel_setzen(const std::string& label, const std::string& titel) {
+  if (auto* f = fenster_suchen(label)) gtk_window_set_title(GTK_WINDOW(f->fenster), titel.c_str());
+}
+
+bool LinuxPlattform::fenster_existiert(const std::string& label) const { return fenster_suchen(label) != nullptr; }
+
+void LinuxPlattform::fenster_ziehen_beginnen(const std::string& label) {
+  auto* f = fenster_suchen(label);
+  if (!f) return;
+  if (f->taste == 0) {
+    auto z = zeiger();
+    if (!z) return;
+    gtk_window_begin_move_drag(GTK_WINDOW(f->fenster), GDK_BUTTON_PRIMARY, z->x, z->y, GDK_CURRENT_TIME);
+    return;
+  }
+  gtk_window_begin_move_drag(GTK_WINDOW(f->fenster), static_cast<gint>(f->taste), f->x_root, f->y_root, f->zeit);
+}
+
+void LinuxPlattform::fenster_groesse_beginnen(const std::string& label, Kante kante) {
+  auto* f = fenster_suchen(label);
+  if (!f) return;
+  auto z = zeiger();
+  if (!z) return;
+  gtk_window_begin_resize_drag(GTK_WINDOW(f->fenster), gdk_kante(kante),
+                               f->taste ? static_cast<gint>(f->taste) : GDK_BUTTON_PRIMARY, z->x, z->y,
+                               f->taste ? f->zeit : GDK_CURRENT_TIME);
+}
+
+std::vector<Monitor> LinuxPlattform::monitore() const {
+  std::vector<Monitor> liste;
+  GdkDisplay* anzeige = gdk_display_get_default();
+  if (!anzeige) return liste;
+  for (int i = 0, n = gdk_display_get_n_monitors(anzeige); i < n; ++i)
+    liste.push_back(monitor_von(gdk_display_get_monitor(anzeige, i)));
+  return liste;
+}
+
+std::optional<Punkt> LinuxPlattform::zeiger() const {
+  GdkDisplay* anzeige = gdk_display_get_default();
+  if (!anzeige) return std::nullopt;
+  GdkDevice* geraet = gdk_seat_get_pointer(gdk_display_get_default_seat(anzeige));
+  if (!geraet) return std::nullopt;
+  Punkt p;
+  gdk_device_get_position(geraet, nullptr, &p.x, &p.y);
+  return p;
+}
+
+std::optional<std::string> LinuxPlattform::fenster_unter_zeiger() const {
+  GdkDisplay* anzeige = gdk_display_get_default();
+  if (!anzeige) return std::nullopt;
+  GdkDevice* geraet = gdk_seat_get_pointer(gdk_display_get_default_seat(anzeige));
+  GdkWindow* unter = geraet ? gdk_device_get_window_at_position(geraet, nullptr, nullptr) : nullptr;
+  if (!unter) return std::nullopt;
+  GdkWindow* oben = gdk_window_get_toplevel(unter);
+  for (const auto& [label, f] : fenster_)
+    if (gtk_widget_get_window(f->fenster) == oben) return label;
+  return std::nullopt;
+}
+
+void LinuxPlattform::fensterereignisse_setzen(std::function<void(const Fensterereignis&)> handler) {
+  fensterhandler_ = std::move(handler);
+}
+
+GtkWindow* LinuxPlattform::gtk_fenster(const std::string& label) const {
+  auto* f = fenster_suchen(label);
+  return f ? GTK_WINDOW(f->fenster) : nullptr;
+}
+
+}  // namespace quorva::plattform

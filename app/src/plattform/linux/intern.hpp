@@ -1,0 +1,128 @@
+#pragma once
+// Shared between the files of the Linux backend: its records, its post box and the signal
+// handlers that reach into the platform.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plattform/linux/linux_plattform.hpp"
+
+namespace quorva::plattform {
+
+// Names of the messages between the web-process extension and the shell.
+inline constexpr const char* NACHRICHT_AUFRUF = "quorva-aufruf";
+inline constexpr const char* NACHRICHT_ZIEHEN = "quorva-ziehen";
+inline constexpr const char* NACHRICHT_ANTWORT = "quorva-antwort";
+
+// The record of a window. Made with the window; out of the label map from the window's destroy
+// on (`tot`), freed when the window is disposed.
+struct LinuxPlattform::Fenster {
+  LinuxPlattform* plattform = nullptr;
+  std::string label;
+  bool tot = false;
+  GtkWidget* fenster = nullptr;
+  GtkWidget* ebene = nullptr;  // GtkOverlay that stacks the webviews
+  bool abfangen = false;       // a close request is only reported
+  // The last primary press inside the window, for a move started by the page.
+  guint taste = 0;
+  int x_root = 0, y_root = 0;
+  guint32 zeit = 0;
+  bool zeiger_gesetzt = false;
+  // What the window manager reported last.
+  GdkWindowState zustand = GdkWindowState(0);
+  Rechteck zuletzt{};  // position and size of the last configure
+  // The normal rectangle: the place of the window while it is neither maximised nor
+  // minimised; kept through both. `normal_davor` is the one before the last configure, for
+  // a configure that reached the window just before the state that it belongs to.
+  Rechteck normal{};
+  Rechteck normal_davor{};
+  bool normal_seit_zustand = false;
+};
+
+// The record of a webview; its lifetime follows its widget like a window's.
+struct LinuxPlattform::Webview {
+  LinuxPlattform* plattform = nullptr;
+  std::string label;
+  std::string fenster;
+  bool tot = false;
+  WebKitWebView* view = nullptr;
+  std::optional<Rechteck> platz;
+};
+
+// The closures posted to the main loop that have not run yet. Once the loop has ended (or the
+// platform is gone) they are dropped unrun and released at once, so that what they hold (a
+// waiting question, a pending answer) lets go instead of waiting for a loop that never runs
+// again. Shared with every posting handle.
+struct LinuxPlattform::Postfach : Postziel, std::enable_shared_from_this<LinuxPlattform::Postfach> {
+  std::mutex sperre;
+  bool beendet = false;
+  std::set<std::function<void()>*> offen;
+  std::thread::id hauptthread;
+
+  void posten(std::function<void()> aufgabe) override;
+  bool ist_hauptthread() const override { return std::this_thread::get_id() == hauptthread; }
+  // The loop has ended: what waits is dropped unrun and released now.
+  void schliessen();
+};
+
+// What the web context's download signals reach: the handler and the post box, shared with
+// every download in flight; never the platform itself. Emptied when the platform goes.
+struct LinuxPlattform::Downloadweiche {
+  std::function<void(Download)> handler;
+  std::shared_ptr<Postfach> fach;
+  bool beendet = false;  // main thread only
+};
+void downloads_verbinden(WebKitWebContext* kontext, const std::shared_ptr<LinuxPlattform::Downloadweiche>& weiche);
+
+// The session-end handler and its signal sources (sitzungsende.cpp).
+struct LinuxPlattform::Sitzungsende {
+  std::function<void()> handler;
+  std::vector<guint> quellen;
+  ~Sitzungsende();
+};
+
+// From any thread: runs the closure on the main loop, or drops it once the loop has ended.
+void posten_an(const std::shared_ptr<LinuxPlattform::Postfach>& fach, std::function<void()> aufgabe);
+
+bool gleich_in_fester_zeit(std::string_view a, std::string_view b);
+
+// The label that the platform gave a webview, read from the view itself (none for a view that
+// is not ours), so that handlers without the platform can name it.
+std::string webview_label_von(WebKitWebView* view);
+void webview_label_setzen(WebKitWebView* view, const std::string& label);
+
+// Signal handlers of GTK and WebKit, with access to the platform's records; defined beside the
+// concern they serve.
+struct Rueckrufe {
+  // fenster.cpp
+  static gboolean fenster_loeschen(GtkWidget*, GdkEvent*, gpointer daten);
+  static void fenster_zerstoert(GtkWidget*, gpointer daten);
+  static void fenster_freigeben(gpointer daten, GObject*);
+  static gboolean fenster_fokus(GtkWidget*, GdkEventFocus* e, gpointer daten);
+  static gboolean fenster_konfiguriert(GtkWidget*, GdkEventConfigure* e, gpointer daten);
+  static gboolean fenster_zustand(GtkWidget*, GdkEventWindowState* e, gpointer daten);
+  static void fenster_skalierung(GObject*, GParamSpec*, gpointer daten);
+  static gboolean kind_platz(GtkOverlay* ebene, GtkWidget* kind, GdkRectangle* platz, gpointer daten);
+  static gboolean webview_druck(GtkWidget*, GdkEventButton* e, gpointer daten);
+  static gboolean webview_bewegung(GtkWidget* widget, GdkEventMotion* e, gpointer daten);
+  // webviews.cpp
+  static void webview_zerstoert(GtkWidget*, gpointer daten);
+  static void webview_freigeben(gpointer daten, GObject*);
+  static gboolean entscheiden(WebKitWebView*, WebKitPolicyDecision* entscheidung, WebKitPolicyDecisionType art,
+                              gpointer daten);
+  static void laden(WebKitWebView* view, WebKitLoadEvent ereignis, gpointer daten);
+  static gboolean laden_fehlgeschlagen(WebKitWebView*, WebKitLoadEvent, gchar* adresse, GError*, gpointer daten);
+  static void titel(GObject* view, GParamSpec*, gpointer daten);
+  // bruecke.cpp
+  static gboolean nachricht(WebKitWebView*, WebKitUserMessage* nachricht, gpointer daten);
+};
+
+}  // namespace quorva::plattform
