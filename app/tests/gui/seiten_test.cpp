@@ -288,7 +288,9 @@ TEST_F(SeitenTest, BrueckeUndSeitentorVerweigern) {
   // Argument errors come first and are not logged; nor are the bridge's own refusals.
   const auto arg = seite_ruft("quorva_waehlen", "{system: 5}");
   EXPECT_EQ(arg.rfind("\"fehler Argument system von quorva_waehlen", 0), 0u) << arg;
-  EXPECT_EQ(seite_ruft("quorva_tab_neu"), "\"fehler quorva_tab_neu nicht erlaubt\"");
+  // The bridge's own refusal (its wording is the bridge's; nothing is logged for it).
+  const auto bruecke = seite_ruft("quorva_tab_neu");
+  EXPECT_TRUE(bruecke.starts_with("\"fehler ") && bruecke.ends_with("nicht erlaubt\"")) << bruecke;
   EXPECT_EQ(seite_ruft("quorva_INFO").rfind("\"fehler ", 0), 0u);
   EXPECT_EQ(seite_ruft("quorva_update_stand").rfind("\"fehler ", 0), 0u);
   EXPECT_FALSE(std::filesystem::exists(ordner.pfad() / "protokoll.log")) << log();
