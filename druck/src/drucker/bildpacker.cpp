@@ -19,6 +19,8 @@ constexpr int STUFE = 1;
 constexpr unsigned HOECHSTENS_HELFER = 7;
 // Room beyond deflateBound for the sync flush that closes a piece.
 constexpr std::size_t FLUSH_RESERVE = 1024;
+// Rows shorter than this are never a block of their own: the block would outweigh the row.
+constexpr std::size_t MIN_WEISSE_ZEILE = 256;
 
 Fehler zlib_fehler(int code) {
   return fehler_aus_text(Fehlerart::druck,
@@ -80,6 +82,21 @@ void zeilen_wandeln(const std::uint8_t* band, std::size_t zeilenabstand, std::in
       }
     }
   }
+}
+
+// Deflates the bytes on their own, closed by a sync flush: a piece that can stand anywhere in
+// the stream. Z_OK, or the zlib error.
+int flush_packen(z_stream& z, const std::uint8_t* ein, std::size_t n, unsigned char* aus,
+                 std::size_t platz, std::size_t& geschrieben) {
+  deflateReset(&z);
+  z.next_in = const_cast<std::uint8_t*>(ein);
+  z.avail_in = static_cast<uInt>(n);
+  z.next_out = aus;
+  z.avail_out = static_cast<uInt>(platz);
+  const int c = deflate(&z, Z_SYNC_FLUSH);
+  geschrieben = platz - z.avail_out;
+  if (c == Z_OK && z.avail_in == 0 && z.avail_out > 0) return Z_OK;
+  return c == Z_OK ? Z_BUF_ERROR : c;
 }
 
 bool zeilen_weiss(const std::uint8_t* band, std::size_t zeilenabstand, std::int32_t zeilen,
@@ -155,9 +172,6 @@ Ergebnis<void> Bildpacker::beginnen(std::int32_t breite, bool farbig, Packsenke 
   zeilen_je_stueck_ = static_cast<std::int32_t>(
       std::clamp<std::size_t>(stueck_bytes_ / zeile, 1, std::size_t{1} << 20));
   const std::size_t roh = zeile * static_cast<std::size_t>(zeilen_je_stueck_);
-  const std::size_t kapazitaet =
-      static_cast<std::size_t>(deflateBound(&helfer_.front()->z, static_cast<uLong>(roh))) +
-      FLUSH_RESERVE;
   // Untouched pages of these buffers take no memory; a white page touches little of them.
   for (auto& h : helfer_) {
     if (h->groesse < roh) {
@@ -165,34 +179,45 @@ Ergebnis<void> Bildpacker::beginnen(std::int32_t breite, bool farbig, Packsenke 
       h->groesse = roh;
     }
   }
-  if (kapazitaet_ < kapazitaet) {
-    for (Stueck& s : ring_) s.aus = std::make_unique_for_overwrite<unsigned char[]>(kapazitaet);
-    kapazitaet_ = kapazitaet;
+  // A white row and a whole piece of white rows, packed once for the page's width: pages are
+  // mostly white, and such rows then cost only the look at them.
+  if (weisse_zeile_roh_ != zeile) {
+    if (auto r = weiss_packen(zeile, weisse_zeile_); !r) return r;
+    weisse_zeile_roh_ = zeile;
   }
   if (weiss_roh_ != roh) {
-    // A whole piece of white rows, packed once: pages are mostly white, and such a piece then
-    // costs only the look at its rows.
-    std::uint8_t* weiss = helfer_.front()->zeilen.get();
-    std::memset(weiss, 0xFF, roh);
-    weiss_.resize(kapazitaet);
-    z_stream& z = helfer_.front()->z;
-    deflateReset(&z);
-    z.next_in = weiss;
-    z.avail_in = static_cast<uInt>(roh);
-    z.next_out = weiss_.data();
-    z.avail_out = static_cast<uInt>(weiss_.size());
-    if (const int c = deflate(&z, Z_SYNC_FLUSH); c != Z_OK || z.avail_in != 0 || z.avail_out == 0) {
-      return fehlschlag(zlib_fehler(c == Z_OK ? Z_BUF_ERROR : c));
-    }
-    weiss_.resize(weiss_.size() - z.avail_out);
-    weiss_adler_ = libdeflate_adler32(1, weiss, roh);
+    if (auto r = weiss_packen(roh, weiss_); !r) return r;
+    weiss_adler_ = libdeflate_adler32(1, helfer_.front()->zeilen.get(), roh);
     weiss_roh_ = roh;
+  }
+  // A piece's rows may alternate between white and ink: each white row is its own block and
+  // each run of ink rows its own flushed stream.
+  const std::size_t kapazitaet =
+      static_cast<std::size_t>(deflateBound(&helfer_.front()->z, static_cast<uLong>(roh))) +
+      static_cast<std::size_t>(zeilen_je_stueck_) * (weisse_zeile_.size() + 32) + FLUSH_RESERVE;
+  if (kapazitaet_ < kapazitaet) {
+    for (Stueck& st : ring_) st.aus = std::make_unique_for_overwrite<unsigned char[]>(kapazitaet);
+    kapazitaet_ = kapazitaet;
   }
   senke_ = std::move(senke);
   adler_ = adler32(0L, nullptr, 0);
   // CMF: deflate with a 32 KiB window; FLG: fastest compression, header check bits.
   static constexpr char KOPF[2] = {0x78, 0x01};
   return senke_(std::string_view(KOPF, sizeof KOPF));
+}
+
+Ergebnis<void> Bildpacker::weiss_packen(std::size_t roh, std::vector<unsigned char>& aus) {
+  std::uint8_t* weiss = helfer_.front()->zeilen.get();
+  std::memset(weiss, 0xFF, roh);
+  aus.resize(static_cast<std::size_t>(deflateBound(&helfer_.front()->z, static_cast<uLong>(roh))) +
+             FLUSH_RESERVE);
+  std::size_t laenge = 0;
+  if (const int c = flush_packen(helfer_.front()->z, weiss, roh, aus.data(), aus.size(), laenge);
+      c != Z_OK) {
+    return fehlschlag(zlib_fehler(c));
+  }
+  aus.resize(laenge);
+  return {};
 }
 
 Ergebnis<void> Bildpacker::band(const Band& band, std::int32_t anzahl) {
@@ -333,33 +358,65 @@ void Bildpacker::arbeiten(Helfer& helfer) {
 }
 
 void Bildpacker::packen(Helfer& helfer, Stueck& s) const {
-  const std::size_t roh = static_cast<std::size_t>(s.zeilen) * static_cast<std::size_t>(breite_) *
-                          kanaele_;
-  if (roh == weiss_roh_ && !s.letztes && zeilen_weiss(s.daten, s.abstand, s.zeilen, breite_)) {
-    std::memcpy(s.aus.get(), weiss_.data(), weiss_.size());
-    s.laenge = weiss_.size();
-    s.roh = roh;
-    s.adler = weiss_adler_;
-    s.fehler = Z_OK;
+  const std::size_t zeile = static_cast<std::size_t>(breite_) * kanaele_;
+  const std::size_t roh = static_cast<std::size_t>(s.zeilen) * zeile;
+  s.roh = roh;
+  s.laenge = 0;
+  s.fehler = Z_OK;
+  if (s.letztes) {
+    // The final block, empty.
+    z_stream& z = helfer.z;
+    deflateReset(&z);
+    z.next_in = nullptr;
+    z.avail_in = 0;
+    z.next_out = s.aus.get();
+    z.avail_out = static_cast<uInt>(kapazitaet_);
+    const int c = deflate(&z, Z_FINISH);
+    s.fehler = c == Z_STREAM_END ? Z_OK : (c == Z_OK ? Z_BUF_ERROR : c);
+    s.laenge = kapazitaet_ - z.avail_out;
+    s.adler = 1;
     return;
   }
-  if (s.zeilen > 0) {
-    zeilen_wandeln(s.daten, s.abstand, s.zeilen, breite_, kanaele_ == 3, helfer.zeilen.get());
+  if (roh == weiss_roh_ && zeilen_weiss(s.daten, s.abstand, s.zeilen, breite_)) {
+    std::memcpy(s.aus.get(), weiss_.data(), weiss_.size());
+    s.laenge = weiss_.size();
+    s.adler = weiss_adler_;
+    return;
   }
-  s.roh = roh;
+  std::uint8_t* bild = helfer.zeilen.get();
+  auto schreiben = [&](const std::uint8_t* ein, std::size_t n) {
+    std::size_t geschrieben = 0;
+    const int c =
+        flush_packen(helfer.z, ein, n, s.aus.get() + s.laenge, kapazitaet_ - s.laenge, geschrieben);
+    s.laenge += geschrieben;
+    if (c != Z_OK) s.fehler = c;
+  };
+  // Rows too short for a block of their own go with their neighbours.
+  const bool zeilenweise = zeile >= MIN_WEISSE_ZEILE;
+  std::int32_t r = 0;
+  while (r < s.zeilen && s.fehler == Z_OK) {
+    const std::uint8_t* quelle = s.daten + s.abstand * static_cast<std::size_t>(r);
+    if (zeilenweise && zeilen_weiss(quelle, s.abstand, 1, breite_)) {
+      std::memset(bild + zeile * static_cast<std::size_t>(r), 0xFF, zeile);
+      std::memcpy(s.aus.get() + s.laenge, weisse_zeile_.data(), weisse_zeile_.size());
+      s.laenge += weisse_zeile_.size();
+      ++r;
+      continue;
+    }
+    std::int32_t ende = r;
+    do {
+      zeilen_wandeln(s.daten + s.abstand * static_cast<std::size_t>(ende), s.abstand, 1, breite_,
+                     kanaele_ == 3, bild + zeile * static_cast<std::size_t>(ende));
+      ++ende;
+    } while (ende < s.zeilen &&
+             !(zeilenweise &&
+               zeilen_weiss(s.daten + s.abstand * static_cast<std::size_t>(ende), s.abstand, 1,
+                            breite_)));
+    schreiben(bild + zeile * static_cast<std::size_t>(r), zeile * static_cast<std::size_t>(ende - r));
+    r = ende;
+  }
   // libdeflate's checksum: the same value as zlib's, many times faster.
-  s.adler = libdeflate_adler32(1, helfer.zeilen.get(), roh);
-  z_stream& z = helfer.z;
-  deflateReset(&z);
-  z.next_in = helfer.zeilen.get();
-  z.avail_in = static_cast<uInt>(roh);
-  z.next_out = s.aus.get();
-  z.avail_out = static_cast<uInt>(kapazitaet_);
-  const int c = deflate(&z, s.letztes ? Z_FINISH : Z_SYNC_FLUSH);
-  const bool ganz =
-      s.letztes ? c == Z_STREAM_END : c == Z_OK && z.avail_in == 0 && z.avail_out > 0;
-  s.fehler = ganz ? Z_OK : (c == Z_OK || c == Z_STREAM_END ? Z_BUF_ERROR : c);
-  s.laenge = kapazitaet_ - z.avail_out;
+  s.adler = libdeflate_adler32(1, bild, roh);
 }
 
 }  // namespace quorva::druckhelfer

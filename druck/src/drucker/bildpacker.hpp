@@ -62,6 +62,8 @@ class Bildpacker {
   struct Stueck;
   struct Helfer;
 
+  // Packs that many white image bytes as a piece of its own into `aus`.
+  Ergebnis<void> weiss_packen(std::size_t roh, std::vector<unsigned char>& aus);
   Ergebnis<void> einreihen(const std::uint8_t* daten, std::size_t abstand, std::int32_t zeilen,
                            bool letztes);
   // Hands the finished pieces to the sink in order; with `warten` all of them.
@@ -79,7 +81,10 @@ class Bildpacker {
   std::size_t kapazitaet_ = 0;
   Packsenke senke_;
   unsigned long adler_ = 1;
-  // A whole piece of white rows, packed: its length of image bytes, its stream and checksum.
+  // A white row and a whole piece of white rows, packed: their length of image bytes, their
+  // streams and the piece's checksum.
+  std::size_t weisse_zeile_roh_ = 0;
+  std::vector<unsigned char> weisse_zeile_;
   std::size_t weiss_roh_ = 0;
   std::vector<unsigned char> weiss_;
   unsigned long weiss_adler_ = 1;
