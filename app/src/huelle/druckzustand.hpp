@@ -35,6 +35,9 @@ struct Druckdaten {
   std::set<std::string> gemeldet;
   // Server URL patterns for which printing has been granted; never emptied.
   std::set<std::string> freigaben;
+  // Decoded PDF bytes of each ERP window's jobs that wait for their printer; an entry goes when
+  // it falls to 0.
+  std::map<std::string, std::uint64_t> wartend;
 };
 
 // The print folder in the data folder.

@@ -1,0 +1,130 @@
+#include "druck/druckauftrag.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "druck/druckereinstellungen.hpp"
+#include "druck/druckername.hpp"
+#include "druck/drucktabellen.hpp"
+#include "gemeinsam/utf8.hpp"
+#include "update/schluessel.hpp"
+
+namespace quorva::druck {
+
+namespace {
+
+const json::Wert* member(const json::Wert& objekt, const char* name) {
+  if (!objekt.is_object()) return nullptr;
+  const auto it = objekt.find(name);
+  return it == objekt.end() ? nullptr : &*it;
+}
+
+bool fehlt(const json::Wert* wert) { return wert == nullptr || wert->is_null(); }
+
+bool ist_format(std::string_view text) {
+  return std::find(DRUCKFORMATE.begin(), DRUCKFORMATE.end(), text) != DRUCKFORMATE.end();
+}
+
+bool ist_base64_zeichen(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+Fehlschlag<std::string> nein(const char* grund) { return fehlschlag(std::string(grund)); }
+
+}  // namespace
+
+std::string auftrag_bezeichnung(const json::Wert& auftrag) {
+  const auto* format = member(auftrag, "format");
+  if (format && format->is_string() && ist_format(format->get_ref<const std::string&>()))
+    return format->get<std::string>();
+  return "unbekannt";
+}
+
+bool anfrage_stempeln(std::deque<std::uint64_t>& stempel, std::uint64_t jetzt) {
+  // Compared as jetzt - front >= period so that a stamp near the top of the range cannot wrap.
+  while (!stempel.empty() && (stempel.front() > jetzt ? false : jetzt - stempel.front() >= ANFRAGEN_ZEITRAUM_MS))
+    stempel.pop_front();
+  if (stempel.size() >= ANFRAGEN_HOECHSTENS) return false;
+  stempel.push_back(jetzt);
+  return true;
+}
+
+std::string titel_saeubern(std::string_view titel) {
+  std::string ersetzt;
+  ersetzt.reserve(titel.size());
+  std::size_t pos = 0;
+  while (pos < titel.size()) {
+    const auto zeichen = utf8::lesen(titel, pos);
+    utf8::anhaengen(ersetzt, !zeichen || unsichtbares_zeichen(*zeichen) ? U' ' : *zeichen);
+  }
+  const std::string_view getrimmt = utf8::trimmen(ersetzt);
+  // The first MAX_TITEL scalar values.
+  std::size_t ende = 0;
+  for (std::size_t n = 0; n < MAX_TITEL && ende < getrimmt.size(); ++n) (void)utf8::lesen(getrimmt, ende);
+  return std::string(utf8::trimmen(getrimmt.substr(0, ende)));
+}
+
+std::optional<std::string> base64_streng(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::size_t polster = 0;
+  while (polster < 2 && polster < text.size() && text[text.size() - 1 - polster] == '=') ++polster;
+  for (std::size_t i = 0; i + polster < text.size(); ++i)
+    if (!ist_base64_zeichen(text[i])) return std::nullopt;
+  // Canonical: the decoder also refuses unused bits that are not zero.
+  auto bytes = update::base64_kanonisch_dekodieren(text);
+  if (!bytes) return std::nullopt;
+  return std::move(bytes).wert();
+}
+
+Ergebnis<Druckjob, std::string> auftrag_pruefen(const json::Wert& auftrag) {
+  Druckjob job;
+
+  const auto* format = member(auftrag, "format");
+  if (!format || !format->is_string() || !ist_format(format->get_ref<const std::string&>())) return nein("abgelehnt");
+  job.format = format->get<std::string>();
+
+  const auto* kopien = member(auftrag, "kopien");
+  if (!fehlt(kopien)) {
+    if (!json::ist_ganzzahl(*kopien)) return nein("abgelehnt");
+    const bool im_bereich = kopien->is_number_unsigned()
+                                ? kopien->get<std::uint64_t>() >= 1 && kopien->get<std::uint64_t>() <= MAX_KOPIEN
+                                : kopien->get<std::int64_t>() >= 1 && kopien->get<std::int64_t>() <= MAX_KOPIEN;
+    if (!im_bereich) return nein("abgelehnt");
+    job.kopien = static_cast<std::uint32_t>(kopien->get<std::int64_t>());
+  }
+
+  const auto* titel = member(auftrag, "titel");
+  if (!fehlt(titel)) {
+    if (!titel->is_string()) return nein("abgelehnt");
+    job.titel = titel_saeubern(titel->get_ref<const std::string&>());
+  }
+
+  const auto* pdf = member(auftrag, "pdf");
+  if (!pdf || !pdf->is_string()) return nein("kein_pdf");
+  const auto& text = pdf->get_ref<const std::string&>();
+  if (text.size() > MAX_PDF_BASE64) return nein("zu_gross");
+  auto bytes = base64_streng(text);
+  if (!bytes || bytes->empty()) return nein("kein_pdf");
+  if (bytes->size() > MAX_PDF) return nein("zu_gross");
+  if (bytes->size() < 5 || !bytes->starts_with("%PDF-")) return nein("kein_pdf");
+  job.pdf = std::move(*bytes);
+
+  const auto* dokument = member(auftrag, "dokument");
+  if (!fehlt(dokument)) {
+    if (!dokument->is_string()) return nein("abgelehnt");
+    if (const auto i = dokument_index(dokument->get_ref<const std::string&>(), job.format))
+      job.dokument = std::string(DOKUMENTE[*i].name);
+  }
+  return job;
+}
+
+json::Wert druck_ok() { return json::Wert{{"ok", true}}; }
+
+json::Wert druck_nein(std::string_view grund) {
+  json::Wert antwort = json::Wert::object();
+  antwort["grund"] = std::string(grund);
+  antwort["ok"] = false;
+  return antwort;
+}
+
+}  // namespace quorva::druck

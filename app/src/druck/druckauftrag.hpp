@@ -1,0 +1,64 @@
+#pragma once
+// A print request of an ERP page: the checks of its fields in their fixed order, the count of
+// requests per window, and the answers the page receives. Pure functions over values.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "gemeinsam/ergebnis.hpp"
+#include "json/json_streng.hpp"
+
+namespace quorva::druck {
+
+// The largest PDF a page may print, and the length of its Base64 text.
+inline constexpr std::size_t MAX_PDF = 52'428'800;
+inline constexpr std::size_t MAX_PDF_BASE64 = 69'905'068;
+inline constexpr std::size_t MAX_TITEL = 100;  // characters
+inline constexpr std::uint32_t MAX_KOPIEN = 10;
+
+// At most ANFRAGEN_HOECHSTENS requests of one ERP window are accepted within ANFRAGEN_ZEITRAUM_MS.
+inline constexpr std::size_t ANFRAGEN_HOECHSTENS = 60;
+inline constexpr std::uint64_t ANFRAGEN_ZEITRAUM_MS = 60'000;
+
+// While the jobs of one window that wait for their printer hold more decoded PDF bytes than this,
+// the window's next request is refused as too many: waiting jobs are bounded by memory, not by
+// count.
+inline constexpr std::uint64_t MAX_WARTEND = 256ull * 1024 * 1024;
+
+// A request that passed its checks.
+struct Druckjob {
+  std::string pdf;  // 5 to MAX_PDF bytes beginning with "%PDF-"
+  std::string format;
+  std::uint32_t kopien = 1;
+  std::string titel;  // cleaned, at most MAX_TITEL characters, possibly empty
+  std::optional<std::string> dokument;
+};
+
+// The name of a request in the log: its format when that is one of the three, else "unbekannt".
+std::string auftrag_bezeichnung(const json::Wert& auftrag);
+
+// Counts a request at `jetzt` (ms) against the window's stamps: drops the stamps that have aged
+// out (front + period <= now); with ANFRAGEN_HOECHSTENS left the request is refused and adds
+// nothing, else its stamp is appended. True: accepted.
+bool anfrage_stempeln(std::deque<std::uint64_t>& stempel, std::uint64_t jetzt);
+
+// A title as the helper receives it: every invisible character a space, trimmed, cut to
+// MAX_TITEL characters and trimmed again. The text must be well-formed UTF-8.
+std::string titel_saeubern(std::string_view titel);
+
+// Standard Base64 with canonical padding and nothing else, decoded; none for any other text.
+std::optional<std::string> base64_streng(std::string_view text);
+
+// The fields of `auftrag` in their order (format, kopien, titel, pdf, dokument); the first that
+// fails gives its reason: "abgelehnt", "kein_pdf" or "zu_gross".
+Ergebnis<Druckjob, std::string> auftrag_pruefen(const json::Wert& auftrag);
+
+// {"ok":true}, or {"grund":<grund>,"ok":false}.
+json::Wert druck_ok();
+json::Wert druck_nein(std::string_view grund);
+
+}  // namespace quorva::druck

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "druck/druckauftrag.hpp"
+#include "update/schluessel.hpp"
+
+namespace quorva::druck {
+namespace {
+
+json::Wert j(std::string_view text) { return json::json_streng_lesen(text).wert(); }
+
+const std::string PDF = "%PDF-1.4 x";
+const std::string PDF64 = update::base64_kodieren(PDF);
+
+json::Wert auftrag(std::string_view rest) {
+  return j(std::string(R"({"format":"a4","pdf":")") + PDF64 + "\"" + std::string(rest) + "}");
+}
+
+std::string grund(const json::Wert& a) {
+  const auto r = auftrag_pruefen(a);
+  return r ? "ok" : r.fehler();
+}
+
+TEST(Druckauftrag, FelderInIhrerReihenfolge) {
+  struct Fall {
+    json::Wert auftrag;
+    const char* grund;
+  };
+  const Fall faelle[] = {
+      {json::Wert(nullptr), "abgelehnt"},
+      {j(R"({"format":"A4","pdf":5})"), "abgelehnt"},  // format before pdf
+      {j(R"({"format":"versand","kopien":0,"pdf":5})"), "abgelehnt"},
+      {auftrag(R"(,"kopien":11)"), "abgelehnt"},
+      {auftrag(R"(,"kopien":-1)"), "abgelehnt"},
+      {auftrag(R"(,"kopien":2.0)"), "abgelehnt"},
+      {auftrag(R"(,"kopien":1e1)"), "abgelehnt"},
+      {auftrag(R"(,"kopien":"2")"), "abgelehnt"},
+      {auftrag(R"(,"kopien":18446744073709551615)"), "abgelehnt"},
+      {auftrag(R"(,"kopien":10)"), "ok"},
+      {auftrag(R"(,"kopien":null)"), "ok"},
+      {j(R"({"format":"a4","titel":5,"pdf":5})"), "abgelehnt"},  // titel before pdf
+      {j(R"({"format":"a4","pdf":null})"), "kein_pdf"},
+      {j(R"({"format":"a4"})"), "kein_pdf"},
+      {j(R"({"format":"a4","pdf":""})"), "kein_pdf"},
+      {j(R"({"format":"a4","pdf":"JVBERg=="})"), "kein_pdf"},  // "%PDF": 4 bytes
+      {j(R"({"format":"a4","pdf":"JVBERi0"})"), "kein_pdf"},   // "%PDF-" without its padding
+      {j(R"({"format":"a4","pdf":"JVBERi0="})"), "ok"},
+      {j(R"({"format":"a4","pdf":"JVBERi1="})"), "kein_pdf"},  // unused bits not zero
+      {j(R"({"format":"a4","pdf":"JVBE Ri0="})"), "kein_pdf"},
+      {j(R"({"format":"a4","pdf":"JVBERi0=\n"})"), "kein_pdf"},
+      {j(R"({"format":"a4","pdf":"SGFsbG8h"})"), "kein_pdf"},  // "Hallo!"
+      {j(R"({"format":"a4","pdf":"JVBERi0=","dokument":5})"), "abgelehnt"},
+      {j(R"({"format":"a4","pdf":"JVBERi0=","dokument":"gibt-es-nicht"})"), "ok"},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(grund(f.auftrag), f.grund) << f.auftrag.dump();
+}
+
+TEST(Druckauftrag, GroesseVorDemDekodieren) {
+  // One character over the Base64 length of 50 MiB is refused by its length alone: the text is
+  // no Base64 at all, so a decoder would call it kein_pdf.
+  json::Wert a = j(R"({"format":"a4"})");
+  a["pdf"] = std::string(MAX_PDF_BASE64 + 1, '!');
+  EXPECT_EQ(grund(a), "zu_gross");
+  a["pdf"] = std::string(MAX_PDF_BASE64, '!');
+  EXPECT_EQ(grund(a), "kein_pdf");
+  // Exactly 50 MiB decode and pass; the Base64 of one byte more is longer than the limit.
+  std::string gross = PDF + std::string(MAX_PDF - PDF.size(), 'x');
+  a["pdf"] = update::base64_kodieren(gross);
+  EXPECT_EQ(a["pdf"].get_ref<const std::string&>().size(), MAX_PDF_BASE64);
+  const auto r = auftrag_pruefen(a);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->pdf.size(), MAX_PDF);
+}
+
+TEST(Druckauftrag, WerteDesGeprueftenAuftrags) {
+  const auto ohne = auftrag_pruefen(auftrag(""));
+  ASSERT_TRUE(ohne);
+  EXPECT_EQ(ohne->pdf, PDF);
+  EXPECT_EQ(ohne->kopien, 1u);
+  EXPECT_EQ(ohne->titel, "");
+  EXPECT_EQ(ohne->dokument, std::nullopt);
+
+  const auto mit = auftrag_pruefen(auftrag(R"(,"kopien":3,"titel":" Rechnung 7 ","dokument":"rechnung")"));
+  ASSERT_TRUE(mit);
+  EXPECT_EQ(mit->kopien, 3u);
+  EXPECT_EQ(mit->titel, "Rechnung 7");
+  EXPECT_EQ(mit->dokument, "rechnung");
+
+  // A kind of the a4 format given with another format counts as none.
+  json::Wert etikett = auftrag(R"(,"dokument":"rechnung")");
+  etikett["format"] = "etikett";
+  EXPECT_EQ(auftrag_pruefen(etikett)->dokument, std::nullopt);
+}
+
+TEST(Druckauftrag, TitelWirdGesaeubertUndGekuerzt) {
+  EXPECT_EQ(titel_saeubern(std::string(150, 'a')), std::string(100, 'a'));
+  EXPECT_EQ(titel_saeubern("\x01\x02\t\n"), "");
+  EXPECT_EQ(titel_saeubern("a\tb\xE2\x80\x8B" "c"), "a b c");  // TAB and U+200B become spaces
+  // 100 characters of two bytes each, then more: cut by characters, not bytes.
+  std::string umlaute;
+  for (int i = 0; i < 120; ++i) umlaute += "\xC3\xBC";
+  EXPECT_EQ(titel_saeubern(umlaute).size(), 200u);
+  // A cut that leaves a space at the end is trimmed again.
+  EXPECT_EQ(titel_saeubern(std::string(99, 'x') + " yz"), std::string(99, 'x'));
+  EXPECT_EQ(titel_saeubern("--kopien 9"), "--kopien 9");
+}
+
+TEST(Druckauftrag, BezeichnungImProtokoll) {
+  EXPECT_EQ(auftrag_bezeichnung(j(R"({"format":"etikett"})")), "etikett");
+  EXPECT_EQ(auftrag_bezeichnung(j(R"({"format":"Etikett"})")), "unbekannt");
+  EXPECT_EQ(auftrag_bezeichnung(j(R"({"format":1})")), "unbekannt");
+  EXPECT_EQ(auftrag_bezeichnung(json::Wert(nullptr)), "unbekannt");
+}
+
+TEST(Druckauftrag, SechzigAnfragenJeMinute) {
+  std::deque<std::uint64_t> stempel;
+  for (std::uint64_t i = 0; i < 60; ++i) EXPECT_TRUE(anfrage_stempeln(stempel, 1000 + i)) << i;
+  EXPECT_FALSE(anfrage_stempeln(stempel, 1060));
+  EXPECT_EQ(stempel.size(), 60u);  // the refusal added nothing
+  EXPECT_FALSE(anfrage_stempeln(stempel, 60'999));
+  // Exactly 60 000 ms after the oldest stamp: that stamp has aged out.
+  EXPECT_TRUE(anfrage_stempeln(stempel, 61'000));
+  EXPECT_EQ(stempel.front(), 1001u);
+  EXPECT_FALSE(anfrage_stempeln(stempel, 61'000));
+  // Much later all have aged out.
+  EXPECT_TRUE(anfrage_stempeln(stempel, 500'000));
+  EXPECT_EQ(stempel.size(), 1u);
+}
+
+TEST(Druckauftrag, Antworten) {
+  EXPECT_EQ(druck_ok().dump(), R"({"ok":true})");
+  EXPECT_EQ(druck_nein("zu_viele").dump(), R"({"grund":"zu_viele","ok":false})");
+}
+
+}  // namespace
+}  // namespace quorva::druck

@@ -1,0 +1,227 @@
+// Print jobs and test prints against a stand-in helper (a shell script that records its calls):
+// the job file, the helper's arguments and answer, the log lines, the printer-list cache, the
+// per-printer locks and the bound of a window's waiting jobs.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "aufruf_hilfe.hpp"
+#include "druck/druckjob.hpp"
+#include "huelle/operationen.hpp"
+#include "testhilfe.hpp"
+
+namespace quorva::druck {
+namespace {
+
+using namespace std::chrono_literals;
+using huelle::lesen;
+using huelle::Testordner;
+
+class Job : public ::testing::Test {
+ protected:
+  Job() {
+    const std::string d = ordner.pfad().string();
+    const auto helfer = skript(ordner.pfad(), "helfer",
+                               "d='" + d + "'\n"
+                               R"SH(case "$1" in
+drucker)
+  echo x >> "$d/listen"
+  [ -f "$d/keine-liste" ] && exit 9
+  echo '{"ok":true,"drucker":[{"name":"A4","standard":true},{"name":"Etikett","standard":false},{"name":"Langsam","standard":false}]}' ;;
+drucken)
+  printf '%s\n' "$@" > "$d/argumente"
+  echo "start $3" >> "$d/ablauf"
+  cat "$5" > "$d/kopie.pdf"
+  [ -f "$d/pause-$3" ] && sleep "$(cat "$d/pause-$3")"
+  echo "ende $3" >> "$d/ablauf"
+  if [ -f "$d/antwort" ]; then cat "$d/antwort"; else echo '{"ok":true,"seiten":1}'; fi ;;
+probedruck)
+  printf '%s\n' "$@" > "$d/probe"
+  if [ -f "$d/antwort" ]; then cat "$d/antwort"; else echo '{"ok":true}'; fi ;;
+esac)SH");
+    druck = std::make_unique<huelle::Druck>(ordner.pfad() / "daten" / "druck", helfer);
+    einstellungen::Einstellungen e;
+    e.server = "https://erp.firma.example";
+    e.drucker.a4 = "A4";
+    e.drucker.etikett = "Etikett";
+    e.drucker.dokumente[4] = "Langsam";  // rechnung
+    e.drucker.dokumente[3] = "Fehlt";    // lieferschein, not installed
+    std::filesystem::create_directories(ordner.pfad() / "daten");
+    h = huelle::test_huelle(ordner.pfad() / "daten", e);
+  }
+  Druckjob job(std::string format = "a4", std::optional<std::string> dokument = std::nullopt) {
+    Druckjob j;
+    j.pdf = "%PDF-1.7 Inhalt";
+    j.format = std::move(format);
+    j.dokument = std::move(dokument);
+    return j;
+  }
+  void datei(const std::string& name, const std::string& inhalt) {
+    std::ofstream(ordner.pfad() / name) << inhalt;
+  }
+  std::string log() { return lesen(ordner.pfad() / "daten" / "protokoll.log"); }
+  std::size_t zeilen(const std::string& name) {
+    const std::string t = lesen(ordner.pfad() / name);
+    return static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n'));
+  }
+  bool druckordner_leer() {
+    return std::filesystem::is_empty(druck->druckordner);
+  }
+
+  Testordner ordner;
+  std::unique_ptr<huelle::Druck> druck;
+  std::unique_ptr<huelle::Huelle> h;
+};
+
+TEST_F(Job, DateiArgumenteAntwortUndProtokoll) {
+  EXPECT_EQ(druckauftrag_aufgabe(*druck, *h, job()).dump(), R"({"ok":true})");
+  EXPECT_EQ(lesen(ordner.pfad() / "kopie.pdf"), "%PDF-1.7 Inhalt");
+  const std::string erwartet_pfad = (druck->druckordner / (std::to_string(::getpid()) + "-0.pdf")).string();
+  EXPECT_EQ(lesen(ordner.pfad() / "argumente"), "drucken\n--drucker\nA4\n--datei\n" + erwartet_pfad + "\n");
+  EXPECT_TRUE(druckordner_leer());
+  EXPECT_NE(log().find(" druck a4 ok\n"), std::string::npos) << log();
+
+  auto zwei = job();
+  zwei.kopien = 2;
+  zwei.titel = "--titel x";
+  EXPECT_EQ(druckauftrag_aufgabe(*druck, *h, zwei).dump(), R"({"ok":true})");
+  const std::string zweiter_pfad = (druck->druckordner / (std::to_string(::getpid()) + "-1.pdf")).string();
+  EXPECT_EQ(lesen(ordner.pfad() / "argumente"),
+            "drucken\n--drucker\nA4\n--datei\n" + zweiter_pfad + "\n--kopien\n2\n--titel\n--titel x\n");
+  // The printer list was read once for both jobs.
+  EXPECT_EQ(zeilen("listen"), 1u);
+}
+
+TEST_F(Job, AntwortenDesHelfers) {
+  struct Fall {
+    const char* ausgabe;
+    const char* antwort;
+    const char* zeile;
+  };
+  const Fall faelle[] = {
+      {R"({"ok":false,"grund":"kein_pdf","text":"x"})", R"({"grund":"kein_pdf","ok":false})", "a4 fehler kein_pdf"},
+      {R"({"ok":false,"grund":"zeitlimit"})", R"({"grund":"druck","ok":false})", "a4 fehler druck"},
+      {"kaputt", R"({"grund":"druck","ok":false})", "a4 fehler druck"},
+  };
+  for (const auto& f : faelle) {
+    datei("antwort", f.ausgabe);
+    EXPECT_EQ(druckauftrag_aufgabe(*druck, *h, job()).dump(), f.antwort) << f.ausgabe;
+    EXPECT_NE(log().find(std::string(" druck ") + f.zeile + "\n"), std::string::npos) << log();
+    EXPECT_TRUE(druckordner_leer());
+  }
+}
+
+TEST_F(Job, KeinDruckerLeertDenZwischenspeicher) {
+  datei("antwort", R"({"ok":false,"grund":"kein_drucker"})");
+  EXPECT_EQ(druckauftrag_aufgabe(*druck, *h, job()).dump(), R"({"grund":"kein_drucker","ok":false})");
+  EXPECT_EQ(zeilen("listen"), 1u);
+  std::filesystem::remove(ordner.pfad() / "antwort");
+  EXPECT_EQ(druckauftrag_aufgabe(*druck, *h, job()).dump(), R"({"ok":true})");
+  EXPECT_EQ(zeilen("listen"), 2u);  // listed again
+  // A test print answered kein_drucker keeps the list (it lists afresh itself anyway).
+  datei("antwort", R"({"ok":false,"grund":"kein_drucker"})");
+  EXPECT_EQ(probedruck_aufgabe(*druck, *h, "a4", "A4").dump(), R"({"grund":"kein_drucker","ok":false})");
+  EXPECT_TRUE(druck->druck_sperren()->druckerliste.has_value());
+}
+
+TEST_F(Job, OhneDruckerOhneDateiUndOhneHelfer) {
+  // lieferschein's own printer is not installed: no fall-back to the a4 printer.
+  EXPECT_EQ(druckauftrag_aufgabe(*druck, *h, job("a4", "lieferschein")).dump(),
+            R"({"grund":"kein_drucker","ok":false})");
+  EXPECT_FALSE(std::filesystem::exists(ordner.pfad() / "argumente"));
+  EXPECT_NE(log().find(" drucker lieferschein Fehlt nicht_gefunden\n"), std::string::npos) << log();
+  EXPECT_NE(log().find(" druck a4 fehler kein_drucker\n"), std::string::npos) << log();
+  // versand follows the label printer.
+  EXPECT_EQ(druckauftrag_aufgabe(*druck, *h, job("versand")).dump(), R"({"ok":true})");
+  EXPECT_NE(lesen(ordner.pfad() / "argumente").find("\nEtikett\n"), std::string::npos);
+}
+
+TEST_F(Job, DruckordnerNichtAnlegbar) {
+  std::filesystem::create_directories(druck->druckordner.parent_path());
+  std::ofstream(druck->druckordner) << "eine Datei";
+  EXPECT_EQ(druckauftrag_aufgabe(*druck, *h, job()).dump(), R"({"grund":"druck","ok":false})");
+  EXPECT_FALSE(std::filesystem::exists(ordner.pfad() / "argumente"));
+  EXPECT_NE(log().find(" druck a4 fehler druck\n"), std::string::npos) << log();
+}
+
+TEST_F(Job, VorhandeneDateiWirdNichtUeberschrieben) {
+  // The job file is created as new: a file (or a link) already standing at its name is never
+  // written through, and the job fails instead.
+  std::filesystem::create_directories(druck->druckordner);
+  const auto ziel = ordner.pfad() / "fremd";
+  std::ofstream(ziel) << "bleibt";
+  std::filesystem::create_symlink(ziel, druck->druckordner / (std::to_string(::getpid()) + "-0.pdf"));
+  EXPECT_EQ(druckauftrag_aufgabe(*druck, *h, job()).dump(), R"({"grund":"druck","ok":false})");
+  EXPECT_EQ(lesen(ziel), "bleibt");
+}
+
+TEST_F(Job, HelferUeberDerFristWirdBeendet) {
+  datei("pause-A4", "30");
+  Prozessgrenzen grenzen;
+  grenzen.frist = 300ms;
+  const auto beginn = std::chrono::steady_clock::now();
+  EXPECT_EQ(druckauftrag_aufgabe(*druck, *h, job(), nullptr, grenzen).dump(), R"({"grund":"druck","ok":false})");
+  EXPECT_LT(std::chrono::steady_clock::now() - beginn, 10s);
+  EXPECT_NE(log().find(" druck a4 fehler druck\n"), std::string::npos) << log();
+  EXPECT_TRUE(druckordner_leer());
+}
+
+TEST_F(Job, VerschiedeneDruckerParallelEinDruckerNacheinander) {
+  datei("pause-Langsam", "1");
+  auto langsam = std::async(std::launch::async, [&] { return druckauftrag_aufgabe(*druck, *h, job("a4", "rechnung")); });
+  while (zeilen("ablauf") < 1) std::this_thread::sleep_for(5ms);
+  // While the slow printer's job runs, a job to another printer starts and ends.
+  EXPECT_EQ(druckauftrag_aufgabe(*druck, *h, job()).dump(), R"({"ok":true})");
+  auto zweiter = std::async(std::launch::async, [&] { return druckauftrag_aufgabe(*druck, *h, job("a4", "rechnung")); });
+  EXPECT_EQ(langsam.get().dump(), R"({"ok":true})");
+  EXPECT_EQ(zweiter.get().dump(), R"({"ok":true})");
+  EXPECT_EQ(lesen(ordner.pfad() / "ablauf"),
+            "start Langsam\nstart A4\nende A4\nende Langsam\nstart Langsam\nende Langsam\n");
+}
+
+TEST_F(Job, WartendeAuftraegeSindDurchIhrenSpeicherBegrenzt) {
+  EXPECT_TRUE(anfrage_annehmen(*druck, "main", 1));
+  datei("pause-Langsam", "1");
+  auto laeuft = std::async(std::launch::async, [&] { return druckauftrag_aufgabe(*druck, *h, job("a4", "rechnung")); });
+  while (zeilen("ablauf") < 1) std::this_thread::sleep_for(5ms);
+  // A job behind the busy printer whose bytes count as more than the bound.
+  Wartebuchung buchung(*druck, "main", MAX_WARTEND + 1);
+  auto wartet = std::async(std::launch::async,
+                           [&] { return druckauftrag_aufgabe(*druck, *h, job("a4", "rechnung"), &buchung); });
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(anfrage_annehmen(*druck, "main", 2));   // the window's next request
+  EXPECT_TRUE(anfrage_annehmen(*druck, "erp-2", 2));   // another window's
+  EXPECT_EQ(laeuft.get().dump(), R"({"ok":true})");
+  // Once the waiting job holds its printer, its bytes no longer count.
+  while (zeilen("ablauf") < 3) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(anfrage_annehmen(*druck, "main", 3));
+  EXPECT_EQ(wartet.get().dump(), R"({"ok":true})");
+  EXPECT_TRUE(druck->druck_sperren()->wartend.empty());
+  // The refused request added no stamp: two accepted ones for main.
+  EXPECT_EQ(druck->druck_sperren()->anfragen["main"].size(), 2u);
+
+  // Exactly the bound still lets requests in.
+  Wartebuchung genau(*druck, "main", MAX_WARTEND);
+  EXPECT_TRUE(anfrage_annehmen(*druck, "main", 4));
+}
+
+TEST_F(Job, Probedruck) {
+  EXPECT_EQ(probedruck_aufgabe(*druck, *h, "A4", "A4").dump(), R"({"grund":"abgelehnt","ok":false})");
+  EXPECT_EQ(probedruck_aufgabe(*druck, *h, "a4", "-A4").dump(), R"({"grund":"abgelehnt","ok":false})");
+  EXPECT_FALSE(std::filesystem::exists(ordner.pfad() / "listen"));
+  EXPECT_EQ(probedruck_aufgabe(*druck, *h, "etikett", "Lager").dump(), R"({"grund":"kein_drucker","ok":false})");
+  EXPECT_EQ(log(), "");
+  EXPECT_EQ(probedruck_aufgabe(*druck, *h, "etikett", "Etikett").dump(), R"({"ok":true})");
+  EXPECT_EQ(lesen(ordner.pfad() / "probe"), "probedruck\n--drucker\nEtikett\n--format\netikett\n");
+  EXPECT_NE(log().find(" probedruck etikett ok\n"), std::string::npos) << log();
+  // Every test print lists afresh; without a list it goes ahead unchecked.
+  EXPECT_EQ(zeilen("listen"), 2u);
+  datei("keine-liste", "");
+  EXPECT_EQ(probedruck_aufgabe(*druck, *h, "versand", "Lager").dump(), R"({"ok":true})");
+}
+
+}  // namespace
+}  // namespace quorva::druck
