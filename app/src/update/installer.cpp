@@ -57,8 +57,23 @@ void schreibe_fehler(int fd, int nummer) {
   }
 }
 
+// The highest descriptor number to close one by one where close_range is refused (an old kernel
+// or a seccomp filter); found before the fork.
+int deskriptor_grenze() {
+  const long n = ::sysconf(_SC_OPEN_MAX);
+  return n > 0 && n < 65536 ? static_cast<int>(n) : 65536;
+}
+
+void bereich_schliessen(unsigned int von, unsigned int bis, int grenze) {
+  if (von > bis) return;
+  if (::syscall(SYS_close_range, von, bis, 0) == 0) return;
+  for (unsigned int fd = von; fd <= bis && fd < static_cast<unsigned int>(grenze); ++fd) {
+    ::close(static_cast<int>(fd));
+  }
+}
+
 // Closes every descriptor from 3 on except the ones given (each may be -1).
-void fremde_schliessen(int a, int b, int c) {
+void fremde_schliessen(int a, int b, int c, int grenze) {
   int behalten[3] = {a, b, c};
   // Sort the three so the gaps between them can be closed in ranges.
   for (int i = 0; i < 3; ++i)
@@ -67,10 +82,12 @@ void fremde_schliessen(int a, int b, int c) {
   unsigned int von = 3;
   for (int fd : behalten) {
     if (fd < static_cast<int>(von)) continue;
-    if (static_cast<unsigned int>(fd) > von) ::syscall(SYS_close_range, von, fd - 1, 0);
+    if (static_cast<unsigned int>(fd) > von) {
+      bereich_schliessen(von, static_cast<unsigned int>(fd) - 1, grenze);
+    }
     von = static_cast<unsigned int>(fd) + 1;
   }
-  ::syscall(SYS_close_range, von, ~0U, 0);
+  bereich_schliessen(von, ~0U, grenze);
 }
 
 void signale_zuruecksetzen() {
@@ -105,6 +122,7 @@ Ergebnis<void, std::string> installer_starten(const Installerstart& start) {
   const std::string programm = start.programm.string();
   char* neu_argv[] = {const_cast<char*>(programm.c_str()), nullptr};
   char** umgebung = environ;
+  const int grenze = deskriptor_grenze();
 
   // The waiting step watches the shell through a descriptor of its process, so it knows when
   // the shell has ended even though it is no child of it.
@@ -132,7 +150,7 @@ Ergebnis<void, std::string> installer_starten(const Installerstart& start) {
       if (zweiter < 0) schreibe_fehler(rohr[1], errno);
       ::_exit(0);
     }
-    fremde_schliessen(rohr[1], shell_fd, -1);
+    fremde_schliessen(rohr[1], shell_fd, -1, grenze);
     if (!start.neustart) {
       ::execve(pkexec->c_str(), argv.data(), umgebung);
       schreibe_fehler(rohr[1], errno);
