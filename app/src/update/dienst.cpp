@@ -346,4 +346,12 @@ bool UpdateDienst::uebernehmen(const std::optional<std::filesystem::path>& progr
   return true;
 }
 
+std::shared_ptr<UpdateDienst> update_einrichten(
+    std::shared_ptr<huelle::Huelle> huelle, const std::optional<std::filesystem::path>& programmordner,
+    UpdateWege wege, std::string variante) {
+  auto dienst = UpdateDienst::erstellen(std::move(huelle), std::move(variante), std::move(wege));
+  if (dienst->uebernehmen(programmordner)) dienst->schleife_starten();
+  return dienst;
+}
+
 }  // namespace quorva::update

@@ -119,4 +119,10 @@ class UpdateDienst : public std::enable_shared_from_this<UpdateDienst> {
   std::atomic<bool> beenden_begonnen_{false};
 };
 
+// The update step of the setup procedure: the update client of the run, with the update state
+// set from the program's folder (uebernehmen); an installed copy then runs the update loop.
+std::shared_ptr<UpdateDienst> update_einrichten(
+    std::shared_ptr<huelle::Huelle> huelle, const std::optional<std::filesystem::path>& programmordner,
+    UpdateWege wege = {}, std::string variante = QUORVA_VARIANTE);
+
 }  // namespace quorva::update

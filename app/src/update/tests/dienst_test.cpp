@@ -413,5 +413,21 @@ TEST_F(UpdateDienstTest, UebernahmeBeimStart) {
   EXPECT_TRUE(im_ordner().empty());
 }
 
+TEST_F(UpdateDienstTest, EinrichtenStartetDieSchleifeNurInstalliert) {
+  const fs::path programm = daten_.pfad() / "programm";
+  fs::create_directories(programm);
+  const auto abrufe = [] { return zaehlen(server().anfragen(), "aktuell.json\""); };
+  auto portabel = update_einrichten(huelle_, programm, wege(), std::string(VARIANTE));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(abrufe(), 0u);
+  EXPECT_EQ(stand()["aus"], "portabel");
+
+  test::schreiben(programm / "uninstall", "");
+  auto installiert = update_einrichten(huelle_, programm, wege(), std::string(VARIANTE));
+  EXPECT_TRUE(warten_bis([&] { return abrufe() >= 2; }));
+  installiert->stoppen();
+  EXPECT_EQ(stand()["aus"], nullptr);
+}
+
 }  // namespace
 }  // namespace quorva::update
