@@ -101,6 +101,9 @@ struct Webviewoptionen {
   bool fenster_oeffnen = false;         // window.open without a user gesture reaches the shell
   std::optional<std::string> user_agent;
   std::vector<std::string> init_skripte;  // main frame, before the page's own scripts
+  // WebKit features by identifier, switched on or off; an identifier the engine does not
+  // know is skipped.
+  std::vector<std::pair<std::string, bool>> schalter;
   bool fokussiert = false;                // takes the keyboard focus when it is created
   std::optional<Farbe> hintergrund;       // drawn before the page paints; none: white
 };
@@ -189,7 +192,8 @@ std::string verweigert_text(std::string_view befehl);
 class Postziel {
  public:
   virtual ~Postziel() = default;
-  virtual void posten(std::function<void()> aufgabe) = 0;
+  // False when the closure was dropped (the loop has ended).
+  virtual bool posten(std::function<void()> aufgabe) = 0;
   virtual bool ist_hauptthread() const = 0;
 };
 
@@ -200,9 +204,8 @@ class Posthandle {
  public:
   Posthandle() = default;
   explicit Posthandle(std::shared_ptr<Postziel> ziel) : ziel_(std::move(ziel)) {}
-  void posten(std::function<void()> aufgabe) const {
-    if (ziel_) ziel_->posten(std::move(aufgabe));
-  }
+  // False when the closure was dropped unrun.
+  bool posten(std::function<void()> aufgabe) const { return ziel_ && ziel_->posten(std::move(aufgabe)); }
   bool ist_hauptthread() const { return ziel_ && ziel_->ist_hauptthread(); }
 
  private:

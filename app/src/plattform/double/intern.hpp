@@ -18,13 +18,14 @@ struct PlattformDouble::Postkasten : Postziel {
   bool beendet = false;
   std::thread::id hauptthread;
 
-  void posten(std::function<void()> aufgabe) override {
+  bool posten(std::function<void()> aufgabe) override {
     std::unique_lock lock(sperre);
     if (beendet) {
       lock.unlock();
-      return;  // dropped unrun, released outside the lock
+      return false;  // dropped unrun, released outside the lock
     }
     gepostet.push_back(std::move(aufgabe));
+    return true;
   }
   bool ist_hauptthread() const override { return std::this_thread::get_id() == hauptthread; }
 };

@@ -67,7 +67,7 @@ struct LinuxPlattform::Postfach : Postziel, std::enable_shared_from_this<LinuxPl
   std::set<std::function<void()>*> offen;
   std::thread::id hauptthread;
 
-  void posten(std::function<void()> aufgabe) override;
+  bool posten(std::function<void()> aufgabe) override;
   bool ist_hauptthread() const override { return std::this_thread::get_id() == hauptthread; }
   // The loop has ended: what waits is dropped unrun and released now.
   void schliessen();
@@ -90,7 +90,8 @@ struct LinuxPlattform::Sitzungsende {
 };
 
 // From any thread: runs the closure on the main loop, or drops it once the loop has ended.
-void posten_an(const std::shared_ptr<LinuxPlattform::Postfach>& fach, std::function<void()> aufgabe);
+// False when it was dropped.
+bool posten_an(const std::shared_ptr<LinuxPlattform::Postfach>& fach, std::function<void()> aufgabe);
 
 bool gleich_in_fester_zeit(std::string_view a, std::string_view b);
 

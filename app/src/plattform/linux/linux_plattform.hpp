@@ -48,8 +48,9 @@ using Schemahandler =
 
 class LinuxPlattform : public Plattform {
  public:
-  // Initialises GTK on the X11 backend (on the calling thread, which becomes the main thread)
-  // and builds the one web context. Fails without a display.
+  // Initialises GTK on the X11 backend (on the calling thread, which becomes the main thread),
+  // draws the invoke key and builds the one web context. Fails without a display or without a
+  // key from the kernel.
   static PErgebnis<std::unique_ptr<LinuxPlattform>> starten(Linuxoptionen optionen);
   ~LinuxPlattform() override;
 
@@ -131,7 +132,7 @@ class LinuxPlattform : public Plattform {
   struct Sitzungsende;
 
  private:
-  explicit LinuxPlattform(Linuxoptionen optionen);
+  LinuxPlattform(Linuxoptionen optionen, std::string aufrufschluessel);
   Fenster* fenster_suchen(const std::string& label) const;
   Webview* webview_suchen(const std::string& label) const;
   static void lokal_beantworten(WebKitURISchemeRequest* anfrage, void* daten);

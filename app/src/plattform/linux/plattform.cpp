@@ -1,45 +1,24 @@
 // The start of the Linux backend: GTK on X11, the one web context with its data folders, the
 // web-process extension, the local pages and extra URI schemes.
-#include <sys/random.h>
-
-#include <cerrno>
-
 #include "plattform/linux/intern.hpp"
+#include "plattform/schluessel.hpp"
 
 namespace quorva::plattform {
-
-namespace {
-
-std::string zufallsschluessel() {
-  unsigned char bytes[32];
-  std::size_t gelesen = 0;
-  while (gelesen < sizeof bytes) {
-    const ssize_t n = ::getrandom(bytes + gelesen, sizeof bytes - gelesen, 0);
-    if (n > 0) gelesen += static_cast<std::size_t>(n);
-  }
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char b : bytes) {
-    text += HEX[b >> 4];
-    text += HEX[b & 15];
-  }
-  return text;
-}
-
-}  // namespace
 
 PErgebnis<std::unique_ptr<LinuxPlattform>> LinuxPlattform::starten(Linuxoptionen optionen) {
   // Global positions, the global pointer and the window under it exist on X11 only.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return fehlschlag(Fehler{"gtk_init_check: keine X11-Anzeige"});
-  return std::unique_ptr<LinuxPlattform>(new LinuxPlattform(std::move(optionen)));
+  auto schluessel = aufrufschluessel();
+  if (!schluessel) return fehlschlag(schluessel.fehler());
+  return std::unique_ptr<LinuxPlattform>(new LinuxPlattform(std::move(optionen), std::move(schluessel.wert())));
 }
 
-LinuxPlattform::LinuxPlattform(Linuxoptionen optionen)
+LinuxPlattform::LinuxPlattform(Linuxoptionen optionen, std::string aufrufschluessel)
     : optionen_(std::move(optionen)),
       hauptthread_(std::this_thread::get_id()),
       postfach_(std::make_shared<Postfach>()),
-      aufrufschluessel_(zufallsschluessel()),
+      aufrufschluessel_(std::move(aufrufschluessel)),
       downloads_(std::make_shared<Downloadweiche>()),
       sitzungsende_(std::make_shared<Sitzungsende>()),
       pool_(optionen_.blockierende_threads) {

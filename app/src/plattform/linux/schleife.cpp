@@ -37,7 +37,7 @@ void postauftrag_loeschen(gpointer daten) {
 
 }  // namespace
 
-void posten_an(const std::shared_ptr<Postfach>& fach, std::function<void()> aufgabe) {
+bool posten_an(const std::shared_ptr<Postfach>& fach, std::function<void()> aufgabe) {
   auto* auftrag = new Postauftrag{std::move(aufgabe), fach};
   {
     std::lock_guard lock(fach->sperre);
@@ -49,18 +49,19 @@ void posten_an(const std::shared_ptr<Postfach>& fach, std::function<void()> aufg
   }
   if (!auftrag->fach) {
     delete auftrag;  // dropped unrun, released outside the lock
-    return;
+    return false;
   }
   GSource* quelle = g_idle_source_new();
   g_source_set_priority(quelle, G_PRIORITY_DEFAULT);
   g_source_set_callback(quelle, postauftrag_ausfuehren, auftrag, postauftrag_loeschen);
   g_source_attach(quelle, nullptr);
   g_source_unref(quelle);
+  return true;
 }
 
-void Postfach::posten(std::function<void()> aufgabe) {
+bool Postfach::posten(std::function<void()> aufgabe) {
   // The handle's shared pointer is this post box itself.
-  posten_an(shared_from_this(), std::move(aufgabe));
+  return posten_an(shared_from_this(), std::move(aufgabe));
 }
 
 void Postfach::schliessen() {

@@ -10,6 +10,19 @@ constexpr const char* LABEL_SCHLUESSEL = "quorva-label";
 
 GdkRGBA gdk_farbe(const Farbe& f) { return {f.rot / 255.0, f.gruen / 255.0, f.blau / 255.0, f.alpha / 255.0}; }
 
+// Each switch by its identifier in the engine's list of all features; unknown ones are skipped.
+void schalter_anwenden(WebKitSettings* einstellungen, const std::vector<std::pair<std::string, bool>>& schalter) {
+  if (schalter.empty()) return;
+  WebKitFeatureList* liste = webkit_settings_get_all_features();
+  for (gsize i = 0, n = webkit_feature_list_get_length(liste); i < n; ++i) {
+    WebKitFeature* funktion = webkit_feature_list_get(liste, i);
+    const char* kennung = webkit_feature_get_identifier(funktion);
+    for (const auto& [name, an] : schalter)
+      if (kennung && name == kennung) webkit_settings_set_feature_enabled(einstellungen, funktion, an);
+  }
+  webkit_feature_list_unref(liste);
+}
+
 }  // namespace
 
 std::string webview_label_von(WebKitWebView* view) {
@@ -113,6 +126,7 @@ PErgebnis<void> LinuxPlattform::webview_erstellen(const Webviewoptionen& o) {
   webkit_settings_set_enable_developer_extras(einstellungen, o.devtools);
   webkit_settings_set_javascript_can_open_windows_automatically(einstellungen, o.fenster_oeffnen);
   if (o.user_agent) webkit_settings_set_user_agent(einstellungen, o.user_agent->c_str());
+  schalter_anwenden(einstellungen, o.schalter);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", kontext_, "user-content-manager",
                                             inhalte, "settings", einstellungen, nullptr));
   g_object_unref(inhalte);
