@@ -1,53 +1,39 @@
-// quorva-huelle: for now the platform's start: the fault report, the single-instance guard,
-// the data folder and the main window with its first tab.
+// quorva-huelle: the program entry. It reads the command line, installs the fault report,
+// claims the single instance, starts the platform and runs the event loop; once the loop runs,
+// the setup procedure opens main. A second start hands its arguments over and ends with 0.
+//
+// The generated configuration that the webview shell of the Windows edition builds on a thread
+// of its own with an 8 MiB stack has nothing to compute here: the access table and the local
+// pages are plain tables built in place.
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "dateien/dateien.hpp"
+#include "befehle/befehlsschicht.hpp"
+#include "fenster/fenster.hpp"
+#include "huelle/protokoll.hpp"
 #include "konfiguration/kennung.hpp"
 #include "konfiguration/zugriff.hpp"
+#include "main/einrichtung.hpp"
 #include "main/fehlerbericht.hpp"
 #include "main/laufereignisse.hpp"
 #include "plattform/einzelinstanz.hpp"
 #include "plattform/linux/gtk_speicherdialog.hpp"
 #include "plattform/linux/linux_plattform.hpp"
-#include "plattform/sprachen.hpp"
+#include "plattform/meldung.hpp"
 #include "seiten.hpp"
-#include "sprache/sprachwahl.hpp"
 #include "webview/downloads.hpp"
-#include "zeit/ortszeit.hpp"
 
 using namespace quorva;
 
 namespace {
-
-// $XDG_DATA_HOME (default ~/.local/share) joined with the application identifier, created
-// with mode 0700.
-Ergebnis<std::filesystem::path, std::string> datenordner_anlegen() {
-  std::filesystem::path basis;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
-    basis = xdg;
-  } else if (const char* heim = std::getenv("HOME"); heim && *heim == '/') {
-    basis = std::filesystem::path(heim) / ".local" / "share";
-  } else {
-    return fehlschlag(std::string("Datenordner: weder XDG_DATA_HOME noch HOME gesetzt"));
-  }
-  const auto ordner = basis / konfiguration::ANWENDUNGSKENNUNG;
-  std::error_code fehler;
-  std::filesystem::create_directories(basis, fehler);
-  if (::mkdir(ordner.c_str(), 0700) != 0 && errno != EEXIST)
-    return fehlschlag("mkdir " + ordner.string() + ": " + std::strerror(errno));
-  if (!std::filesystem::is_directory(ordner, fehler)) return fehlschlag("Datenordner " + ordner.string() + ": kein Ordner");
-  return ordner;
-}
 
 std::string aktivierungstoken() {
   for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"})
@@ -55,9 +41,11 @@ std::string aktivierungstoken() {
   return "";
 }
 
-std::filesystem::path programmordner() {
+std::optional<std::filesystem::path> programmordner() {
   std::error_code fehler;
-  return std::filesystem::read_symlink("/proc/self/exe", fehler).parent_path();
+  auto pfad = std::filesystem::read_symlink("/proc/self/exe", fehler);
+  if (fehler) return std::nullopt;
+  return pfad.parent_path();
 }
 
 }  // namespace
@@ -67,12 +55,14 @@ int main(int argc, char** argv) {
   main::panik_haken_setzen();
   ::umask(0077);
 
-  bool devtools = false;
+  // "--devtools" exactly, anywhere after the program path; every other argument is ignored.
+  main::Startangaben angaben;
   std::vector<std::string> argumente;
   for (int i = 1; i < argc; ++i) {
     argumente.emplace_back(argv[i]);
-    if (!devtools && argumente.back() == "--devtools") devtools = true;
+    if (!angaben.devtools && argumente.back() == "--devtools") angaben.devtools = true;
   }
+  angaben.programmordner = programmordner();
 
   auto instanzordner = plattform::instanzordner();
   if (!instanzordner) {
@@ -89,21 +79,24 @@ int main(int argc, char** argv) {
   if (std::holds_alternative<plattform::Uebergeben>(anspruch.wert())) return 0;
   auto& instanz = *std::get<std::unique_ptr<plattform::Einzelinstanz>>(anspruch.wert());
 
-  auto datenordner = datenordner_anlegen();
+  // The web context keeps its data in the data folder, so the folder exists before the
+  // platform starts; the setup procedure checks it again.
+  auto datenordner = main::datenordner_bestimmen(angaben.umgebung);
+  if (datenordner) {
+    if (auto angelegt = main::datenordner_anlegen(datenordner.wert()); !angelegt)
+      datenordner = fehlschlag(angelegt.fehler());
+  }
   if (!datenordner) {
     main::start_fehler_melden(datenordner.fehler());
     return 1;
   }
-  main::DATENORDNER.setzen(*datenordner);
-  const auto sprachen = plattform::ui_sprachen();
-  main::SPRACHE.setzen(std::string(sprache::sprache_waehlen(sprachen)));
 
   static konfiguration::Zugriffstabelle zugriff;
   std::vector<konfiguration::Seitendatei> seiten;
   for (const auto& d : eingebettet::seiten()) seiten.push_back({d.pfad, d.daten});
   plattform::Linuxoptionen optionen;
-  optionen.datenordner = *datenordner;
-  optionen.erweiterungsordner = programmordner() / "erweiterung";
+  optionen.datenordner = datenordner.wert();
+  optionen.erweiterungsordner = angaben.programmordner.value_or("/nonexistent") / "erweiterung";
   optionen.seiten = {seiten};
   optionen.zugriff = &zugriff;
   auto gestartet = plattform::LinuxPlattform::starten(optionen);
@@ -113,43 +106,43 @@ int main(int argc, char** argv) {
   }
   auto& p = *gestartet.wert();
 
-  p.instanz_beobachten(instanz, [&p](const plattform::Zweitstart& start) {
-    main::zweite_instanz(start.argumente, start.ordner, [&] { p.fenster_nach_vorn("main", start.token); });
+  // Filled by the setup procedure; a second start before that finds no window to bring forward.
+  std::optional<fenster::Anwendung> app;
+  p.instanz_beobachten(instanz, [&](const plattform::Zweitstart& start) {
+    main::zweite_instanz(start.argumente, start.ordner, [&] {
+      if (app) fenster::fenster_nach_vorn(*app, start.token);
+    });
   });
   plattform::GtkSpeicherdialog speicherdialog(p);
-  const auto protokolldatei = *datenordner / "protokoll.log";
-  webview::downloads_fragen(p, speicherdialog, [protokolldatei](std::string_view kategorie, const std::string& nachricht) {
-    (void)dateien::protokoll_anhaengen(protokolldatei,
-                                       dateien::protokollzeile(zeit::ortszeit_text(), kategorie, nachricht));
-  });
-  p.fensterereignisse_setzen([&p](const plattform::Fensterereignis& e) {
-    if (e.art == plattform::Fensterereignisart::schliessen_angefragt) p.beenden();
-  });
+
+  // The window steps of the commands; the first page of main is their start page.
+  std::shared_ptr<befehle::Fensteraufgaben> aufgaben;
+  const main::Ersteseite erste_seite = [&](const fenster::Anwendung& a, const std::string& tab) {
+    aufgaben = std::make_shared<befehle::Grundaufgaben>(a.p(), a.huelle);
+    aufgaben->startseite_zeigen(tab);
+  };
+  // Goes before the platform: it waits for its running commands.
+  std::shared_ptr<befehle::Befehlsschicht> befehlsschicht;
 
   int code = 0;
   main::Laufereignisse ereignisse;
   p.laufen([&](plattform::Laufereignis e) {
     if (e == plattform::Laufereignis::bereit) {
-      plattform::Fensteroptionen fenster;
-      fenster.label = "main";
-      fenster.titel = konfiguration::produktname();
-      plattform::Webviewoptionen tab;
-      tab.label = "tab-1";
-      tab.fenster = "main";
-      tab.adresse = QUORVA_SERVER_STANDARD;
-      tab.devtools = devtools;
-      tab.fenster_oeffnen = true;
-      auto erstellt = p.fenster_erstellen(fenster);
-      if (erstellt) erstellt = p.webview_erstellen(tab);
-      if (erstellt) erstellt = p.fenster_zeigen("main");
-      if (!erstellt) {
-        main::start_fehler_melden(erstellt.fehler().text);
+      auto eingerichtet = main::einrichten(p, angaben, erste_seite);
+      if (!eingerichtet) {
+        main::start_fehler_melden(eingerichtet.fehler());
         code = 1;
         p.beenden();
         return;
       }
-      (void)p.fenster_maximieren("main", true);
-      p.fenster_fokussieren("main");
+      app = std::move(eingerichtet).wert();
+      std::shared_ptr<huelle::Huelle> h = app->huelle;
+      // Every line of the shell goes through the log writer and its file lock.
+      webview::downloads_fragen(p, speicherdialog, [h](std::string_view kategorie, const std::string& nachricht) {
+        huelle::protokoll(*h, kategorie, nachricht);
+      });
+      ereignisse.startprotokoll_setzen([h] { huelle::startprotokoll_schreiben(*h); });
+      befehlsschicht = befehle::Befehlsschicht::einrichten(p, h, aufgaben);
     }
     ereignisse(e);
   });

@@ -1,0 +1,64 @@
+#pragma once
+// The application handle of the window code: the platform, the shell state, the print state and
+// the steps of the shell that windows and tabs call into. Copies are cheap clones that share
+// everything; a worker thread holds a clone, which keeps Huelle and Druck alive for as long as
+// it runs. The platform itself is touched only on the main thread.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "huelle/druckzustand.hpp"
+#include "huelle/huelle.hpp"
+#include "plattform/plattform.hpp"
+#include "schliessen/register.hpp"
+
+namespace quorva::fenster {
+
+// Kinds of webviews handed to the webview set-up.
+enum class Webviewart { tab, leiste, popup, einstellungen };
+
+// Steps of the shell that other modules provide; each runs on the main thread. An empty step
+// takes the plain behaviour described beside it.
+struct Schritte {
+  // Lays the window out (empty: the active tab fills the window, the other tabs are hidden, the
+  // window title follows the active tab's title).
+  std::function<void(const std::string& fenster, bool fokus)> anordnen;
+  // The window's tab-bar state changed (empty: the window is laid out again, without focus).
+  std::function<void(const std::string& fenster)> leiste_aktualisieren;
+  // Creates the window's tab bar (empty: none).
+  std::function<void(const std::string& fenster)> leiste_anlegen;
+  // A close request for a whole window (empty: the window is destroyed).
+  std::function<void(const std::string& fenster)> fenster_schliessen;
+  // Carries out the close register's actions (empty: dropped).
+  std::function<void(schliessen::Aktionen)> schliessen_ausfuehren;
+  // The last ERP window is gone (empty: the event loop ends).
+  std::function<void()> beenden;
+  // Installs the shell's webview handlers on a new webview (empty: none).
+  std::function<void(const std::string& webview, Webviewart art)> webview_einrichten;
+};
+
+struct Anwendung {
+  plattform::Plattform* plattform = nullptr;
+  plattform::Posthandle post;
+  std::shared_ptr<huelle::Huelle> huelle;
+  std::shared_ptr<huelle::Druck> druck;
+  std::shared_ptr<const Schritte> schritte = std::make_shared<Schritte>();
+  // The print bridge script, when printing is possible.
+  std::shared_ptr<const std::optional<std::string>> druckbruecke =
+      std::make_shared<const std::optional<std::string>>();
+
+  plattform::Plattform& p() const { return *plattform; }
+};
+
+// The session is ending (SIGTERM, SIGHUP): set once, never cleared; read by the quit.
+extern std::atomic<bool> sitzungsende;
+
+// Runs the operation on the main thread: a short-lived detached worker posts it; when the
+// loop has ended it is dropped unrun. Failing to start the worker is a program fault.
+void im_hauptthread(const Anwendung& app, std::function<void(const Anwendung&)> aufgabe);
+
+}  // namespace quorva::fenster

@@ -1,0 +1,184 @@
+#include "main/einrichtung.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "anmeldung/anmeldung.hpp"
+#include "dateien/dateien.hpp"
+#include "einstellungen/einstellungen.hpp"
+#include "fenster/fenster.hpp"
+#include "fenster/tabs.hpp"
+#include "huelle/operationen.hpp"
+#include "huelle/protokoll.hpp"
+#include "installation/installation.hpp"
+#include "installation/user_agent.hpp"
+#include "konfiguration/kennung.hpp"
+#include "main/fehlerbericht.hpp"
+#include "plattform/sprachen.hpp"
+#include "regeln/regeln.hpp"
+#include "sprache/sprachwahl.hpp"
+
+namespace quorva::main {
+
+namespace {
+
+// The failed call's message with errno as it was right after the call.
+std::string fehlertext(const std::string& was, const std::filesystem::path& pfad) {
+  const int nummer = errno;
+  return was + " " + pfad.string() + ": " + std::strerror(nummer);
+}
+
+// The plain first page: the production system's start address in the first tab.
+void startadresse_laden(const fenster::Anwendung& app, const std::string& tab) {
+  if (const auto ziel = fenster::ziel_pruefen(app, std::nullopt, false)) app.p().webview_laden(tab, ziel->href());
+}
+
+void verbinden(const fenster::Anwendung& app) {
+  auto& p = app.p();
+  p.fensterereignisse_setzen([app](const plattform::Fensterereignis& e) { fenster::fensterereignis(app, e); });
+  p.titelereignisse_setzen(
+      [app](const plattform::Titelereignis& e) { fenster::tab_titel_setzen(app, e.webview, e.titel); });
+  p.ladeereignisse_setzen([app](const plattform::Ladeereignis& e) {
+    using Art = plattform::Ladeereignisart;
+    if (e.art == Art::gestartet) {
+      fenster::navigation_gestartet(app, e.webview);
+      return;
+    }
+    if (e.art != Art::abgeschlossen && e.art != Art::fehlgeschlagen) return;
+    const auto z = huelle::zuordnung_lesen(*app.huelle, e.webview);
+    const auto* tab = z ? std::get_if<huelle::TabZuordnung>(&*z) : nullptr;
+    if (!tab) return;
+    fenster::tab_flag_setzen(app, tab->fenster, tab->id, false);
+    // The first tab of main shows a page of the production system: the first-page time.
+    const auto adresse = url::parsen(e.adresse);
+    if (e.art == Art::abgeschlossen && tab->id == 1 && adresse &&
+        regeln::ursprung_gleich(*adresse, huelle::server_lesen(*app.huelle)))
+      huelle::seite_geladen(*app.huelle);
+  });
+  p.sitzungsende_setzen([app] {
+    fenster::sitzungsende.store(true);
+    if (app.schritte->beenden) {
+      app.schritte->beenden();
+    } else {
+      app.p().beenden();
+    }
+  });
+}
+
+}  // namespace
+
+Ergebnis<std::filesystem::path, std::string> datenordner_bestimmen(
+    const std::function<const char*(const char*)>& umgebung) {
+  std::filesystem::path basis;
+  if (const char* xdg = umgebung("XDG_DATA_HOME"); xdg && *xdg == '/') {
+    basis = xdg;
+  } else if (const char* heim = umgebung("HOME"); heim && *heim == '/') {
+    basis = std::filesystem::path(heim) / ".local" / "share";
+  } else {
+    return fehlschlag(std::string("Datenordner: weder XDG_DATA_HOME noch HOME gesetzt"));
+  }
+  return basis / konfiguration::ANWENDUNGSKENNUNG;
+}
+
+Ergebnis<void, std::string> datenordner_anlegen(const std::filesystem::path& ordner) {
+  std::error_code fehler;
+  std::filesystem::create_directories(ordner.parent_path(), fehler);
+  if (fehler) return fehlschlag("mkdir " + ordner.parent_path().string() + ": " + fehler.message());
+  if (::mkdir(ordner.c_str(), 0700) == 0) return {};
+  if (errno != EEXIST) return fehlschlag(fehlertext("mkdir", ordner));
+  struct stat st {};
+  if (::stat(ordner.c_str(), &st) != 0) return fehlschlag(fehlertext("stat", ordner));
+  if (!S_ISDIR(st.st_mode)) return fehlschlag("Datenordner " + ordner.string() + ": kein Ordner");
+  // A folder an older copy left readable for others: only its owner may tighten it.
+  if ((st.st_mode & 0777) != 0700 && st.st_uid == ::geteuid() && ::chmod(ordner.c_str(), 0700) != 0)
+    return fehlschlag(fehlertext("chmod", ordner));
+  return {};
+}
+
+std::string engine_text(const std::string& version) { return "WebKitGTK " + (version.empty() ? "?" : version); }
+
+std::string startzeile(const std::string& version, const std::string& engine, const std::optional<std::string>& server,
+                       const std::optional<std::string>& testserver) {
+  std::string zeile = huelle::variante_gross() + " " + version + " " + engine;
+  if (server) zeile += " " + *server;
+  if (testserver) zeile += " test=" + *testserver;
+  return zeile;
+}
+
+Ergebnis<fenster::Anwendung, std::string> einrichten(plattform::Plattform& plattform, const Startangaben& angaben,
+                                                     const Ersteseite& erste_seite) {
+  // Data folder.
+  auto ordner = datenordner_bestimmen(angaben.umgebung);
+  if (!ordner) return fehlschlag(ordner.fehler());
+  const std::filesystem::path datenordner = ordner.wert();
+  if (auto angelegt = datenordner_anlegen(datenordner); !angelegt) return fehlschlag(angelegt.fehler());
+
+  // Print state: the helper only with its PDF library beside it.
+  std::optional<std::filesystem::path> helfer;
+  if (angaben.programmordner) helfer = huelle::druckhelfer_finden(*angaben.programmordner);
+  auto druck = std::make_shared<huelle::Druck>(datenordner / huelle::DRUCKORDNER, std::move(helfer));
+
+  // Language; from here on the fault report logs and speaks it.
+  const std::string sprache(sprache::sprache_waehlen(plattform::ui_sprachen()));
+  DATENORDNER.setzen(datenordner);
+  SPRACHE.setzen(sprache);
+
+  huelle::HuelleWerte werte;
+  werte.anmeldung = anmeldung::anmeldung_lesen(dateien::datei_lesen(datenordner / anmeldung::ANMELDUNG_DATEI));
+  werte.einstellungen = einstellungen::einstellungen_laden(datenordner);
+  werte.engine = engine_text(plattform.engine_version());
+  werte.version = std::string(konfiguration::version());
+  werte.kennung = installation::kennung_laden(datenordner).value_or("");
+  werte.user_agent = installation::user_agent_bauen(plattform.standard_user_agent(), werte.version, werte.kennung,
+                                                    installation::os_text(installation::os_release_lesen()));
+  const auto systeme = einstellungen::systeme_bestimmen(werte.einstellungen);
+  werte.start = huelle::startmessung_erstellen(systeme.server, systeme.testserver, systeme.testAnbieten);
+  werte.datenordner = datenordner;
+  werte.sprache = sprache;
+  werte.devtools = angaben.devtools;
+
+  fenster::Anwendung app;
+  app.plattform = &plattform;
+  app.post = plattform.posthandle();
+  app.huelle = std::make_shared<huelle::Huelle>(std::move(werte));
+  app.druck = std::move(druck);
+  verbinden(app);
+
+  auto& h = *app.huelle;
+  const auto [server, testserver, anbieten] = huelle::server_paar(h);
+  huelle::protokoll(h, "start", startzeile(h.version, h.engine, server, testserver));
+
+  // main with its first tab, placed, shown and laid out.
+  auto tab = fenster::erp_fenster_mit_tab(app, std::string(huelle::HAUPTFENSTER), false);
+  if (!tab) return fehlschlag(tab.fehler());
+  const std::string main(huelle::HAUPTFENSTER);
+  std::optional<einstellungen::Fensterplatz> platz;
+  {
+    auto z = h.zustand_sperren();
+    platz = z->fensterplatz;
+  }
+  if (platz) fenster::fensterplatz_setzen(app, main, *platz);
+  if (!platz || platz->maximiert) (void)plattform.fenster_maximieren(main, true);
+  if (auto gezeigt = plattform.fenster_zeigen(main); !gezeigt) return fehlschlag(gezeigt.fehler().text);
+  plattform.fenster_fokussieren(main);
+  huelle::hauptfenster_gezeigt(h);
+  huelle::aktives_fenster_setzen(h, main);
+  fenster::anordnen(app, main, true);
+
+  if (erste_seite) {
+    erste_seite(app, tab.wert());
+  } else {
+    startadresse_laden(app, tab.wert());
+  }
+
+  // The start record is written at the latest after its deadline; the thread keeps the shell
+  // state alive for as long as it sleeps.
+  std::thread(huelle::startprotokoll_spaetestens, app.huelle, angaben.startprotokoll_frist).detach();
+  return app;
+}
+
+}  // namespace quorva::main

@@ -1,0 +1,146 @@
+#pragma once
+// The fixture of the GUI tests of the real program: the fake ERP server, a data folder and run
+// folder of the test's own, the program started and ended as a process, and what a user sees
+// of it: the X windows through xdotool and a picture of the screen.
+
+#include <gdk/gdk.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "erp_server.hpp"
+#include "hilfen.hpp"
+
+extern char** environ;
+
+namespace probe {
+
+// The page changes its title once it has run, so a window title that follows it shows both.
+constexpr std::string_view SEITE = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>ERP Anmeldung</title></head>
+<body style="margin:0;background:#e3f2fd;font:32px sans-serif">
+<h1 style="margin:40px">Fake ERP</h1>
+<script>setTimeout(() => { document.title = 'ERP Übersicht'; }, 800);</script>
+</body></html>
+)";
+
+inline std::string lesen(const std::filesystem::path& p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+inline mode_t modus(const std::filesystem::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A picture of the whole screen, as the user sees it.
+inline void bildschirm(const std::string& name) {
+  gdk_init(nullptr, nullptr);
+  GdkWindow* wurzel = gdk_get_default_root_window();
+  GdkPixbuf* bild = gdk_pixbuf_get_from_window(wurzel, 0, 0, gdk_window_get_width(wurzel), gdk_window_get_height(wurzel));
+  ASSERT_NE(bild, nullptr);
+  std::filesystem::create_directories(ARTEFAKTE);
+  const auto pfad = std::filesystem::path(ARTEFAKTE) / name;
+  EXPECT_TRUE(gdk_pixbuf_save(bild, pfad.c_str(), "png", nullptr, nullptr));
+  g_object_unref(bild);
+}
+
+struct Geometrie {
+  int x = 0, y = 0, breite = 0, hoehe = 0;
+  bool operator==(const Geometrie&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& o, const Geometrie& g) {
+  return o << g.x << "," << g.y << " " << g.breite << "x" << g.hoehe;
+}
+
+class ProgrammTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server = quorva::testhilfe::ErpServer::starten();
+    ASSERT_TRUE(server);
+    server->datei_schreiben("index.html", SEITE);
+    basis = probe::neuer_ordner("programm");
+    ordner = basis / "daten" / "de.quorva.buero";
+    std::filesystem::create_directories(basis / "lauf");
+    ::chmod((basis / "lauf").c_str(), 0700);
+  }
+  void TearDown() override {
+    if (kind > 0) {
+      ::kill(kind, SIGKILL);
+      ::waitpid(kind, nullptr, 0);
+    }
+    std::error_code fehler;
+    std::filesystem::remove_all(basis, fehler);
+  }
+
+  void einstellungen(const std::string& json) {
+    std::filesystem::create_directories(ordner);
+    std::ofstream(ordner / "einstellungen.json") << json;
+  }
+
+  pid_t starten_prozess() {
+    std::vector<std::string> env{"XDG_DATA_HOME=" + (basis / "daten").string(),
+                                 "XDG_RUNTIME_DIR=" + (basis / "lauf").string()};
+    for (char** e = environ; *e; ++e) {
+      const std::string_view v(*e);
+      if (!v.starts_with("XDG_DATA_HOME=") && !v.starts_with("XDG_RUNTIME_DIR=")) env.emplace_back(v);
+    }
+    std::vector<char*> u;
+    for (auto& s : env) u.push_back(s.data());
+    u.push_back(nullptr);
+    std::string programm = HUELLE;
+    char* argv[] = {programm.data(), nullptr};
+    pid_t pid = -1;
+    return ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, u.data()) == 0 ? pid : -1;
+  }
+  void starten() {
+    kind = starten_prozess();
+    ASSERT_GT(kind, 0);
+  }
+
+  // The X window whose name is the text exactly; "" while there is none.
+  std::string fenster_namens(const std::string& name) {
+    auto id = ausfuehren({"xdotool", "search", "--name", "^" + name + "$"});
+    if (const auto ende = id.find('\n'); ende != std::string::npos) id.resize(ende);
+    return id;
+  }
+  Geometrie geometrie(const std::string& id) {
+    const auto text = ausfuehren({"xdotool", "getwindowgeometry", "--shell", id});
+    Geometrie g;
+    std::istringstream zeilen(text);
+    for (std::string zeile; std::getline(zeilen, zeile);) {
+      const auto gleich = zeile.find('=');
+      if (gleich == std::string::npos) continue;
+      const auto name = zeile.substr(0, gleich);
+      const int wert = std::stoi(zeile.substr(gleich + 1));
+      if (name == "X") g.x = wert;
+      if (name == "Y") g.y = wert;
+      if (name == "WIDTH") g.breite = wert;
+      if (name == "HEIGHT") g.hoehe = wert;
+    }
+    return g;
+  }
+  // Ends the program as the session's end does; its exit status.
+  int beenden() {
+    ::kill(kind, SIGTERM);
+    int status = 0;
+    const bool beendet = warte_bis([&] { return ::waitpid(kind, &status, WNOHANG) == kind; }, 10);
+    EXPECT_TRUE(beendet);
+    if (beendet) kind = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::unique_ptr<quorva::testhilfe::ErpServer> server;
+  std::filesystem::path basis, ordner;
+  pid_t kind = -1;
+};
+
+}  // namespace probe
