@@ -12,6 +12,7 @@ bool pdf_rendern(const PdfiumFunktionen& f, const std::string& pdf, int dpi) {
   if (d == nullptr) return false;
   const int n = f.FPDF_GetPageCount(d);
   bool gut = true;
+  Bandspeicher speicher(f);
   for (int i = 0; gut && i < n; ++i) {
     FS_SIZEF g{};
     f.FPDF_GetPageSizeByIndexF(d, i, &g);
@@ -25,7 +26,7 @@ bool pdf_rendern(const PdfiumFunktionen& f, const std::string& pdf, int dpi) {
     bild.hoehe = pixel(dpi, g.height);
     bild.bandhoehe = bandhoehe(bild.breite, bild.hoehe);
     {
-      const Bandquelle q = seitenraster(f, s, g.width, g.height, bild, false);
+      const Bandquelle q = seitenraster(f, s, g.width, g.height, bild, false, speicher);
       for (std::int32_t erste = 0; gut && erste < bild.hoehe; erste += bild.bandhoehe) {
         gut = q(erste, std::min(bild.bandhoehe, bild.hoehe - erste)).ok();
       }

@@ -89,6 +89,7 @@ Ergebnis<void> seiten_drucken(const PdfiumFunktionen& pdfium, FPDF_DOCUMENT doku
                               const Fristpruefung& frist_pruefen) {
   Geraetemasse masse = geraet.masse();
   std::size_t voriges = teilung.seite_format.front();
+  Bandspeicher speicher(pdfium);
   for (std::uint32_t durchgang = 0; durchgang < durchgaenge; ++durchgang) {
     for (std::size_t i = 0; i < groessen.size(); ++i) {
       if (auto f = frist_pruefen(); !f) return f;
@@ -118,7 +119,7 @@ Ergebnis<void> seiten_drucken(const PdfiumFunktionen& pdfium, FPDF_DOCUMENT doku
       if (!geladen) return fehlschlag(geladen.fehler());
       const Seite seite(*geladen, SeiteSchliessen{&pdfium});
       if (auto r = geraet.seite_rastern(
-              bild, seitenraster(pdfium, seite.get(), breite, hoehe, bild, gedreht));
+              bild, seitenraster(pdfium, seite.get(), breite, hoehe, bild, gedreht, speicher));
           !r) {
         return r;
       }

@@ -1,7 +1,6 @@
 #include "auftrag/seitenraster.hpp"
 
 #include <algorithm>
-#include <memory>
 
 namespace quorva::druckhelfer {
 
@@ -10,22 +9,30 @@ namespace {
 constexpr unsigned long WEISS = 0xFFFFFFFFUL;
 constexpr int FLAGS = FPDF_ANNOT | FPDF_PRINTING;
 
-// The two band bitmaps of a page, used in turn, destroyed with the last copy of its source.
-struct Bandbitmaps {
-  const PdfiumFunktionen* pdfium = nullptr;
-  FPDF_BITMAP bitmap[2] = {nullptr, nullptr};
-  int naechste = 0;
-  Bandbitmaps() = default;
-  Bandbitmaps(const Bandbitmaps&) = delete;
-  Bandbitmaps& operator=(const Bandbitmaps&) = delete;
-  ~Bandbitmaps() {
-    for (FPDF_BITMAP b : bitmap) {
-      if (b != nullptr) pdfium->FPDFBitmap_Destroy(b);
-    }
-  }
-};
-
 }  // namespace
+
+Bandspeicher::~Bandspeicher() { freigeben(); }
+
+void Bandspeicher::freigeben() {
+  for (FPDF_BITMAP& b : bitmaps_) {
+    if (b != nullptr) pdfium_.FPDFBitmap_Destroy(b);
+    b = nullptr;
+  }
+}
+
+FPDF_BITMAP Bandspeicher::naechste(std::int32_t breite, std::int32_t bandhoehe) {
+  if (breite != breite_ || bandhoehe != bandhoehe_) {
+    freigeben();
+    breite_ = breite;
+    bandhoehe_ = bandhoehe;
+    naechste_ = 0;
+  }
+  // A page of one band needs only the first.
+  FPDF_BITMAP& bitmap = bitmaps_[naechste_];
+  if (bitmap == nullptr) bitmap = pdfium_.FPDFBitmap_Create(breite, bandhoehe, 0);
+  if (bitmap != nullptr) naechste_ = 1 - naechste_;
+  return bitmap;
+}
 
 std::int32_t bandhoehe(std::int32_t breite_px, std::int32_t hoehe_px) {
   const std::size_t zeile = std::size_t{4} * static_cast<std::size_t>(std::max(breite_px, 1));
@@ -48,20 +55,13 @@ FS_MATRIX band_matrix(double breite_pt, double hoehe_pt, std::int32_t breite_px,
 }
 
 Bandquelle seitenraster(const PdfiumFunktionen& pdfium, FPDF_PAGE seite, double breite_pt,
-                        double hoehe_pt, const Seitenbild& bild, bool gedreht) {
-  auto bitmaps = std::make_shared<Bandbitmaps>();
-  bitmaps->pdfium = &pdfium;
-  return [&pdfium, seite, breite_pt, hoehe_pt, bild, gedreht, bitmaps = std::move(bitmaps)](
+                        double hoehe_pt, const Seitenbild& bild, bool gedreht,
+                        Bandspeicher& speicher) {
+  return [&pdfium, seite, breite_pt, hoehe_pt, bild, gedreht, &speicher](
              std::int32_t erste, std::int32_t anzahl) -> Ergebnis<Band> {
-    // Each call draws into the other bitmap, so the band of the call before stays whole while
-    // this one is drawn. A page of one band needs only the first.
-    FPDF_BITMAP& bitmap = bitmaps->bitmap[bitmaps->naechste];
-    bitmaps->naechste = 1 - bitmaps->naechste;
+    FPDF_BITMAP bitmap = speicher.naechste(bild.breite, bild.bandhoehe);
     if (bitmap == nullptr) {
-      bitmap = pdfium.FPDFBitmap_Create(bild.breite, bild.bandhoehe, 0);
-      if (bitmap == nullptr) {
-        return fehlschlag(fehler_aus_text(Fehlerart::druck, "FPDFBitmap_Create fehlgeschlagen"));
-      }
+      return fehlschlag(fehler_aus_text(Fehlerart::druck, "FPDFBitmap_Create fehlgeschlagen"));
     }
     const std::int32_t zeilen = std::clamp(anzahl, 1, bild.bandhoehe);
     pdfium.FPDFBitmap_FillRect(bitmap, 0, 0, bild.breite, zeilen, WEISS);

@@ -20,9 +20,33 @@ std::int32_t bandhoehe(std::int32_t breite_px, std::int32_t hoehe_px);
 FS_MATRIX band_matrix(double breite_pt, double hoehe_pt, std::int32_t breite_px,
                       std::int32_t hoehe_px, bool gedreht, std::int32_t erste);
 
-// The band source of one page. The source owns its two band bitmaps, so that a band stays
-// valid until the call after next; it must not outlive `pdfium` or `seite`.
+// The band bitmaps of a document's pages, used in turn so that a band stays valid until the call
+// after next, and kept from page to page while the size stays: a new bitmap costs the page
+// faults of all its memory again.
+class Bandspeicher {
+ public:
+  explicit Bandspeicher(const PdfiumFunktionen& pdfium) : pdfium_(pdfium) {}
+  ~Bandspeicher();
+  Bandspeicher(const Bandspeicher&) = delete;
+  Bandspeicher& operator=(const Bandspeicher&) = delete;
+
+  // The next bitmap for bands of that size; null when PDFium cannot make one.
+  FPDF_BITMAP naechste(std::int32_t breite, std::int32_t bandhoehe);
+
+ private:
+  void freigeben();
+
+  const PdfiumFunktionen& pdfium_;
+  FPDF_BITMAP bitmaps_[2] = {nullptr, nullptr};
+  std::int32_t breite_ = 0;
+  std::int32_t bandhoehe_ = 0;
+  int naechste_ = 0;
+};
+
+// The band source of one page, drawing into the bitmaps of `speicher`; it must not outlive
+// `pdfium`, `seite` or `speicher`.
 Bandquelle seitenraster(const PdfiumFunktionen& pdfium, FPDF_PAGE seite, double breite_pt,
-                        double hoehe_pt, const Seitenbild& bild, bool gedreht);
+                        double hoehe_pt, const Seitenbild& bild, bool gedreht,
+                        Bandspeicher& speicher);
 
 }  // namespace quorva::druckhelfer
