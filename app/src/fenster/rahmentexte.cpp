@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "druck/drucktabellen.hpp"
+#include "seiten.hpp"
 #include "sprache/tabelle.hpp"
 
 namespace quorva::fenster {
@@ -33,13 +34,14 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 17> RAHMENTE
     {"updateTitel", "tabs.update_titel"},
 }};
 
-// The window-frame script: one function expression applied to the frame texts. For now it only
-// hands the texts to the page's scripts of the shell; the frame buttons follow.
-constexpr std::string_view RAHMENSKRIPT =
-    "(function (texte) {\n"
-    "  'use strict';\n"
-    "  Object.defineProperty(window, '__quorvaFensterTexte', {value: Object.freeze(texte)});\n"
-    "})(__QUORVA_FENSTER_TEXTE__);\n";
+// Where the window-frame script lies among the embedded pages.
+constexpr std::string_view RAHMENSKRIPT = "skripte/fensterrahmen.js";
+
+std::string_view rahmenskript_text() {
+  for (const auto& datei : eingebettet::seiten())
+    if (datei.pfad == RAHMENSKRIPT) return datei.daten;
+  return {};
+}
 
 }  // namespace
 
@@ -52,7 +54,7 @@ std::string rahmentexte_json(std::string_view sprache) {
 }
 
 std::string rahmenskript(std::string_view sprache) {
-  std::string skript(RAHMENSKRIPT);
+  std::string skript(rahmenskript_text());
   const std::string texte = rahmentexte_json(sprache);
   for (auto pos = skript.find(TEXTE_PLATZHALTER); pos != std::string::npos;
        pos = skript.find(TEXTE_PLATZHALTER, pos + texte.size()))

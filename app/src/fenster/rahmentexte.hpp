@@ -17,7 +17,7 @@ inline constexpr std::string_view TEXTE_PLATZHALTER = "__QUORVA_FENSTER_TEXTE__"
 // table's rows; compact JSON, members in byte order of their names.
 std::string rahmentexte_json(std::string_view sprache);
 
-// The window-frame script for the language: the script with its placeholder replaced.
+// The window-frame script for the language: the embedded script with its placeholder replaced.
 std::string rahmenskript(std::string_view sprache);
 
 // The init scripts of a tab webview, in order: the frame script, then the print bridge when

@@ -17,14 +17,15 @@ namespace probe {
 
 using namespace quorva;
 
-// A page whose script counts while it lives, with a field to type into and a button to click.
+// A page whose script counts while it lives, with a field to type into and a button to click,
+// below the drag area that the window-frame script lays over the top of a page without header.
 constexpr std::string_view ZAEHLER = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Zähler</title>
 <style>
   body { margin: 0; background: #fff; font: 24px sans-serif; }
-  #feld { position: absolute; left: 20px; top: 20px; width: 400px; height: 40px; font-size: 24px; }
-  #knopf { position: absolute; left: 20px; top: 100px; width: 300px; height: 80px; background: #1565c0; color: #fff; }
-  #z { position: absolute; left: 20px; top: 220px; font-size: 48px; }
+  #feld { position: absolute; left: 20px; top: 120px; width: 400px; height: 40px; font-size: 24px; }
+  #knopf { position: absolute; left: 20px; top: 200px; width: 300px; height: 80px; background: #1565c0; color: #fff; }
+  #z { position: absolute; left: 20px; top: 320px; font-size: 48px; }
 </style></head>
 <body>
 <input id="feld" autocomplete="off">

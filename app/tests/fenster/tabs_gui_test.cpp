@@ -39,7 +39,7 @@ TEST_F(TabsTest, VerlegterTabLebtWeiterMaltUndRuftAlsNeuesFenster) {
   fenster::tab_oeffnen(app, "main", url::parsen(server->http("/")), false, false);
   ASSERT_TRUE(warte_bis([&] { return zahl("tab-1", "window.zaehler") > 0; }));
   // The user types into the field of tab-1.
-  xdotool({{"mousemove", "320", "140"}, {"click", "1"}, {"type", "Hallo Welt"}});
+  xdotool({{"mousemove", "320", "240"}, {"click", "1"}, {"type", "Hallo Welt"}});
   ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "document.getElementById('feld').value") == "\"Hallo Welt\""; }, 5));
 
   erp_fenster("erp-2", server->http("/"), {600, 200, 1280, 800});
@@ -64,7 +64,7 @@ TEST_F(TabsTest, VerlegterTabLebtWeiterMaltUndRuftAlsNeuesFenster) {
   ASSERT_TRUE(fertig->ok()) << fertig->fehler().text;
 
   // It takes a click at its place in erp-2.
-  xdotool({{"mousemove", "700", "340"}, {"click", "1"}});
+  xdotool({{"mousemove", "700", "440"}, {"click", "1"}});
   ASSERT_TRUE(warte_bis([&] { return zahl("tab-1", "window.klicks || 0") == 1; }, 5));
 
   // Its next bridge call names erp-2.

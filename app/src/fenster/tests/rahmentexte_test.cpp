@@ -41,7 +41,11 @@ TEST(Rahmentexte, SkriptMitErsetztemPlatzhalterUndDruckbrueckeNurMitHelfer) {
   const auto ohne = tab_init_skripte("en", std::nullopt);
   ASSERT_EQ(ohne.size(), 1u);
   EXPECT_EQ(ohne[0].find(TEXTE_PLATZHALTER), std::string::npos);
-  EXPECT_NE(ohne[0].find(rahmentexte_json("en")), std::string::npos);
+  // The embedded frame script, applied to the texts at its very end.
+  EXPECT_EQ(ohne[0].rfind("(function (texte) {", 0), 0u);
+  const std::string ende = "})(" + rahmentexte_json("en") + ");";
+  EXPECT_NE(ohne[0].find(ende), std::string::npos);
+  EXPECT_GE(ohne[0].find(ende), ohne[0].size() - ende.size() - 2);
   const auto mit = tab_init_skripte("en", std::string("window.quorvaDruck = {};"));
   ASSERT_EQ(mit.size(), 2u);
   EXPECT_EQ(mit[0], ohne[0]);
