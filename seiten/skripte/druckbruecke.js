@@ -10,7 +10,10 @@
   if (String(window.location.hostname).toLowerCase() === 'lokal') return;
   if (Object.prototype.hasOwnProperty.call(window, 'quorvaDruck')) return;
 
-  // Taken now, before any page script can replace them.
+  // Taken now, before any page script can replace them. Checked in WebKitGTK 2.50: the shell's
+  // invoke function (defined by the web-process extension when the window object is made) is
+  // already there when the init scripts run, and Uint8Array.prototype.toBase64 exists; the
+  // fallback below serves engines without it.
   const aufruf = typeof window.quorvaAufruf === 'function' ? window.quorvaAufruf : null;
   const Versprechen = Promise;
   const Bytes = Uint8Array;

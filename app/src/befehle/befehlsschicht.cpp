@@ -1,5 +1,6 @@
 #include "befehle/befehlsschicht.hpp"
 
+#include "befehle/druckbefehle.hpp"
 #include "befehle/systembefehle.hpp"
 #include "dateien/dateien.hpp"
 #include "netz/http.hpp"
@@ -20,6 +21,14 @@ Befehlskoerper koerper(Befehl befehl) {
       return &change_server;
     case Befehl::hintergrund:
       return &hintergrund;
+    case Befehl::druck_drucken:
+      return &druck_drucken;
+    case Befehl::druck_status:
+      return &druck_status;
+    case Befehl::drucker_lesen:
+      return &drucker_lesen;
+    case Befehl::probedruck:
+      return &probedruck;
     default:
       return nullptr;
   }
@@ -37,9 +46,11 @@ Befehlsschicht::~Befehlsschicht() = default;
 std::shared_ptr<Befehlsschicht> Befehlsschicht::einrichten(plattform::Plattform& plattform,
                                                            std::shared_ptr<huelle::Huelle> huelle,
                                                            std::shared_ptr<Fensteraufgaben> fenster,
-                                                           hintergrund::HttpGetBegrenzt http_get) {
+                                                           hintergrund::HttpGetBegrenzt http_get,
+                                                           std::shared_ptr<huelle::Druck> druck) {
   if (!http_get) http_get = netz::http_get_begrenzt;
-  auto schicht = std::make_shared<Befehlsschicht>(Kontext{plattform, std::move(huelle), std::move(fenster), std::move(http_get)});
+  auto schicht = std::make_shared<Befehlsschicht>(
+      Kontext{plattform, std::move(huelle), std::move(fenster), std::move(http_get), std::move(druck)});
   plattform.befehle_setzen([schwach = std::weak_ptr<Befehlsschicht>(schicht)](plattform::Aufruf aufruf) {
     const auto s = schwach.lock();
     return s && s->befehl_verteilen(std::move(aufruf));

@@ -40,7 +40,8 @@ class Befehlsschicht {
   static std::shared_ptr<Befehlsschicht> einrichten(plattform::Plattform& plattform,
                                                     std::shared_ptr<huelle::Huelle> huelle,
                                                     std::shared_ptr<Fensteraufgaben> fenster,
-                                                    hintergrund::HttpGetBegrenzt http_get = {});
+                                                    hintergrund::HttpGetBegrenzt http_get = {},
+                                                    std::shared_ptr<huelle::Druck> druck = {});
 
   // The command handler: for one of the offered commands starts its task and answers true;
   // false for any other name. Never waits for a command.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hintergrund/suche.hpp"
+#include "huelle/druckzustand.hpp"
 #include "huelle/huelle.hpp"
 #include "plattform/plattform.hpp"
 #include "url/url.hpp"
@@ -30,13 +31,14 @@ class Fensteraufgaben {
   virtual void einstellungen_oeffnen(const std::string& fenster, const std::optional<std::string>& bereich) = 0;
 };
 
-// What every command body reads: the platform, the shell state, the window steps and the GET
-// of the background search.
+// What every command body reads: the platform, the shell state, the window steps, the GET
+// of the background search and the print state (none: printing is unavailable).
 struct Kontext {
   plattform::Plattform& plattform;
   std::shared_ptr<huelle::Huelle> huelle;
   std::shared_ptr<Fensteraufgaben> fenster;
   hintergrund::HttpGetBegrenzt http_get;
+  std::shared_ptr<huelle::Druck> druck = {};
 };
 
 // Posts the operation to the main thread and returns at once; the operation's outcome never

@@ -1,0 +1,107 @@
+#include "befehle/druckbefehle.hpp"
+
+#include <exception>
+#include <future>
+#include <memory>
+
+#include "befehle/argumente.hpp"
+#include "befehle/seitentor.hpp"
+#include "druck/aufgaben.hpp"
+#include "druck/bruecke.hpp"
+#include "druck/druckjob.hpp"
+
+namespace quorva::befehle {
+
+namespace {
+
+Antwort verweigert() { return fehlschlag(std::string(plattform::NICHT_ERLAUBT)); }
+
+// Runs the work on the platform's blocking pool and waits for its answer. An error when the pool
+// dropped the work or the work ended abnormally.
+template <class F>
+Antwort blockierend_warten(const Kontext& k, std::string_view was, F arbeit) {
+  struct Zustand {
+    std::promise<Antwort> versprechen;
+    std::string was;
+    bool erfuellt = false;
+    ~Zustand() {
+      if (!erfuellt) versprechen.set_value(fehlschlag(was + ": Aufgabe verworfen"));
+    }
+  };
+  auto zustand = std::make_shared<Zustand>();
+  zustand->was = std::string(was);
+  auto antwort = zustand->versprechen.get_future();
+  k.plattform.blockierend([zustand, arbeit = std::move(arbeit)]() mutable {
+    try {
+      zustand->versprechen.set_value(Antwort(arbeit()));
+    } catch (const std::exception& e) {
+      zustand->versprechen.set_value(fehlschlag(zustand->was + ": " + e.what()));
+    }
+    zustand->erfuellt = true;
+  });
+  zustand.reset();
+  return antwort.get();
+}
+
+}  // namespace
+
+Antwort druck_drucken(const Kontext& k, const plattform::Aufruf& aufruf) {
+  if (!k.druck) return verweigert();
+  // An argument text the strict reader refuses is a request whose job cannot be read: it passes
+  // the caller check, counts like any other and is refused. Checked in WebKitGTK 2.50: a title
+  // that the bridge cut inside a surrogate pair arrives as such a text (the half pair stays an
+  // unpaired surrogate in the JSON), so the page gets "abgelehnt" instead of a failed call.
+  const auto argumente = argumente_lesen(befehlsname(Befehl::druck_drucken), aufruf.argumente);
+  auto fenster = druck::druckbruecke_pruefen(k.plattform, *k.druck, *k.huelle, aufruf);
+  if (!fenster) return fehlschlag(fenster.fehler());
+
+  json::Wert auftrag(nullptr);
+  if (argumente && argumente->is_object())
+    if (const auto it = argumente->find("auftrag"); it != argumente->end()) auftrag = *it;
+  const std::string bezeichnung = druck::auftrag_bezeichnung(auftrag);
+  if (!druck::anfrage_annehmen(*k.druck, *fenster, druck::ms_seit_basis(*k.druck)))
+    return druck::druck_abgelehnt(*k.huelle, bezeichnung, "zu_viele");
+  if (!argumente) return druck::druck_abgelehnt(*k.huelle, bezeichnung, "abgelehnt");
+
+  auto job = druck::auftrag_pruefen(auftrag);
+  if (!job) return druck::druck_abgelehnt(*k.huelle, bezeichnung, job.fehler());
+  const auto bytes = job->pdf.size();
+  auto buchung = std::make_shared<druck::Wartebuchung>(*k.druck, *fenster, bytes);
+  auto geprueft = std::make_shared<druck::Druckjob>(std::move(job).wert());
+  return blockierend_warten(k, "Druckauftrag", [d = k.druck, h = k.huelle, buchung, geprueft] {
+    return druck::druckauftrag_aufgabe(*d, *h, std::move(*geprueft), buchung.get());
+  });
+}
+
+Antwort druck_status(const Kontext& k, const plattform::Aufruf& aufruf) {
+  if (!k.druck) return verweigert();
+  if (auto fenster = druck::druckbruecke_pruefen(k.plattform, *k.druck, *k.huelle, aufruf); !fenster)
+    return fehlschlag(fenster.fehler());
+  return blockierend_warten(k, "Druckstatus", [d = k.druck, h = k.huelle] { return druck::druckstatus_aufgabe(*d, *h); });
+}
+
+Antwort drucker_lesen(const Kontext& k, const plattform::Aufruf& aufruf) {
+  if (auto tor = seite_pruefen(k, aufruf, static_cast<std::uint8_t>(Befehl::drucker_lesen)); !tor)
+    return fehlschlag(tor.fehler());
+  if (!k.druck || !k.druck->helfer) return verweigert();
+  return blockierend_warten(k, "Druckerliste",
+                            [d = k.druck, h = k.huelle] { return druck::druckerliste_aufgabe(*d, *h); });
+}
+
+Antwort probedruck(const Kontext& k, const plattform::Aufruf& aufruf) {
+  const auto name = befehlsname(Befehl::probedruck);
+  auto argumente = argumente_lesen(name, aufruf.argumente);
+  if (!argumente) return fehlschlag(argumente.fehler());
+  auto format = arg_text(*argumente, "format", name);
+  if (!format) return fehlschlag(format.fehler());
+  auto drucker = arg_text(*argumente, "name", name);
+  if (!drucker) return fehlschlag(drucker.fehler());
+  if (auto tor = seite_pruefen(k, aufruf, static_cast<std::uint8_t>(Befehl::probedruck)); !tor)
+    return fehlschlag(tor.fehler());
+  if (!k.druck || !k.druck->helfer) return verweigert();
+  return blockierend_warten(k, "Probedruck", [d = k.druck, h = k.huelle, f = *format, n = *drucker] {
+    return druck::probedruck_aufgabe(*d, *h, f, n);
+  });
+}
+
+}  // namespace quorva::befehle

@@ -1,0 +1,18 @@
+#pragma once
+// The print commands: print requests and the print status of ERP pages (print bridge check),
+// the printer list and test prints of the settings page (page gate).
+
+#include "befehle/befehlsschicht.hpp"
+
+namespace quorva::befehle {
+
+// {"ok":true} or {"grund":..,"ok":false}; "nicht erlaubt" for a refused caller.
+Antwort druck_drucken(const Kontext& k, const plattform::Aufruf& aufruf);
+// Which printer each format and document kind would use now.
+Antwort druck_status(const Kontext& k, const plattform::Aufruf& aufruf);
+// The installed printers, read afresh, with the current assignment.
+Antwort drucker_lesen(const Kontext& k, const plattform::Aufruf& aufruf);
+// A test page of `format` on printer `name`.
+Antwort probedruck(const Kontext& k, const plattform::Aufruf& aufruf);
+
+}  // namespace quorva::befehle

@@ -1,0 +1,227 @@
+// The print commands through the command layer, against the platform double, a real shell state
+// and print state, and a stand-in print helper: the caller checks with their log lines, the rate
+// limit per window, and the printer list and test print of the settings page.
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "aufruf_hilfe.hpp"
+#include "befehle/befehlsschicht.hpp"
+#include "plattform/double.hpp"
+#include "huelle/operationen.hpp"
+#include "testhilfe.hpp"
+#include "update/schluessel.hpp"
+
+using namespace quorva;
+using namespace quorva::befehle;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* ERP = "https://erp.firma.example";
+constexpr const char* EINSTELLUNGEN = "quorva://lokal/einstellungen.html?lang=de";
+
+struct Antwort {
+  bool ok = false;
+  std::string json;
+};
+
+class DruckbefehleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string d = ordner.pfad().string();
+    helfer = druck::skript(ordner.pfad(), "quorva-druck",
+                           "d='" + d + "'\n"
+                           R"SH(case "$1" in
+drucker) echo '{"ok":true,"drucker":[{"name":"A4","standard":true},{"name":"Etikett","standard":false}]}' ;;
+drucken) echo x >> "$d/gedruckt"; echo '{"ok":true}' ;;
+probedruck) printf '%s\n' "$@" > "$d/probe"; echo '{"ok":true}' ;;
+esac)SH");
+    einstellungen::Einstellungen e;
+    e.server = ERP;
+    e.testserver = "https://test.firma.example";
+    e.drucker.a4 = "A4";
+    e.drucker.etikett = "Etikett";
+    huelle = huelle::test_huelle(ordner.pfad(), e);
+    {
+      auto z = huelle->zustand_sperren();
+      z->labels["tab-1"] = huelle::TabZuordnung{"main", 1};
+      z->labels["tab-2"] = huelle::TabZuordnung{"main", 2};
+      z->labels["tab-3"] = huelle::TabZuordnung{"erp-2", 3};
+      z->labels["einstellungen"] = huelle::EinstellungenZuordnung{};
+      for (std::uint32_t id : {1u, 2u, 3u}) z->tabs[id] = {};
+    }
+    for (const char* f : {"main", "erp-2", "einstellungen"}) {
+      plattform::Fensteroptionen o;
+      o.label = f;
+      ASSERT_TRUE(p.fenster_erstellen(o));
+    }
+    for (auto [w, f] : {std::pair{"tab-1", "main"}, {"tab-2", "main"}, {"tab-3", "erp-2"}, {"einstellungen", "einstellungen"}}) {
+      plattform::Webviewoptionen o;
+      o.label = w;
+      o.fenster = f;
+      ASSERT_TRUE(p.webview_erstellen(o));
+    }
+    schicht_bauen(true);
+  }
+  void schicht_bauen(bool mit_helfer) {
+    ende();
+    druck = std::make_shared<huelle::Druck>(ordner.pfad() / "druck",
+                                            mit_helfer ? std::optional(helfer) : std::nullopt);
+    schicht = std::make_unique<Befehlsschicht>(Kontext{p, huelle, nullptr, {}, druck});
+  }
+  void TearDown() override { ende(); }
+  void ende() {
+    if (!schicht) return;
+    std::atomic<bool> fertig{false};
+    std::thread t([&] {
+      schicht.reset();
+      fertig = true;
+    });
+    while (!fertig) {
+      p.abarbeiten();
+      std::this_thread::sleep_for(1ms);
+    }
+    t.join();
+  }
+
+  Antwort ruf(const std::string& befehl, const std::string& argumente, const std::string& adresse,
+              const std::string& webview = "tab-1") {
+    auto versprechen = std::make_shared<std::promise<Antwort>>();
+    auto zukunft = versprechen->get_future();
+    auto einmal = std::make_shared<std::once_flag>();
+    plattform::Aufruf a{befehl, argumente, webview, "main", adresse, [versprechen, einmal](bool ok, std::string json) {
+                          std::call_once(*einmal, [&] { versprechen->set_value({ok, std::move(json)}); });
+                        }};
+    EXPECT_TRUE(schicht->befehl_verteilen(std::move(a))) << befehl;
+    const auto bis = std::chrono::steady_clock::now() + 20s;
+    while (zukunft.wait_for(0ms) != std::future_status::ready && std::chrono::steady_clock::now() < bis) {
+      p.abarbeiten();
+      std::this_thread::sleep_for(1ms);
+    }
+    if (zukunft.wait_for(0ms) != std::future_status::ready) return {false, "keine Antwort"};
+    return zukunft.get();
+  }
+  std::string log() { return huelle::lesen(ordner.pfad() / "protokoll.log"); }
+  std::size_t zeilen(const std::string& text) {
+    const std::string l = log();
+    std::size_t n = 0;
+    for (auto pos = l.find(text); pos != std::string::npos; pos = l.find(text, pos + 1)) ++n;
+    return n;
+  }
+
+  huelle::Testordner ordner;
+  std::filesystem::path helfer;
+  std::shared_ptr<huelle::Huelle> huelle;
+  std::shared_ptr<huelle::Druck> druck;
+  plattform::PlattformDouble p;
+  std::unique_ptr<Befehlsschicht> schicht;
+};
+
+const std::string OHNE_PDF = R"({"auftrag":{"format":"a4"}})";
+
+TEST_F(DruckbefehleTest, DruckenUndStatusAusDerErpSeite) {
+  const std::string pdf = update::base64_kodieren("%PDF-1.4 eine Seite");
+  const auto a = ruf("quorva_druck_drucken", R"({"auftrag":{"format":"a4","pdf":")" + pdf + R"(","titel":"R 1"}})",
+                     std::string(ERP) + "/rechnungen/7");
+  EXPECT_TRUE(a.ok);
+  EXPECT_EQ(a.json, R"({"ok":true})");
+  EXPECT_EQ(zeilen(" druck a4 ok\n"), 1u) << log();
+
+  const auto s = ruf("quorva_druck_status", "null", std::string(ERP) + "/");
+  EXPECT_TRUE(s.ok);
+  EXPECT_NE(s.json.find(R"("formate":{"a4":{"drucker":"A4"},"etikett":{"drucker":"Etikett"},"versand":{"drucker":"Etikett"}})"),
+            std::string::npos)
+      << s.json;
+  // The job argument missing: counted, logged as unknown, refused.
+  EXPECT_EQ(ruf("quorva_druck_drucken", "{}", std::string(ERP) + "/").json, R"({"grund":"abgelehnt","ok":false})");
+  EXPECT_EQ(zeilen(" druck unbekannt fehler abgelehnt\n"), 1u) << log();
+}
+
+TEST_F(DruckbefehleTest, AufruferpruefungMitProtokoll) {
+  struct Fall {
+    const char* webview;
+    std::string adresse;
+    const char* zeile;
+  };
+  const Fall faelle[] = {
+      {"tab-1", "https://andere.example/x?y", "gesperrt druck https://andere.example/x"},
+      {"tab-1", "http://erp.firma.example/", "gesperrt druck http://erp.firma.example/"},
+      {"tab-1", "::", "gesperrt druck (ungültige Adresse)"},
+      {"einstellungen", std::string(ERP) + "/", "gesperrt druck https://erp.firma.example/"},
+      {"tab-9", std::string(ERP) + "/", "gesperrt druck https://erp.firma.example/"},
+  };
+  for (const char* befehl : {"quorva_druck_drucken", "quorva_druck_status"}) {
+    for (const auto& f : faelle) {
+      std::filesystem::remove(ordner.pfad() / "protokoll.log");
+      const auto a = ruf(befehl, OHNE_PDF, f.adresse, f.webview);
+      EXPECT_FALSE(a.ok) << befehl << " " << f.adresse;
+      EXPECT_EQ(a.json, "\"nicht erlaubt\"");
+      EXPECT_EQ(zeilen(std::string(" ") + f.zeile + "\n"), 1u) << log();
+      EXPECT_EQ(zeilen(" druck a4 "), 0u) << log();
+      EXPECT_TRUE(druck->druck_sperren()->anfragen.empty());  // no stamp was counted
+    }
+  }
+  // A tab of the test system is judged by the test address.
+  huelle::tab_system_setzen(*huelle, "tab-1", true, std::nullopt);
+  EXPECT_EQ(ruf("quorva_druck_status", "null", std::string(ERP) + "/").json, "\"nicht erlaubt\"");
+  EXPECT_TRUE(ruf("quorva_druck_status", "null", "https://test.firma.example/a").ok);
+  // A tab moved to another window than its record names.
+  { huelle->zustand_sperren()->labels["tab-2"] = huelle::TabZuordnung{"erp-2", 2}; }
+  EXPECT_EQ(ruf("quorva_druck_status", "null", std::string(ERP) + "/", "tab-2").json, "\"nicht erlaubt\"");
+  // Without the helper nothing passes.
+  schicht_bauen(false);
+  EXPECT_EQ(ruf("quorva_druck_status", "null", "https://test.firma.example/a").json, "\"nicht erlaubt\"");
+}
+
+TEST_F(DruckbefehleTest, SechzigJeFensterUndMinute) {
+  const std::string seite = std::string(ERP) + "/auftraege";
+  // Two tabs of one window share the limit; refusals after the rate check count.
+  for (int i = 0; i < 60; ++i)
+    EXPECT_EQ(ruf("quorva_druck_drucken", OHNE_PDF, seite, i % 2 ? "tab-2" : "tab-1").json,
+              R"({"grund":"kein_pdf","ok":false})")
+        << i;
+  EXPECT_EQ(ruf("quorva_druck_drucken", OHNE_PDF, seite, "tab-2").json, R"({"grund":"zu_viele","ok":false})");
+  EXPECT_EQ(ruf("quorva_druck_drucken", "{}", seite, "tab-1").json, R"({"grund":"zu_viele","ok":false})");
+  EXPECT_EQ(zeilen(" druck a4 fehler zu_viele\n"), 1u);
+  EXPECT_EQ(zeilen(" druck unbekannt fehler zu_viele\n"), 1u);
+  // Another window has its own count; the status has none.
+  EXPECT_EQ(ruf("quorva_druck_drucken", OHNE_PDF, seite, "tab-3").json, R"({"grund":"kein_pdf","ok":false})");
+  EXPECT_TRUE(ruf("quorva_druck_status", "null", seite, "tab-1").ok);
+  EXPECT_EQ(druck->druck_sperren()->anfragen["main"].size(), 60u);
+}
+
+TEST_F(DruckbefehleTest, DruckerlisteUndProbedruckDerEinstellungsseite) {
+  const auto liste = ruf("quorva_drucker_lesen", "null", EINSTELLUNGEN, "einstellungen");
+  EXPECT_TRUE(liste.ok);
+  EXPECT_NE(liste.json.find(R"("drucker":[{"name":"A4","standard":true},{"name":"Etikett","standard":false}])"),
+            std::string::npos)
+      << liste.json;
+  EXPECT_EQ(ruf("quorva_probedruck", R"({"format":"etikett","name":"Etikett"})", EINSTELLUNGEN, "einstellungen").json,
+            R"({"ok":true})");
+  EXPECT_EQ(huelle::lesen(ordner.pfad() / "probe"), "probedruck\n--drucker\nEtikett\n--format\netikett\n");
+  EXPECT_EQ(zeilen(" probedruck etikett ok\n"), 1u);
+
+  // Arguments first: a missing or non-text argument, even from a page the gate would refuse.
+  for (const char* argumente : {R"({"format":"a4"})", R"({"format":"a4","name":5})", "null"}) {
+    const auto a = ruf("quorva_probedruck", argumente, std::string(ERP) + "/");
+    EXPECT_FALSE(a.ok);
+    EXPECT_NE(a.json.find("quorva_probedruck"), std::string::npos) << a.json;
+  }
+  EXPECT_EQ(zeilen(" gesperrt "), 0u) << log();
+  // From a tab: the page gate.
+  EXPECT_EQ(ruf("quorva_drucker_lesen", "null", EINSTELLUNGEN, "tab-1").json, "\"nicht erlaubt\"");
+  EXPECT_EQ(zeilen(" gesperrt bruecke quorva://lokal/einstellungen.html\n"), 1u) << log();
+  // Without the helper: refused after the gate, not logged.
+  schicht_bauen(false);
+  std::filesystem::remove(ordner.pfad() / "protokoll.log");
+  EXPECT_EQ(ruf("quorva_drucker_lesen", "null", EINSTELLUNGEN, "einstellungen").json, "\"nicht erlaubt\"");
+  EXPECT_EQ(ruf("quorva_probedruck", R"({"format":"a4","name":"A4"})", EINSTELLUNGEN, "einstellungen").json,
+            "\"nicht erlaubt\"");
+  EXPECT_EQ(log(), "");
+}
+
+}  // namespace
