@@ -36,6 +36,8 @@ void Grundaufgaben::startseite_zeigen(const std::string& tab) {
 }
 
 void Grundaufgaben::system_vorladen(const std::string& tab, const std::string& server, bool test) {
+  // The choice in the first tab completes the start record when it waits for it.
+  if (tab == "tab-1") huelle::system_gewaehlt(*huelle_, server);
   const auto ziel = url::parsen(server + "/");
   if (!ziel) return;
   huelle::tab_system_setzen(*huelle_, tab, test, std::nullopt);
