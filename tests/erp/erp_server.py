@@ -205,7 +205,16 @@ class Bearbeiter(BaseHTTPRequestHandler):
         if os.path.isfile(typdatei):
             with open(typdatei, encoding="utf-8") as f:
                 typ = f.read().strip()
-        self.antworten(200, inhalt, typ)
+        # A file "<name>.kopf" beside it adds response headers, one "Name: value" a line.
+        kopf = []
+        kopfdatei = ziel + ".kopf"
+        if os.path.isfile(kopfdatei):
+            with open(kopfdatei, encoding="utf-8") as f:
+                for zeile in f.read().splitlines():
+                    name, _, wert = zeile.partition(":")
+                    if name.strip():
+                        kopf.append((name.strip(), wert.strip()))
+        self.antworten(200, inhalt, typ, kopf=kopf)
 
 
 ROUTEN = {

@@ -1,0 +1,335 @@
+// The window-frame script in the real engine, on fake ERP pages that send the ERP's own security
+// policy (`default-src 'self'`). A probe script installed before the frame script stands in for
+// window.open (the frame script saves the function it finds at its start) and records every
+// action address and every security-policy violation of the document; the shell's handling of
+// the addresses is not part of these tests. Pointer input comes from outside through xdotool.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "erp_server.hpp"
+#include "fensterrahmen/fensternachricht.hpp"
+#include "hilfen.hpp"
+#include "seiten.hpp"
+#include "url/url.hpp"
+
+using namespace quorva;
+using probe::ausfuehren;
+using probe::warte_bis;
+
+namespace {
+
+constexpr const char* RICHTLINIE = "Content-Security-Policy: default-src 'self'\n";
+
+// Runs before the frame script: records what the frame script opens and what the policy blocks.
+constexpr const char* AUFZEICHNER = R"JS(
+(function () {
+  const aktionen = [], verstoesse = [];
+  Object.defineProperty(window, '__aktionen', { value: aktionen });
+  Object.defineProperty(window, '__verstoesse', { value: verstoesse });
+  window.open = function (adresse) { aktionen.push(String(adresse)); return null; };
+  document.addEventListener('securitypolicyviolation', function (e) {
+    verstoesse.push(e.violatedDirective + ' ' + e.blockedURI + ' ' + e.sourceFile + ':' + e.lineNumber);
+  }, true);
+})();
+)JS";
+
+constexpr const char* TEXTE =
+    R"J({"neu":"Neu","minimieren":"Minimieren","maximieren":"Maximieren","wiederherstellen":"Wiederherstellen",)J"
+    R"J("schliessen":"Schließen","neuerTab":"Neuer Tab","neuesFenster":"Neues Fenster","fensterTest":"Neues Fenster (Test)",)J"
+    R"J("fensterProduktiv":"Neues Fenster (Produktiv)","strg":"Strg","update":"Update","updateTitel":"Version {version}"})J";
+
+std::string rahmenskript() {
+  for (const auto& d : eingebettet::seiten()) {
+    if (d.pfad != "skripte/fensterrahmen.js") continue;
+    std::string text(d.daten);
+    const std::string platzhalter = "__QUORVA_FENSTER_TEXTE__";
+    const auto pos = text.rfind(platzhalter);
+    if (pos != std::string::npos) text.replace(pos, platzhalter.size(), TEXTE);
+    return text;
+  }
+  return {};
+}
+
+void zeiger_fuehren(const std::vector<std::vector<std::string>>& schritte) {
+  std::atomic<bool> fertig{false};
+  std::thread t([&] {
+    for (const auto& s : schritte) {
+      std::vector<std::string> argv{"xdotool"};
+      argv.insert(argv.end(), s.begin(), s.end());
+      ausfuehren(argv);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    fertig = true;
+  });
+  warte_bis([&] { return fertig.load(); }, 30);
+  t.join();
+  probe::pumpen(0.3);
+}
+
+// Window geometry of the tests; the window has no decoration, so page and screen agree.
+constexpr int X = 100, Y = 100, BREITE = 900, HOEHE = 600;
+
+void seiten_schreiben(const testhilfe::ErpServer& s) {
+  for (const char* seite : {"app.html", "anmeldung.html", "leer.html"}) s.datei_schreiben(std::string(seite) + ".kopf", RICHTLINIE);
+  s.datei_schreiben("assets/app.css",
+                    ":root{--bg:#f5f6f8;--surface:#ffffff;--text:#1f2328;--accent:#2a78d6;--border:rgb(208 215 222);"
+                    "color-scheme:light}body{margin:0;font:14px sans-serif;background:var(--bg)}"
+                    ".topbar{display:flex;gap:8px;align-items:center;height:56px;padding:0 12px;"
+                    "background:#123456;color:#fafafa}.topbar a{color:inherit}");
+  s.datei_schreiben("assets/app.js",
+                    "localStorage.setItem('erp-theme','dark');window.__seitenklicks=0;"
+                    "window.open=function(){throw new Error('page open');};"
+                    "document.addEventListener('DOMContentLoaded',function(){"
+                    "document.getElementById('knopf').addEventListener('click',function(){window.__seitenklicks++;});});");
+  s.datei_schreiben("app.html",
+                    "<!DOCTYPE html><html><head><title>App</title><link rel=stylesheet href=/assets/app.css>"
+                    "<script src=/assets/app.js></script></head><body><header class=topbar>"
+                    "<button class=icon-btn id=knopf>Suche</button><a id=link href=/app.html?seite=2>Zwei</a>"
+                    "<a id=fremd href=https://andere.example/x>Fremd</a><a id=laden href=/app.html download>Laden</a>"
+                    "</header><main>Inhalt</main></body></html>");
+  s.datei_schreiben("assets/anmeldung.js",
+                    "document.addEventListener('submit',function(e){e.preventDefault();},false);");
+  s.datei_schreiben("anmeldung.html",
+                    "<!DOCTYPE html><html><head><title>Anmeldung</title><link rel=stylesheet href=/assets/app.css>"
+                    "<script src=/assets/anmeldung.js></script></head><body><div class=login-page>"
+                    "<form class=login-card><input id=mail type=email autocomplete=username>"
+                    "<input id=pw type=password autocomplete=current-password>"
+                    "<label><input id=bleiben type=checkbox checked> Angemeldet bleiben</label>"
+                    "<a id=link href=/app.html>App</a><button>Anmelden</button></form></div></body></html>");
+  s.datei_schreiben("leer.html", "<!DOCTYPE html><title>Leer</title><p>ohne Kopf</p>");
+}
+
+class FensterrahmenTest : public probe::Plattformtest {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
+    Plattformtest::SetUp();
+    if (HasFatalFailure()) return;
+    erp = testhilfe::ErpServer::starten();
+    ASSERT_TRUE(erp);
+    seiten_schreiben(*erp);
+    skripttext = rahmenskript();
+    ASSERT_FALSE(skripttext.empty());
+  }
+
+  // A window whose tab runs the frame script (twice: it must draw its buttons once).
+  void oeffnen(const std::string& pfad) {
+    plattform::Fensteroptionen f;
+    f.label = "main";
+    f.titel = "Rahmen";
+    f.platz = plattform::Rechteck{X, Y, BREITE, HOEHE};
+    ASSERT_TRUE(p->fenster_erstellen(f).ok());
+    plattform::Webviewoptionen w;
+    w.label = "tab-1";
+    w.fenster = "main";
+    w.adresse = erp->http(pfad);
+    w.init_skripte = {AUFZEICHNER, skripttext, skripttext};
+    ASSERT_TRUE(p->webview_erstellen(w).ok());
+    ASSERT_TRUE(p->fenster_zeigen("main").ok());
+    ASSERT_TRUE(warte_bis([&] { return geladen("tab-1"); })) << pfad;
+    ASSERT_TRUE(warte_bis([&] { return hat("bereit"); }, 10)) << aktionen_text();
+  }
+
+  std::vector<std::string> aktionen() {
+    std::vector<std::string> liste;
+    const auto j = nlohmann::json::parse(skript("tab-1", "window.__aktionen"), nullptr, false);
+    if (j.is_array())
+      for (const auto& e : j) liste.push_back(e.get<std::string>());
+    return liste;
+  }
+  std::string aktionen_text() {
+    std::string t;
+    for (const auto& a : aktionen()) t += a + "\n";
+    return t;
+  }
+  int anzahl(const std::string& aktion) {
+    int n = 0;
+    for (const auto& a : aktionen()) n += a == "quorva-fenster:" + aktion;
+    return n;
+  }
+  bool hat(const std::string& aktion) { return anzahl(aktion) > 0; }
+  int beginnt_mit(const std::string& anfang) {
+    int n = 0;
+    for (const auto& a : aktionen()) n += a.rfind("quorva-fenster:" + anfang, 0) == 0;
+    return n;
+  }
+  std::string verstoesse() { return skript("tab-1", "window.__verstoesse"); }
+
+  void klicken(int x, int y) {
+    zeiger_fuehren({{"mousemove", std::to_string(X + x), std::to_string(Y + y)}, {"click", "1"}});
+  }
+  // A click on a page element as a script would send it, with modifier keys.
+  void linkklick(const std::string& id, const std::string& art, const std::string& init) {
+    skript("tab-1", "document.getElementById('" + id + "').dispatchEvent(new MouseEvent('" + art +
+                        "',{bubbles:true,cancelable:true,composed:true," + init + "})),0");
+  }
+
+  // Every address the script opened is one the shell's grammar accepts.
+  void alle_lesbar() {
+    for (const auto& a : aktionen()) {
+      const auto u = url::parsen(a);
+      ASSERT_TRUE(u) << a;
+      EXPECT_TRUE(fensterrahmen::fensternachricht_lesen(*u)) << a;
+    }
+  }
+
+  std::unique_ptr<testhilfe::ErpServer> erp;
+  std::string skripttext;
+};
+
+TEST_F(FensterrahmenTest, KnoepfeMeldenIhreAktionenUndDerKopfIstZiehbereich) {
+  oeffnen("/app.html");
+  EXPECT_EQ(skript("tab-1", "document.querySelectorAll('quorva-fensterknoepfe').length"), "1");
+  EXPECT_EQ(skript("tab-1", "document.body.lastElementChild.localName"), "\"quorva-fensterknoepfe\"");
+  EXPECT_EQ(skript("tab-1", "document.body.firstElementChild.localName"), "\"quorva-ziehflaeche\"");
+  EXPECT_EQ(skript("tab-1", "document.querySelector('.topbar').hasAttribute('data-quorva-ziehen')"), "true");
+  // With a rendered header the script's own strip stays inactive.
+  EXPECT_EQ(skript("tab-1", "document.querySelector('quorva-ziehflaeche').getClientRects().length"), "0");
+  // The header leaves room for the four buttons.
+  EXPECT_EQ(skript("tab-1", "getComputedStyle(document.querySelector('.topbar')).paddingRight"), "\"196px\"");
+  probe::pumpen(0.5);
+  {
+    std::optional<plattform::PErgebnis<void>> fertig;
+    std::filesystem::create_directories(ARTEFAKTE);
+    p->schnappschuss("tab-1", std::filesystem::path(ARTEFAKTE) / "fensterknoepfe.png",
+                     [&](plattform::PErgebnis<void> e) { fertig = std::move(e); });
+    ASSERT_TRUE(warte_bis([&] { return fertig.has_value(); }));
+    ASSERT_TRUE(fertig->ok()) << fertig->fehler().text;
+  }
+
+  // Buttons from the right: close, maximise, minimise, new (46 px each, 60 px high).
+  klicken(BREITE - 23, 30);
+  klicken(BREITE - 69, 30);
+  klicken(BREITE - 115, 30);
+  ASSERT_TRUE(warte_bis([&] { return hat("minimieren"); }, 5)) << aktionen_text();
+  EXPECT_EQ(anzahl("schliessen"), 1);
+  EXPECT_EQ(anzahl("maximieren"), 1);
+  EXPECT_EQ(anzahl("minimieren"), 1);
+  EXPECT_EQ(skript("tab-1", "window.__seitenklicks"), "0");
+
+  // The new button opens the menu below it; its first entry is a new tab.
+  klicken(BREITE - 161, 30);
+  probe::pumpen(0.3);
+  klicken(BREITE - 161 - 40, 80);
+  ASSERT_TRUE(warte_bis([&] { return hat("neu?wahl=tab"); }, 5)) << aktionen_text();
+  // A click on a header control still reaches the page.
+  klicken(40, 28);
+  EXPECT_TRUE(warte_bis([&] { return skript("tab-1", "window.__seitenklicks") == "1"; }, 5));
+
+  // Modified clicks on links of the page's own origin.
+  linkklick("link", "click", "button:0,ctrlKey:true");
+  linkklick("link", "click", "button:0,shiftKey:true");
+  linkklick("link", "auxclick", "button:1");
+  linkklick("link", "click", "button:0,ctrlKey:true,altKey:true");
+  linkklick("fremd", "click", "button:0,ctrlKey:true");
+  linkklick("laden", "click", "button:0,ctrlKey:true");
+  probe::pumpen(0.3);
+  const std::string ziel = "%2Fapp.html%3Fseite%3D2";
+  EXPECT_EQ(beginnt_mit("tab?ziel="), 2) << aktionen_text();
+  EXPECT_EQ(beginnt_mit("fenster?ziel="), 1) << aktionen_text();
+  for (const auto& a : aktionen()) {
+    if (a.rfind("quorva-fenster:tab?", 0) == 0 || a.rfind("quorva-fenster:fenster?", 0) == 0) {
+      EXPECT_NE(a.find(ziel), std::string::npos) << a;
+    }
+  }
+
+  // The theme at load, then a change.
+  EXPECT_EQ(anzahl("thema?t=dark&s=&laden=1"), 1) << aktionen_text();
+  skript("tab-1", "localStorage.setItem('erp-theme','light');localStorage.setItem('erp-skin','ocean');"
+                  "document.documentElement.dataset.theme='light';0");
+  EXPECT_TRUE(warte_bis([&] { return hat("thema?t=light&s=ocean"); }, 5)) << aktionen_text();
+
+  // With a tab bar the page reports its header and ERP colours, once while they stay.
+  EXPECT_EQ(beginnt_mit("kopf"), 0);
+  skript("tab-1", "window.dispatchEvent(new CustomEvent('quorva-fenster-zustand',{detail:{maximiert:false,"
+                  "tableiste:true,anderes:null,angemeldetBleiben:true,update:null}})),0");
+  EXPECT_TRUE(warte_bis([&] { return hat("kopf?h=%23123456&s=%23fafafa"); }, 5)) << aktionen_text();
+  EXPECT_TRUE(warte_bis([&] {
+    return hat("farben?d=0&bg=%23f5f6f8&surface=%23ffffff&border=%23d0d7de&text=%231f2328&accent=%232a78d6");
+  }, 5)) << aktionen_text();
+  probe::pumpen(3.5);
+  EXPECT_EQ(beginnt_mit("kopf"), 1);
+  EXPECT_EQ(beginnt_mit("farben"), 1);
+  EXPECT_EQ(skript("tab-1", "getComputedStyle(document.querySelector('.topbar')).paddingRight"), "\"58px\"");
+  EXPECT_EQ(anzahl("bereit"), 1);
+  EXPECT_EQ(anzahl("anmeldung?an=1"), 0);
+  alle_lesbar();
+  EXPECT_EQ(verstoesse(), "[]");
+
+  // The recorder does see what the policy blocks.
+  skript("tab-1", "document.querySelector('main').setAttribute('style','color:red'),0");
+  EXPECT_TRUE(warte_bis([&] { return verstoesse() != "[]"; }, 5));
+}
+
+TEST_F(FensterrahmenTest, AnmeldeseiteOhneMenueUndLinksMeldetDieAdresse) {
+  oeffnen("/anmeldung.html");
+  EXPECT_EQ(anzahl("anmeldung?an=1"), 1) << aktionen_text();
+  // No header: the invisible drag strip takes the top 60 px.
+  EXPECT_EQ(skript("tab-1", "document.querySelector('quorva-ziehflaeche').getBoundingClientRect().height"), "60");
+  EXPECT_EQ(skript("tab-1", "document.querySelector('quorva-ziehflaeche').hasAttribute('data-quorva-ziehen')"), "true");
+  probe::pumpen(0.5);
+  {
+    std::optional<plattform::PErgebnis<void>> fertig;
+    std::filesystem::create_directories(ARTEFAKTE);
+    p->schnappschuss("tab-1", std::filesystem::path(ARTEFAKTE) / "fensterknoepfe-anmeldung.png",
+                     [&](plattform::PErgebnis<void> e) { fertig = std::move(e); });
+    ASSERT_TRUE(warte_bis([&] { return fertig.has_value(); }));
+  }
+
+  // Cards without the new button: minimise, maximise, close from the right edge, 12 px margin.
+  // Where the new button would be, a click opens nothing.
+  klicken(BREITE - 12 - 3 * 36 - 2 * 8 - 18 - 8 - 20, 30);
+  linkklick("link", "click", "button:0,ctrlKey:true");
+  linkklick("link", "click", "button:0,shiftKey:true");
+  probe::pumpen(0.5);
+  EXPECT_EQ(beginnt_mit("neu"), 0) << aktionen_text();
+  EXPECT_EQ(beginnt_mit("tab"), 0) << aktionen_text();
+  EXPECT_EQ(beginnt_mit("fenster"), 0) << aktionen_text();
+
+  // Remembered addresses with stay-signed-in off: filled once, box unchecked once, list offered.
+  skript("tab-1", "window.dispatchEvent(new CustomEvent('quorva-fenster-emails',{detail:['neu@firma.example','alt@firma.example']}));"
+                  "window.dispatchEvent(new CustomEvent('quorva-fenster-zustand',{detail:{angemeldetBleiben:false}})),0");
+  EXPECT_TRUE(warte_bis([&] { return skript("tab-1", "document.getElementById('mail').value") == "\"neu@firma.example\""; }, 5));
+  EXPECT_EQ(skript("tab-1", "document.getElementById('bleiben').checked"), "false");
+  EXPECT_EQ(skript("tab-1", "document.getElementById('mail').getAttribute('list')"), "\"quorva-desktop-emails\"");
+  EXPECT_EQ(skript("tab-1", "document.getElementById('quorva-desktop-emails').options.length"), "2");
+  EXPECT_EQ(skript("tab-1", "getComputedStyle(document.getElementById('bleiben').parentElement).display"), "\"none\"");
+
+  // Typed over: not overwritten (the e-mail field itself strips the spaces); the submit reports
+  // the address.
+  skript("tab-1", "var m=document.getElementById('mail');m.value='  Jemand@Firma.example ';"
+                  "document.getElementById('bleiben').checked=true;m.dispatchEvent(new Event('input',{bubbles:true})),0");
+  probe::pumpen(0.5);
+  EXPECT_EQ(skript("tab-1", "document.getElementById('mail').value"), "\"Jemand@Firma.example\"");
+  EXPECT_EQ(skript("tab-1", "document.getElementById('bleiben').checked"), "true");
+  skript("tab-1", "document.querySelector('form').requestSubmit(),0");
+  EXPECT_TRUE(warte_bis([&] { return hat("email?wert=Jemand%40Firma.example"); }, 5)) << aktionen_text();
+  EXPECT_TRUE(warte_bis([&] {
+    return skript("tab-1", "Array.from(document.getElementById('quorva-desktop-emails').options,o=>o.value).join()") ==
+           "\"Jemand@Firma.example,neu@firma.example,alt@firma.example\"";
+  }, 5));
+
+  // Leaving the login page is reported.
+  skript("tab-1", "document.querySelector('.login-page').className='app',0");
+  EXPECT_TRUE(warte_bis([&] { return hat("anmeldung?an=0"); }, 5)) << aktionen_text();
+  EXPECT_EQ(anzahl("bereit"), 1);
+  alle_lesbar();
+  EXPECT_EQ(verstoesse(), "[]");
+}
+
+TEST_F(FensterrahmenTest, SeiteOhneKopfBekommtDenZiehstreifen) {
+  oeffnen("/leer.html");
+  EXPECT_EQ(skript("tab-1", "document.querySelector('quorva-ziehflaeche').getBoundingClientRect().width"),
+            std::to_string(BREITE));
+  EXPECT_EQ(anzahl("anmeldung?an=1"), 0);
+  EXPECT_EQ(verstoesse(), "[]");
+}
+
+}  // namespace
