@@ -96,8 +96,9 @@ plattform::Webviewoptionen tab_webview_bauen(const Anwendung& app, const std::st
   o.fokussiert = fokus;
   o.user_agent = app.huelle->user_agent;
   o.init_skripte = tab_init_skripte(app.huelle->sprache, *app.druckbruecke);
-  // SCHALTER: the WebKit feature switches of browser::browser_argumente() go here once the
-  // webview options carry them.
+  // The shell's browser arguments, carried out as WebKit feature switches.
+  for (const auto& schalter : browser::webkit_schalter(browser::browser_argumente()))
+    o.schalter.emplace_back(std::string(schalter.funktion), schalter.aktiviert);
   return o;
 }
 
@@ -167,8 +168,9 @@ Ergebnis<std::string, std::string> tab_anlegen(const Anwendung& app, const std::
     p.webview_schliessen(label);
     return fehlschlag(std::string("tab nicht eingetragen"));
   }
-  if (app.schritte->webview_einrichten)
-    app.post.posten([app, label] { app.schritte->webview_einrichten(label, Webviewart::tab); });
+  if (app.schritte->webview_einrichten &&
+      !app.post.posten([app, label] { app.schritte->webview_einrichten(label, Webviewart::tab); }))
+    huelle::protokoll(*app.huelle, "fehler", "webview " + label + ": Einrichtung nicht eingereiht");
   return label;
 }
 

@@ -90,6 +90,8 @@ TEST(ErpFenster, MainMitErstemTabVersteckt) {
   EXPECT_EQ(w->adresse, "about:blank");
   EXPECT_TRUE(w->optionen.fokussiert);
   EXPECT_TRUE(w->optionen.fenster_oeffnen);
+  EXPECT_EQ(w->optionen.schalter, (std::vector<std::pair<std::string, bool>>{{"SafeBrowsing", false}}));
+  EXPECT_EQ(w->optionen.user_agent, a.app.huelle->user_agent);
   ASSERT_EQ(w->optionen.init_skripte.size(), 1u);
   EXPECT_NE(w->optionen.init_skripte[0].find("\"neuerTab\""), std::string::npos);
   EXPECT_EQ(a.eintrag("main").tabliste, (tabs::TabListe{{1}, 1}));
