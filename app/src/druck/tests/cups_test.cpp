@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "druck/aufgaben.hpp"
+#include "druck/druckjob.hpp"
 #include "druck/helfer.hpp"
 #include "druck/helferantwort.hpp"
 #include "druck/helferargumente.hpp"
@@ -62,6 +66,62 @@ TEST_F(Cups, EchterDruckMitTitelAusZweiStrichen) {
   const json::Wert fehlt = druckhelfer_ausfuehren(
       druck, druck::druckhelfer_argumente("Gibt-es-nicht", pdf.string(), 1, ""));
   EXPECT_EQ(druck::druckhelfer_ergebnis(fehlt).dump(), R"({"grund":"kein_drucker","ok":false})");
+}
+
+
+// The jobs of the queue that are not completed, as lpstat lists them (the test's CUPS_SERVER).
+std::string offene_auftraege(const std::string& drucker) {
+  std::string text;
+  if (FILE* rohr = ::popen(("lpstat -o '" + drucker + "' 2>/dev/null").c_str(), "r")) {
+    char puffer[512];
+    while (std::fgets(puffer, sizeof puffer, rohr)) text += puffer;
+    ::pclose(rohr);
+  }
+  return text;
+}
+
+// Whether the queue has no open job within the time (jobs of earlier tests may still be printing).
+bool warteschlange_leer(const std::string& drucker, std::chrono::seconds frist) {
+  const auto bis = std::chrono::steady_clock::now() + frist;
+  while (!offene_auftraege(drucker).empty()) {
+    if (std::chrono::steady_clock::now() > bis) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
+// A PDF of n A4 pages, each filled with grey, so that every page takes the renderer a while.
+std::string viele_seiten(int n) {
+  std::string pdf = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[";
+  for (int i = 0; i < n; ++i) pdf += std::to_string(3 + 2 * i) + " 0 R ";
+  pdf += "]/Count " + std::to_string(n) + ">>endobj\n";
+  const std::string inhalt = "0.5 g 20 20 555 802 re f";
+  for (int i = 0; i < n; ++i) {
+    pdf += std::to_string(3 + 2 * i) + " 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]/Contents " +
+           std::to_string(4 + 2 * i) + " 0 R>>endobj\n";
+    pdf += std::to_string(4 + 2 * i) + " 0 obj<</Length " + std::to_string(inhalt.size()) + ">>stream\n" + inhalt +
+           "\nendstream endobj\n";
+  }
+  return pdf + "trailer<</Root 1 0 R>>\n%%EOF\n";
+}
+
+TEST_F(Cups, EinVomZeitlimitAbgebrochenerAuftragBleibtNichtInDerWarteschlange) {
+  einstellungen::Einstellungen e;
+  e.drucker.a4 = "PDF";
+  h = huelle::test_huelle(ordner.pfad(), e);
+  ASSERT_TRUE(warteschlange_leer("PDF", std::chrono::seconds(60))) << offene_auftraege("PDF");
+  // The helper's own limit cuts the job off while its pages are still being sent.
+  ::setenv("QUORVA_DRUCK_ZEITLIMIT_MS", "1500", 1);
+  Druckjob job;
+  job.pdf = viele_seiten(400);
+  job.format = "a4";
+  const json::Wert antwort = druckauftrag_aufgabe(druck, *h, std::move(job));
+  ::unsetenv("QUORVA_DRUCK_ZEITLIMIT_MS");
+  EXPECT_EQ(antwort.dump(), R"({"grund":"druck","ok":false})");
+  EXPECT_NE(huelle::lesen(ordner.pfad() / "protokoll.log").find(" druck a4 fehler druck\n"), std::string::npos);
+  // The job the helper had opened was cancelled, not left held or incoming.
+  EXPECT_TRUE(warteschlange_leer("PDF", std::chrono::seconds(10))) << offene_auftraege("PDF");
+  EXPECT_TRUE(std::filesystem::is_empty(druck.druckordner));
 }
 
 }  // namespace
