@@ -297,6 +297,9 @@
     }
   }
 
+  // Checked in WebKitGTK 2.50 under `default-src 'self'`: constructed sheets (replaceSync, adopted
+  // by the document and by a closed shadow root) and writes through their rules raise no policy
+  // violation, while a style attribute set by a script is blocked and reported.
   let seitenblatt;
   let knopfblatt;
   let farbblatt;
@@ -462,6 +465,9 @@
   }
   const pfad = (d) => ['path', { d }];
 
+  // WebKitGTK drops `app-region` while it parses CSS, so the sheet's drag regions do nothing there;
+  // the web-process extension starts the window move from a primary press inside an element with
+  // the attribute data-quorva-ziehen, which the update pass sets on the header and the drag strip.
   const flaeche = document.createElement('quorva-ziehflaeche');
   flaeche.setAttribute('data-quorva-ziehen', '');
   flaeche.setAttribute('aria-hidden', 'true');

@@ -219,6 +219,19 @@ TEST_F(FensterrahmenTest, KnoepfeMeldenIhreAktionenUndDerKopfIstZiehbereich) {
   probe::pumpen(0.3);
   klicken(BREITE - 161 - 40, 80);
   ASSERT_TRUE(warte_bis([&] { return hat("neu?wahl=tab"); }, 5)) << aktionen_text();
+  // Keys in the open menu; with another system offered it has a third entry.
+  skript("tab-1", "window.dispatchEvent(new CustomEvent('quorva-fenster-zustand',{detail:{anderes:'test'}})),0");
+  klicken(BREITE - 161, 30);
+  zeiger_fuehren({{"key", "Down"}, {"key", "Return"}});
+  ASSERT_TRUE(warte_bis([&] { return hat("neu?wahl=fenster"); }, 5)) << aktionen_text();
+  klicken(BREITE - 161, 30);
+  zeiger_fuehren({{"key", "Up"}, {"key", "Return"}});
+  ASSERT_TRUE(warte_bis([&] { return hat("neu?wahl=anderes"); }, 5)) << aktionen_text();
+  klicken(BREITE - 161, 30);
+  zeiger_fuehren({{"key", "Escape"}, {"key", "Return"}});
+  klicken(BREITE - 161, 30);
+  klicken(BREITE - 161, 30);
+  EXPECT_EQ(beginnt_mit("neu"), 3) << aktionen_text();
   // A click on a header control still reaches the page.
   klicken(40, 28);
   EXPECT_TRUE(warte_bis([&] { return skript("tab-1", "window.__seitenklicks") == "1"; }, 5));
