@@ -1,0 +1,192 @@
+// Windows and webviews of the GTK backend through their life: events, queries, close requests,
+// moves of live webviews, destruction with several webviews, and the unit convention under
+// GDK_SCALE=2. Without a window manager.
+
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "hilfen.hpp"
+
+using namespace quorva;
+using namespace quorva::plattform;
+using probe::warte_bis;
+
+namespace {
+
+Webviewoptionen wv(std::string label, std::string fenster, std::string adresse = "") {
+  Webviewoptionen o;
+  o.label = std::move(label);
+  o.fenster = std::move(fenster);
+  o.adresse = std::move(adresse);
+  return o;
+}
+
+class LebenslaufTest : public probe::Plattformtest {
+ protected:
+  void SetUp() override {
+    probe::Plattformtest::SetUp();
+    p->fensterereignisse_setzen([this](const Fensterereignis& e) { ereignisse[e.label].push_back(e.art); });
+  }
+  int anzahl(const std::string& label, Fensterereignisart art) const {
+    auto it = ereignisse.find(label);
+    if (it == ereignisse.end()) return 0;
+    return static_cast<int>(std::count(it->second.begin(), it->second.end(), art));
+  }
+  std::map<std::string, std::vector<Fensterereignisart>> ereignisse;
+};
+
+TEST_F(LebenslaufTest, SchliessanfrageHaeltNurAbfangendeFenster) {
+  Fensteroptionen erp;
+  erp.label = "main";
+  erp.schliessen_abfangen = true;
+  erp.platz = Rechteck{50, 50, 400, 300};
+  ASSERT_TRUE(p->fenster_erstellen(erp).ok());
+  ASSERT_TRUE(p->webview_erstellen(wv("tab-1", "main")).ok());
+  Fensteroptionen andere;
+  andere.label = "einstellungen";
+  andere.platz = Rechteck{500, 50, 400, 300};
+  ASSERT_TRUE(p->fenster_erstellen(andere).ok());
+  ASSERT_TRUE(p->webview_erstellen(wv("einstellungen", "einstellungen")).ok());
+  for (const char* f : {"main", "einstellungen"}) ASSERT_TRUE(p->fenster_zeigen(f).ok());
+  p->fenster_schliessen_anfragen("main");
+  p->fenster_schliessen_anfragen("einstellungen");
+  ASSERT_TRUE(warte_bis([&] { return anzahl("einstellungen", Fensterereignisart::zerstoert) == 1; }, 10));
+  probe::pumpen(0.2);
+  EXPECT_EQ(anzahl("main", Fensterereignisart::schliessen_angefragt), 1);
+  EXPECT_EQ(anzahl("einstellungen", Fensterereignisart::schliessen_angefragt), 1);
+  EXPECT_TRUE(p->fenster_existiert("main"));
+  EXPECT_TRUE(p->fenster_sichtbar("main"));
+  EXPECT_EQ(p->fenster_der_webview("tab-1"), "main");
+  EXPECT_FALSE(p->fenster_existiert("einstellungen"));
+  EXPECT_FALSE(p->fenster_der_webview("einstellungen"));
+  // The label is free again at once.
+  andere.platz.reset();
+  EXPECT_TRUE(p->fenster_erstellen(andere).ok());
+}
+
+// Three webviews with pages that still load and run timers: the window goes, every record
+// with it, and no signal of a dying view reaches a freed record (checked under AddressSanitizer
+// with -DQUORVA_SANITIZER=address on a tree with the app).
+TEST_F(LebenslaufTest, FensterMitDreiWebviewsZerstoert) {
+  std::vector<Ladeereignis> spaet;
+  fenster_mit_seite("erp-2", "tab-1", "quorva://lokal/probe/ziehen.html", {80, 80, 500, 400});
+  for (const char* tab : {"tab-2", "tab-3"})
+    ASSERT_TRUE(p->webview_erstellen(wv(tab, "erp-2", "quorva://lokal/probe/ziehen.html")).ok());
+  skript("tab-1", "setInterval(() => { document.title = String(Date.now()); }, 5); 0");
+  int titel = 0;
+  p->titelereignisse_setzen([&](const Titelereignis& e) {
+    if (e.webview == "tab-1") ++titel;
+  });
+  ASSERT_TRUE(warte_bis([&] { return titel > 2; }, 10));
+  p->webview_laden("tab-2", "quorva://lokal/probe/ziehen.html?neu");
+  p->fenster_schliessen("erp-2");
+  EXPECT_EQ(anzahl("erp-2", Fensterereignisart::zerstoert), 1);
+  for (const char* tab : {"tab-1", "tab-2", "tab-3"}) EXPECT_FALSE(p->fenster_der_webview(tab)) << tab;
+  const int bis_dahin = titel;
+  probe::pumpen(0.5);
+  EXPECT_EQ(titel, bis_dahin);
+  EXPECT_EQ(anzahl("erp-2", Fensterereignisart::zerstoert), 1);
+  // The labels are free for new records.
+  fenster_mit_seite("erp-2", "tab-1", "quorva://lokal/probe/ziehen.html", {80, 80, 500, 400});
+}
+
+TEST_F(LebenslaufTest, TitelGroesseLageUndMotorangaben) {
+  std::vector<std::string> titel;
+  p->titelereignisse_setzen([&](const Titelereignis& e) { titel.push_back(e.webview + " " + e.titel); });
+  fenster_mit_seite("main", "tab-1", "quorva://lokal/probe/ziehen.html", {100, 120, 640, 480});
+  skript("tab-1", "document.title = 'Rechnung 7'; 0");
+  ASSERT_TRUE(warte_bis([&] { return !titel.empty() && titel.back() == "tab-1 Rechnung 7"; }, 10));
+
+  // Without a window manager a request is carried out as asked.
+  p->fenster_platz_setzen("main", {130, 150, 700, 500});
+  ASSERT_TRUE(warte_bis([&] {
+    return anzahl("main", Fensterereignisart::verschoben) > 0 && anzahl("main", Fensterereignisart::groesse) > 0;
+  }, 10));
+  ASSERT_TRUE(warte_bis([&] { return p->fenster_platz("main") == Rechteck{130, 150, 700, 500}; }, 5))
+      << p->fenster_platz("main")->x;
+  EXPECT_EQ(p->fenster_platzierung("main"), (Platzierung{{130, 150, 700, 500}, false}));
+  EXPECT_TRUE(warte_bis([&] { return p->fenster_innen("main") == Rechteck{130, 150, 700, 500}; }, 5));
+  ASSERT_TRUE(p->fenster_monitor("main"));
+  EXPECT_EQ(p->fenster_monitor("main")->flaeche, (Rechteck{0, 0, 1920, 1080}));
+  EXPECT_EQ(p->fenster_skalierung("main"), 1);
+  EXPECT_FALSE(p->fenster_minimiert("main"));
+
+  // The running library's version and the engine's own user agent, as the tab sees it.
+  const std::string version = p->engine_version();
+  EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos) << version;
+  EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 2) << version;
+  EXPECT_EQ(skript("tab-1", "navigator.userAgent"), "\"" + p->standard_user_agent() + "\"");
+  EXPECT_NE(p->standard_user_agent().find("AppleWebKit"), std::string::npos);
+}
+
+TEST_F(LebenslaufTest, VerlegteWebviewBehaeltSeiteUndRuftAusDemNeuenFenster) {
+  std::vector<std::string> fenster;
+  p->befehle_setzen([&](Aufruf a) {
+    fenster.push_back(a.fenster);
+    a.antworten(true, "1");
+    return true;
+  });
+  fenster_mit_seite("main", "tab-1", "quorva://lokal/probe/bruecke.html", {40, 40, 500, 400});
+  fenster_mit_seite("erp-2", "leer", "about:blank", {600, 40, 500, 400});
+  skript("tab-1", "window.zaehler = 0; setInterval(() => ++window.zaehler, 10); 0");
+  probe::pumpen(0.2);
+  fenster.clear();  // the page's own calls at load came from main
+  ASSERT_TRUE(p->webview_verlegen("tab-1", "erp-2", Rechteck{0, 36, 500, 364}).ok());
+  p->fenster_schliessen("main");
+  const auto vorher = std::stoi(skript("tab-1", "window.zaehler"));
+  probe::pumpen(0.2);
+  EXPECT_GT(std::stoi(skript("tab-1", "window.zaehler")), vorher);
+  EXPECT_EQ(p->fenster_der_webview("tab-1"), "erp-2");
+  skript("tab-1", "quorvaAufruf('quorva_info', {}); 0");
+  ASSERT_TRUE(warte_bis([&] { return !fenster.empty(); }, 10)) << skript("tab-1", "typeof quorvaAufruf");
+  EXPECT_EQ(fenster, std::vector<std::string>{"erp-2"});
+  EXPECT_FALSE(p->webview_verlegen("tab-1", "main", std::nullopt).ok());
+}
+
+// The engine names its features by identifier; the switch that the browser arguments give
+// (SafeBrowsing off) is one of them. An unknown identifier is skipped.
+TEST_F(LebenslaufTest, FunktionsschalterNachKennung) {
+  WebKitFeatureList* liste = webkit_settings_get_all_features();
+  bool gefunden = false;
+  for (gsize i = 0; i < webkit_feature_list_get_length(liste); ++i)
+    if (g_strcmp0(webkit_feature_get_identifier(webkit_feature_list_get(liste, i)), "SafeBrowsing") == 0) gefunden = true;
+  webkit_feature_list_unref(liste);
+  EXPECT_TRUE(gefunden);
+  fenster_mit_seite("main", "leer", "about:blank");
+  auto w = wv("tab-1", "main");
+  w.schalter = {{"gibt-es-nicht", true}};
+  ASSERT_TRUE(p->webview_erstellen(w).ok());
+  auto v = wv("tab-2", "main", "quorva://lokal/probe/ziehen.html");
+  v.schalter = {{"SafeBrowsing", false}};
+  ASSERT_TRUE(p->webview_erstellen(v).ok());
+  EXPECT_TRUE(warte_bis([&] { return geladen("tab-2"); }));
+}
+
+// One unit for the whole layer: under GDK_SCALE=2 every value is in logical pixels and the
+// scale reads 1; GTK doubles below the layer.
+class SkalierungTest : public LebenslaufTest {
+ protected:
+  void SetUp() override {
+    ::setenv("GDK_SCALE", "2", 1);
+    LebenslaufTest::SetUp();
+  }
+};
+
+TEST_F(SkalierungTest, LogischePixelUndSkalierungEins) {
+  const auto monitore = p->monitore();
+  ASSERT_EQ(monitore.size(), 1u);
+  EXPECT_EQ(monitore[0].flaeche, (Rechteck{0, 0, 960, 540}));
+  EXPECT_EQ(monitore[0].skalierung, 1);
+  fenster_mit_seite("main", "tab-1", "quorva://lokal/probe/ziehen.html", {100, 50, 400, 300});
+  EXPECT_EQ(p->fenster_skalierung("main"), 1);
+  EXPECT_EQ(p->fenster_platz("main"), (Rechteck{100, 50, 400, 300}));
+  EXPECT_EQ(p->fenster_innen("main"), (Rechteck{100, 50, 400, 300}));
+  EXPECT_EQ(skript("tab-1", "[innerWidth, innerHeight, devicePixelRatio].join()"), "\"400,300,2\"");
+  ASSERT_TRUE(p->fenster_monitor("main"));
+  EXPECT_EQ(p->fenster_monitor("main")->flaeche, (Rechteck{0, 0, 960, 540}));
+}
+
+}  // namespace
