@@ -173,7 +173,8 @@ def main():
         with open(os.path.join(web, "gemalt.txt"), "w", encoding="utf-8") as f:
             f.write("ok\n")
         server = Server(a.server, web)
-        adresse = f"http://127.0.0.1:{server.port}/"
+        # The settings hold a server as its origin, without a path.
+        adresse = f"http://127.0.0.1:{server.port}"
         programme = {"bare window": [a.nackt, adresse], "shell": [a.huelle]}
         ergebnisse = {name: [] for name in programme}
         for i in range(a.laeufe):
