@@ -16,6 +16,10 @@
 #include "plattform/plattform.hpp"
 #include "schliessen/register.hpp"
 
+namespace quorva::update {
+class UpdateDienst;
+}  // namespace quorva::update
+
 namespace quorva::fenster {
 
 // Kinds of webviews handed to the webview set-up.
@@ -50,6 +54,8 @@ struct Anwendung {
   // The print bridge script, when printing is possible.
   std::shared_ptr<const std::optional<std::string>> druckbruecke =
       std::make_shared<const std::optional<std::string>>();
+  // The update client of the run (none before the setup procedure has made it).
+  std::shared_ptr<update::UpdateDienst> update;
 
   plattform::Plattform& p() const { return *plattform; }
 };

@@ -21,6 +21,7 @@
 #include "plattform/sprachen.hpp"
 #include "regeln/regeln.hpp"
 #include "sprache/sprachwahl.hpp"
+#include "update/dienst.hpp"
 
 namespace quorva::main {
 
@@ -174,6 +175,15 @@ Ergebnis<fenster::Anwendung, std::string> einrichten(plattform::Plattform& platt
   } else {
     startadresse_laden(app, tab.wert());
   }
+
+  // Updates: a copy without "uninstall" beside the program is portable; an installed copy adopts
+  // a download kept from an earlier run and runs the update loop. The checking thread posts each
+  // tab-bar refresh to the main thread.
+  update::UpdateWege wege;
+  wege.leiste_aktualisieren = [ziel = app](const std::string& fenster) {
+    ziel.post.posten([ziel, fenster] { fenster::leiste_aktualisieren(ziel, fenster); });
+  };
+  app.update = update::update_einrichten(app.huelle, angaben.programmordner, std::move(wege));
 
   // The start record is written at the latest after its deadline; the thread keeps the shell
   // state alive for as long as it sleeps.
