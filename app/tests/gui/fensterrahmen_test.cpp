@@ -180,6 +180,16 @@ class FensterrahmenTest : public probe::Plattformtest {
     }
   }
 
+  // A picture of the tab for the artefacts.
+  void schnappschuss(const std::string& name) {
+    std::optional<plattform::PErgebnis<void>> fertig;
+    std::filesystem::create_directories(ARTEFAKTE);
+    p->schnappschuss("tab-1", std::filesystem::path(ARTEFAKTE) / name,
+                     [&](plattform::PErgebnis<void> e) { fertig = std::move(e); });
+    ASSERT_TRUE(warte_bis([&] { return fertig.has_value(); }));
+    ASSERT_TRUE(fertig->ok()) << fertig->fehler().text;
+  }
+
   std::unique_ptr<testhilfe::ErpServer> erp;
   std::string skripttext;
 };
@@ -195,14 +205,7 @@ TEST_F(FensterrahmenTest, KnoepfeMeldenIhreAktionenUndDerKopfIstZiehbereich) {
   // The header leaves room for the four buttons.
   EXPECT_EQ(skript("tab-1", "getComputedStyle(document.querySelector('.topbar')).paddingRight"), "\"196px\"");
   probe::pumpen(0.5);
-  {
-    std::optional<plattform::PErgebnis<void>> fertig;
-    std::filesystem::create_directories(ARTEFAKTE);
-    p->schnappschuss("tab-1", std::filesystem::path(ARTEFAKTE) / "fensterknoepfe.png",
-                     [&](plattform::PErgebnis<void> e) { fertig = std::move(e); });
-    ASSERT_TRUE(warte_bis([&] { return fertig.has_value(); }));
-    ASSERT_TRUE(fertig->ok()) << fertig->fehler().text;
-  }
+  schnappschuss("fensterknoepfe.png");
 
   // Buttons from the right: close, maximise, minimise, new (46 px each, 60 px high).
   klicken(BREITE - 23, 30);
@@ -288,13 +291,7 @@ TEST_F(FensterrahmenTest, AnmeldeseiteOhneMenueUndLinksMeldetDieAdresse) {
   EXPECT_EQ(skript("tab-1", "document.querySelector('quorva-ziehflaeche').getBoundingClientRect().height"), "60");
   EXPECT_EQ(skript("tab-1", "document.querySelector('quorva-ziehflaeche').hasAttribute('data-quorva-ziehen')"), "true");
   probe::pumpen(0.5);
-  {
-    std::optional<plattform::PErgebnis<void>> fertig;
-    std::filesystem::create_directories(ARTEFAKTE);
-    p->schnappschuss("tab-1", std::filesystem::path(ARTEFAKTE) / "fensterknoepfe-anmeldung.png",
-                     [&](plattform::PErgebnis<void> e) { fertig = std::move(e); });
-    ASSERT_TRUE(warte_bis([&] { return fertig.has_value(); }));
-  }
+  schnappschuss("fensterknoepfe-anmeldung.png");
 
   // Cards without the new button: minimise, maximise, close from the right edge, 12 px margin.
   // Where the new button would be, a click opens nothing.
