@@ -903,7 +903,8 @@
       letzterKopf = null;
       letzteFarben = null;
     }
-    if (geaendert.indexOf('tableiste') >= 0 || geaendert.indexOf('angemeldetBleiben') >= 0) anfordern();
+    // A new update or maximised state changes what the strip shows, so it asks for a pass too.
+    if (geaendert.length > 0 && !(geaendert.length === 1 && geaendert[0] === 'anderes')) anfordern();
   });
   window.addEventListener('quorva-fenster-emails', (e) => {
     emails = emailsAusEreignis(e.detail);

@@ -339,6 +339,22 @@ TEST_F(FensterrahmenTest, SeiteOhneKopfBekommtDenZiehstreifen) {
   EXPECT_EQ(skript("tab-1", "document.querySelector('quorva-ziehflaeche').getBoundingClientRect().width"),
             std::to_string(BREITE));
   EXPECT_EQ(anzahl("anmeldung?an=1"), 0);
+
+  // A ready update adds its pill left of the buttons; a version that is not three numbers hides it.
+  const auto breite = [&] { return skript("tab-1", "document.querySelector('quorva-fensterknoepfe').getBoundingClientRect().width"); };
+  EXPECT_EQ(breite(), "184");
+  const auto zustand = [&](const std::string& update) {
+    skript("tab-1", "window.dispatchEvent(new CustomEvent('quorva-fenster-zustand',{detail:{update:" + update + "}})),0");
+  };
+  zustand("'1.2.3'");
+  ASSERT_TRUE(warte_bis([&] { return breite() != "184"; }, 5));
+  const int mit = std::stoi(breite());
+  EXPECT_GT(mit, 184 + 8 + 24);
+  klicken(BREITE - 184 - 8 - 12, 30);
+  EXPECT_TRUE(warte_bis([&] { return hat("update"); }, 5)) << aktionen_text();
+  zustand("'1.2'");
+  EXPECT_TRUE(warte_bis([&] { return breite() == "184"; }, 5)) << breite();
+  alle_lesbar();
   EXPECT_EQ(verstoesse(), "[]");
 }
 
