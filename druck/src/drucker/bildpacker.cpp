@@ -4,7 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <bit>
+#include <immintrin.h>
 #include <cstring>
 #include <system_error>
 
@@ -53,24 +53,31 @@ struct Bildpacker::Helfer {
   }
 };
 
-static_assert(std::endian::native == std::endian::little, "the row conversion reads pixels as words");
+namespace {
+
+// Red, green, blue of four pixels by one byte shuffle; the last four bytes stored are left over.
+__attribute__((target("ssse3"))) std::int32_t rgb_ssse3(const std::uint8_t*& p, std::int32_t breite,
+                                                      std::uint8_t*& aus) {
+  const __m128i maske = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  std::int32_t s = 0;
+  // Two pixels must follow a group, so the four bytes left over stay inside the row.
+  for (; s + 6 <= breite; s += 4, p += 16, aus += 12) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(aus), _mm_shuffle_epi8(v, maske));
+  }
+  return s;
+}
+
+const bool MIT_SSSE3 = __builtin_cpu_supports("ssse3");
+
+}  // namespace
 
 void zeilen_wandeln(const std::uint8_t* band, std::size_t zeilenabstand, std::int32_t zeilen,
                     std::int32_t breite, bool farbig, std::uint8_t* aus) {
   for (std::int32_t r = 0; r < zeilen; ++r) {
     const std::uint8_t* p = band + zeilenabstand * static_cast<std::size_t>(r);
     if (farbig) {
-      std::int32_t s = 0;
-      // Four pixels at a time: a pixel read as a little-endian word is 0xXXRRGGBB; byte-swapped
-      // and shifted it is red, green, blue in memory order, and three of them fill three words.
-      for (; s + 4 <= breite; s += 4, p += 16, aus += 12) {
-        std::uint32_t w[4];
-        std::memcpy(w, p, sizeof w);
-        for (std::uint32_t& x : w) x = __builtin_bswap32(x) >> 8;
-        const std::uint32_t o[3] = {w[0] | w[1] << 24, w[1] >> 8 | w[2] << 16,
-                                    w[2] >> 16 | w[3] << 8};
-        std::memcpy(aus, o, sizeof o);
-      }
+      std::int32_t s = MIT_SSSE3 ? rgb_ssse3(p, breite, aus) : 0;
       for (; s < breite; ++s, p += 4) {
         *aus++ = p[2];
         *aus++ = p[1];
@@ -393,14 +400,19 @@ void Bildpacker::packen(Helfer& helfer, Stueck& s) const {
   };
   // Rows too short for a block of their own go with their neighbours.
   const bool zeilenweise = zeile >= MIN_WEISSE_ZEILE;
+  auto weiss = [&](std::int32_t zeile_nr) {
+    return zeilenweise &&
+           zeilen_weiss(s.daten + s.abstand * static_cast<std::size_t>(zeile_nr), s.abstand, 1, breite_);
+  };
   std::int32_t r = 0;
+  bool r_weiss = s.zeilen > 0 && weiss(0);
   while (r < s.zeilen && s.fehler == Z_OK) {
-    const std::uint8_t* quelle = s.daten + s.abstand * static_cast<std::size_t>(r);
-    if (zeilenweise && zeilen_weiss(quelle, s.abstand, 1, breite_)) {
+    if (r_weiss) {
       std::memset(bild + zeile * static_cast<std::size_t>(r), 0xFF, zeile);
       std::memcpy(s.aus.get() + s.laenge, weisse_zeile_.data(), weisse_zeile_.size());
       s.laenge += weisse_zeile_.size();
       ++r;
+      r_weiss = r < s.zeilen && weiss(r);
       continue;
     }
     std::int32_t ende = r;
@@ -408,10 +420,8 @@ void Bildpacker::packen(Helfer& helfer, Stueck& s) const {
       zeilen_wandeln(s.daten + s.abstand * static_cast<std::size_t>(ende), s.abstand, 1, breite_,
                      kanaele_ == 3, bild + zeile * static_cast<std::size_t>(ende));
       ++ende;
-    } while (ende < s.zeilen &&
-             !(zeilenweise &&
-               zeilen_weiss(s.daten + s.abstand * static_cast<std::size_t>(ende), s.abstand, 1,
-                            breite_)));
+      r_weiss = ende < s.zeilen && weiss(ende);
+    } while (ende < s.zeilen && !r_weiss);
     schreiben(bild + zeile * static_cast<std::size_t>(r), zeile * static_cast<std::size_t>(ende - r));
     r = ende;
   }
