@@ -120,7 +120,8 @@ class FensterrahmenTest : public probe::Plattformtest {
   }
 
   // A window whose tab runs the frame script (twice: it must draw its buttons once).
-  void oeffnen(const std::string& pfad) {
+  void oeffnen(const std::string& pfad) { oeffnen_adresse(erp->http(pfad)); }
+  void oeffnen_adresse(const std::string& adresse) {
     plattform::Fensteroptionen f;
     f.label = "main";
     f.titel = "Rahmen";
@@ -129,11 +130,11 @@ class FensterrahmenTest : public probe::Plattformtest {
     plattform::Webviewoptionen w;
     w.label = "tab-1";
     w.fenster = "main";
-    w.adresse = erp->http(pfad);
+    w.adresse = adresse;
     w.init_skripte = {AUFZEICHNER, skripttext, skripttext};
     ASSERT_TRUE(p->webview_erstellen(w).ok());
     ASSERT_TRUE(p->fenster_zeigen("main").ok());
-    ASSERT_TRUE(warte_bis([&] { return geladen("tab-1"); })) << pfad;
+    ASSERT_TRUE(warte_bis([&] { return geladen("tab-1"); })) << adresse;
     ASSERT_TRUE(warte_bis([&] { return hat("bereit"); }, 10)) << aktionen_text();
   }
 
@@ -355,6 +356,20 @@ TEST_F(FensterrahmenTest, SeiteOhneKopfBekommtDenZiehstreifen) {
   zustand("'1.2'");
   EXPECT_TRUE(warte_bis([&] { return breite() == "184"; }, 5)) << breite();
   alle_lesbar();
+  EXPECT_EQ(verstoesse(), "[]");
+}
+
+TEST_F(FensterrahmenTest, AuswahlseiteZeigtKartenOhneNeuKnopf) {
+  oeffnen_adresse("quorva://lokal/auswahl.html?lang=de");
+  EXPECT_EQ(skript("tab-1", "document.querySelector('.ziehleiste').hasAttribute('data-quorva-ziehen')"), "true");
+  // Three cards of 36 px with 8 px gaps and the 12 px margin; no drag strip of its own.
+  EXPECT_EQ(skript("tab-1", "document.querySelector('quorva-fensterknoepfe').getBoundingClientRect().width"),
+            std::to_string(12 + 3 * 36 + 2 * 8));
+  EXPECT_EQ(skript("tab-1", "document.querySelector('quorva-ziehflaeche').getClientRects().length"), "0");
+  schnappschuss("fensterknoepfe-auswahl.png");
+  EXPECT_EQ(beginnt_mit("thema"), 0) << aktionen_text();
+  EXPECT_EQ(beginnt_mit("anmeldung"), 0) << aktionen_text();
+  EXPECT_EQ(anzahl("bereit"), 1);
   EXPECT_EQ(verstoesse(), "[]");
 }
 
