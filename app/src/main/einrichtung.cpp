@@ -19,6 +19,7 @@
 #include "konfiguration/kennung.hpp"
 #include "main/fehlerbericht.hpp"
 #include "plattform/sprachen.hpp"
+#include "druck/bruecke.hpp"
 #include "regeln/regeln.hpp"
 #include "sprache/sprachwahl.hpp"
 #include "update/dienst.hpp"
@@ -147,10 +148,14 @@ Ergebnis<fenster::Anwendung, std::string> einrichten(plattform::Plattform& platt
   app.post = plattform.posthandle();
   app.huelle = std::make_shared<huelle::Huelle>(std::move(werte));
   app.druck = std::move(druck);
+  // Every ERP tab gets the print bridge when the print helper is there.
+  app.druckbruecke = std::make_shared<const std::optional<std::string>>(druck::druckbruecke_skript(*app.druck));
   verbinden(app);
 
   auto& h = *app.huelle;
   const auto [server, testserver, anbieten] = huelle::server_paar(h);
+  // The configured servers' tab pages may call the two print commands.
+  druck::rechte_fuer_server(plattform, *app.druck, h, server, testserver);
   huelle::protokoll(h, "start", startzeile(h.version, h.engine, server, testserver));
 
   // main with its first tab, placed, shown and laid out.

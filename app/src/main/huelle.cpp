@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
         huelle::protokoll(*h, kategorie, nachricht);
       });
       ereignisse.startprotokoll_setzen([h] { huelle::startprotokoll_schreiben(*h); });
-      befehlsschicht = befehle::Befehlsschicht::einrichten(p, h, aufgaben);
+      befehlsschicht = befehle::Befehlsschicht::einrichten(p, h, aufgaben, {}, app->druck);
     }
     ereignisse(e);
   });
