@@ -124,5 +124,21 @@ TEST_F(Cups, EinVomZeitlimitAbgebrochenerAuftragBleibtNichtInDerWarteschlange) {
   EXPECT_TRUE(std::filesystem::is_empty(druck.druckordner));
 }
 
+
+TEST_F(Cups, ProbedruckKommtInSeineWarteschlange) {
+  ASSERT_TRUE(warteschlange_leer("Etikett", std::chrono::seconds(60))) << offene_auftraege("Etikett");
+  EXPECT_EQ(probedruck_aufgabe(druck, *h, "etikett", "Etikett").dump(), R"({"ok":true})");
+  EXPECT_NE(huelle::lesen(ordner.pfad() / "protokoll.log").find(" probedruck etikett ok\n"), std::string::npos);
+  // The queue took the job and prints it to its end.
+  EXPECT_TRUE(warteschlange_leer("Etikett", std::chrono::seconds(60))) << offene_auftraege("Etikett");
+  std::string fertig;
+  if (FILE* rohr = ::popen("lpstat -W completed -o Etikett 2>/dev/null", "r")) {
+    char puffer[512];
+    while (std::fgets(puffer, sizeof puffer, rohr)) fertig += puffer;
+    ::pclose(rohr);
+  }
+  EXPECT_NE(fertig.find("Etikett-"), std::string::npos) << fertig;
+}
+
 }  // namespace
 }  // namespace quorva::druck
