@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -55,20 +56,6 @@ bool alles_schreiben(int fd, std::string_view daten) {
     daten.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
-}
-
-// Reads until the peer closes its sending side, up to GRENZE bytes.
-std::optional<std::string> alles_lesen(int fd) {
-  std::string daten;
-  char puffer[4096];
-  for (;;) {
-    const ssize_t n = ::recv(fd, puffer, sizeof puffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return daten;
-    daten.append(puffer, static_cast<std::size_t>(n));
-    if (daten.size() > GRENZE) return std::nullopt;
-  }
 }
 
 void zeitlimit_setzen(int fd, int sekunden) {
@@ -145,23 +132,56 @@ Einzelinstanz::~Einzelinstanz() {
   ::close(sperre_);  // releases the lock last, so a new first start finds no socket of ours
 }
 
-std::optional<Zweitstart> Einzelinstanz::annehmen() {
-  const int fd = ::accept4(lauscher_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<Zweitstart> start;
-  ucred peer{};
-  socklen_t laenge = sizeof peer;
-  // Only a start of the same user is taken.
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &laenge) == 0 && peer.uid == ::getuid()) {
-    zeitlimit_setzen(fd, 2);
-    if (auto daten = alles_lesen(fd)) start = zweitstart_lesen(*daten);
-    if (start) {
-      const char antwort = 'k';
-      (void)alles_schreiben(fd, std::string_view(&antwort, 1));
-    }
+Uebergabeleser::Uebergabeleser(int fd, std::chrono::steady_clock::time_point frist) : fd_(fd), frist_(frist) {}
+
+Uebergabeleser::~Uebergabeleser() { ::close(fd_); }
+
+Lesestand Uebergabeleser::weiterlesen() {
+  if (start_) return Lesestand::fertig;
+  char puffer[4096];
+  for (;;) {
+    if (std::chrono::steady_clock::now() >= frist_) return Lesestand::abgebrochen;
+    const ssize_t n = ::recv(fd_, puffer, sizeof puffer, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Lesestand::mehr;
+    if (n < 0) return Lesestand::abgebrochen;
+    if (n == 0) break;  // the peer has sent everything
+    daten_.append(puffer, static_cast<std::size_t>(n));
+    if (daten_.size() > GRENZE) return Lesestand::abgebrochen;
   }
-  ::close(fd);
-  return start;
+  start_ = zweitstart_lesen(daten_);
+  if (!start_) return Lesestand::abgebrochen;
+  // One byte into an empty socket buffer does not block.
+  const char antwort = 'k';
+  (void)::send(fd_, &antwort, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  return Lesestand::fertig;
+}
+
+std::unique_ptr<Uebergabeleser> Einzelinstanz::verbindung_annehmen() {
+  for (;;) {
+    const int fd = ::accept4(lauscher_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return nullptr;
+    ucred peer{};
+    socklen_t laenge = sizeof peer;
+    // Only a start of the same user is taken.
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &laenge) == 0 && peer.uid == ::getuid())
+      return std::make_unique<Uebergabeleser>(fd, std::chrono::steady_clock::now() + Uebergabeleser::FRIST);
+    ::close(fd);
+  }
+}
+
+std::optional<Zweitstart> Einzelinstanz::annehmen() {
+  auto leser = verbindung_annehmen();
+  if (!leser) return std::nullopt;
+  for (;;) {
+    const auto stand = leser->weiterlesen();
+    if (stand == Lesestand::fertig) return leser->start();
+    if (stand == Lesestand::abgebrochen) return std::nullopt;
+    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(leser->frist() -
+                                                                            std::chrono::steady_clock::now());
+    pollfd p{leser->fd(), POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(std::max<long long>(rest.count(), 0) + 1));
+  }
 }
 
 PErgebnis<std::filesystem::path> instanzordner() {

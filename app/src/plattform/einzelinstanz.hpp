@@ -3,6 +3,7 @@
 // first start holds the lock and listens; a later start hands its arguments, working folder
 // and activation token over and ends.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -26,6 +27,35 @@ struct Zweitstart {
 std::string zweitstart_kodieren(const Zweitstart& start);
 std::optional<Zweitstart> zweitstart_lesen(std::string_view daten);
 
+// How a hand-over read stands after a step.
+enum class Lesestand { mehr, fertig, abgebrochen };
+
+// Reads one connection's hand-over without blocking: each step takes what has arrived. The
+// connection has one overall deadline from its acceptance on, however slowly its peer sends.
+class Uebergabeleser {
+ public:
+  // How long a connection may take for its whole hand-over.
+  static constexpr std::chrono::milliseconds FRIST{2000};
+
+  Uebergabeleser(int fd, std::chrono::steady_clock::time_point frist);
+  ~Uebergabeleser();
+  Uebergabeleser(const Uebergabeleser&) = delete;
+  Uebergabeleser& operator=(const Uebergabeleser&) = delete;
+
+  int fd() const { return fd_; }
+  std::chrono::steady_clock::time_point frist() const { return frist_; }
+  // Reads what is there. `fertig`: the hand-over is complete and valid and was acknowledged
+  // (start() holds it); `abgebrochen`: malformed, too large, closed early or past the deadline.
+  Lesestand weiterlesen();
+  const std::optional<Zweitstart>& start() const { return start_; }
+
+ private:
+  int fd_;
+  std::chrono::steady_clock::time_point frist_;
+  std::string daten_;
+  std::optional<Zweitstart> start_;
+};
+
 class Einzelinstanz {
  public:
   ~Einzelinstanz();
@@ -35,8 +65,13 @@ class Einzelinstanz {
   // The listening socket (non-blocking), for the event loop to watch.
   int lauscher() const { return lauscher_; }
 
-  // Takes one waiting hand-over; none when nothing valid waits (a peer of another user, a
-  // malformed message or a closed connection are dropped).
+  // Accepts one waiting connection of this user for reading without blocking; none when
+  // nothing waits (a peer of another user is closed at once).
+  std::unique_ptr<Uebergabeleser> verbindung_annehmen();
+
+  // Takes one waiting hand-over, waiting for it at most the reader's deadline; none when
+  // nothing valid waits (a peer of another user, a malformed message or a closed connection
+  // are dropped). Blocks: not for the main loop, which reads through verbindung_annehmen().
   std::optional<Zweitstart> annehmen();
 
  private:

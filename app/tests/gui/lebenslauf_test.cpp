@@ -5,10 +5,18 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <map>
 
 #include "hilfen.hpp"
+#include "plattform/einzelinstanz.hpp"
 
 using namespace quorva;
 using namespace quorva::plattform;
@@ -163,6 +171,59 @@ TEST_F(LebenslaufTest, FunktionsschalterNachKennung) {
   v.schalter = {{"SafeBrowsing", false}};
   ASSERT_TRUE(p->webview_erstellen(v).ok());
   EXPECT_TRUE(warte_bis([&] { return geladen("tab-2"); }));
+}
+
+// A process of the same user that trickles its hand-over one byte at a time does not hold the
+// main loop: posted closures keep running within 100 ms, and a real second start meanwhile is
+// handed over.
+TEST_F(LebenslaufTest, ZweitstartLiestOhneDieSchleifeAufzuhalten) {
+  const auto ordner = probe::neuer_ordner("zweitstart-rinnsal");
+  auto erster = instanz_beanspruchen(ordner, "probe", {{}, "/", ""});
+  ASSERT_TRUE(erster.ok()) << erster.fehler().text;
+  auto& instanz = *std::get<std::unique_ptr<Einzelinstanz>>(erster.wert());
+  std::vector<Zweitstart> angekommen;
+  p->instanz_beobachten(instanz, [&](const Zweitstart& s) { angekommen.push_back(s); });
+
+  std::atomic<bool> ende{false};
+  std::thread rinnsal([&] {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, (ordner / "probe.sock").c_str(), sizeof a.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      const std::string daten = zweitstart_kodieren({{"langsam"}, "/", ""});
+      for (char c : daten) {
+        if (ende || ::send(fd, &c, 1, MSG_NOSIGNAL) != 1) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      }
+    }
+    ::close(fd);
+  });
+  probe::pumpen(0.2);
+  const Zweitstart echter{{"--devtools"}, "/tmp", "token-7"};
+  std::optional<bool> uebergeben;
+  std::thread zweiter([&] {
+    auto z = instanz_beanspruchen(ordner, "probe", echter);
+    uebergeben = z.ok() && std::holds_alternative<Uebergeben>(z.wert());
+  });
+  auto laengste = std::chrono::steady_clock::duration::zero();
+  for (int i = 0; i < 30; ++i) {
+    const auto vor = std::chrono::steady_clock::now();
+    bool gelaufen = false;
+    p->posten([&] { gelaufen = true; });
+    ASSERT_TRUE(warte_bis([&] { return gelaufen; }, 2));
+    laengste = std::max(laengste, std::chrono::steady_clock::now() - vor);
+    probe::pumpen(0.03);
+  }
+  EXPECT_LT(laengste, std::chrono::milliseconds(100));
+  EXPECT_TRUE(warte_bis([&] { return uebergeben.has_value(); }, 10));
+  zweiter.join();
+  EXPECT_EQ(uebergeben, true);
+  EXPECT_EQ(angekommen, std::vector<Zweitstart>{echter});
+  ende = true;
+  rinnsal.join();
+  probe::pumpen(0.1);
+  std::filesystem::remove_all(ordner);
 }
 
 // One unit for the whole layer: under GDK_SCALE=2 every value is in logical pixels and the

@@ -4,9 +4,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 using namespace quorva::plattform;
@@ -35,6 +39,76 @@ TEST(Einzelinstanz, KaputteNachrichtenWerdenVerworfen) {
   riesig[4] = '\xff';
   riesig[5] = '\xff';
   EXPECT_FALSE(zweitstart_lesen(riesig));
+}
+
+// A peer of the same user that connects and sends one byte at a time, slowly.
+class Rinnsal {
+ public:
+  Rinnsal(const std::filesystem::path& socket, std::chrono::milliseconds takt) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, socket.c_str(), sizeof a.sun_path - 1);
+    verbunden_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    faden_ = std::thread([this, takt] {
+      const std::string daten = zweitstart_kodieren({{"x"}, "/", ""});
+      for (char c : daten) {
+        if (ende_) return;
+        if (::send(fd_, &c, 1, MSG_NOSIGNAL) != 1) return;
+        std::this_thread::sleep_for(takt);
+      }
+    });
+  }
+  ~Rinnsal() {
+    ende_ = true;
+    faden_.join();
+    ::close(fd_);
+  }
+  bool verbunden() const { return verbunden_; }
+
+ private:
+  int fd_ = -1;
+  bool verbunden_ = false;
+  std::atomic<bool> ende_{false};
+  std::thread faden_;
+};
+
+// Each read step returns at once; the connection has one deadline however slowly it sends,
+// and the blocking form gives up at that deadline too.
+TEST(Einzelinstanz, LangsamerPeerHaeltNichtAuf) {
+  const auto ordner = neuer_ordner();
+  auto erster = instanz_beanspruchen(ordner, "probe", {{}, "/", ""});
+  ASSERT_TRUE(erster.ok());
+  auto& instanz = *std::get<std::unique_ptr<Einzelinstanz>>(erster.wert());
+  {
+    Rinnsal rinnsal(ordner / "probe.sock", std::chrono::milliseconds(150));
+    ASSERT_TRUE(rinnsal.verbunden());
+    std::unique_ptr<Uebergabeleser> leser;
+    while (!leser) leser = instanz.verbindung_annehmen();
+    const auto beginn = std::chrono::steady_clock::now();
+    Lesestand stand = Lesestand::mehr;
+    auto laengster = std::chrono::steady_clock::duration::zero();
+    while (stand == Lesestand::mehr) {
+      const auto vor = std::chrono::steady_clock::now();
+      stand = leser->weiterlesen();
+      laengster = std::max(laengster, std::chrono::steady_clock::now() - vor);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto dauer = std::chrono::steady_clock::now() - beginn;
+    EXPECT_EQ(stand, Lesestand::abgebrochen);
+    EXPECT_LT(laengster, std::chrono::milliseconds(50));
+    EXPECT_GE(dauer, Uebergabeleser::FRIST - std::chrono::milliseconds(50));
+    EXPECT_LT(dauer, Uebergabeleser::FRIST + std::chrono::milliseconds(500));
+  }
+  {
+    Rinnsal rinnsal(ordner / "probe.sock", std::chrono::milliseconds(150));
+    pollfd p{instanz.lauscher(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 2000), 1);
+    const auto beginn = std::chrono::steady_clock::now();
+    EXPECT_FALSE(instanz.annehmen());
+    EXPECT_LT(std::chrono::steady_clock::now() - beginn, Uebergabeleser::FRIST + std::chrono::milliseconds(500));
+  }
+  std::filesystem::remove_all(ordner);
 }
 
 TEST(Einzelinstanz, ZweiterStartUebergibtUndEndet) {

@@ -3,6 +3,9 @@
 #include <glib-unix.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "plattform/einzelinstanz.hpp"
 #include "plattform/linux/intern.hpp"
 #include "plattform/meldung.hpp"
@@ -69,19 +72,73 @@ std::optional<std::filesystem::path> LinuxPlattform::download_ordner() const {
 
 // --- Single-instance watch ----------------------------------------------------------------
 
+namespace {
+
+// The watch of the single-instance guard: every connection is read on the main loop as its
+// bytes arrive, never with a blocking read, and is dropped at its deadline; so a peer that
+// trickles its hand-over neither freezes the windows nor keeps a real second start waiting.
+struct Beobachter {
+  Einzelinstanz* instanz;
+  std::function<void(const Zweitstart&)> handler;
+  std::size_t offen = 0;
+};
+
+// More open connections than this are closed at once.
+constexpr std::size_t HOECHSTENS_OFFEN = 64;
+
+struct Verbindung {
+  Beobachter* beobachter;
+  std::unique_ptr<Uebergabeleser> leser;
+  guint lesen = 0;
+  guint frist = 0;
+};
+
+void verbindung_beenden(Verbindung* v) {
+  if (v->lesen) g_source_remove(v->lesen);
+  if (v->frist) g_source_remove(v->frist);
+  --v->beobachter->offen;
+  delete v;
+}
+
+gboolean verbindung_lesen(gint, GIOCondition, gpointer daten) {
+  auto* v = static_cast<Verbindung*>(daten);
+  const auto stand = v->leser->weiterlesen();
+  if (stand == Lesestand::mehr) return G_SOURCE_CONTINUE;
+  std::optional<Zweitstart> start = v->leser->start();
+  auto* b = v->beobachter;
+  v->lesen = 0;  // this source ends by its return value
+  verbindung_beenden(v);
+  if (stand == Lesestand::fertig && start) b->handler(*start);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean verbindung_frist(gpointer daten) {
+  auto* v = static_cast<Verbindung*>(daten);
+  v->frist = 0;
+  verbindung_beenden(v);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean lauscher_bereit(gint, GIOCondition, gpointer daten) {
+  auto* b = static_cast<Beobachter*>(daten);
+  while (auto leser = b->instanz->verbindung_annehmen()) {
+    if (b->offen >= HOECHSTENS_OFFEN) continue;  // closed by the reader's destructor
+    auto* v = new Verbindung{b, std::move(leser)};
+    ++b->offen;
+    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(v->leser->frist() -
+                                                                            std::chrono::steady_clock::now());
+    v->lesen = g_unix_fd_add(v->leser->fd(), GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), verbindung_lesen, v);
+    v->frist = g_timeout_add(static_cast<guint>(std::max<long long>(rest.count(), 0) + 1), verbindung_frist, v);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
 void LinuxPlattform::instanz_beobachten(Einzelinstanz& instanz, std::function<void(const Zweitstart&)> handler) {
-  struct Beobachter {
-    Einzelinstanz* instanz;
-    std::function<void(const Zweitstart&)> handler;
-  };
-  g_unix_fd_add_full(
-      G_PRIORITY_DEFAULT, instanz.lauscher(), G_IO_IN,
-      [](gint, GIOCondition, gpointer daten) -> gboolean {
-        auto* b = static_cast<Beobachter*>(daten);
-        if (auto start = b->instanz->annehmen()) b->handler(*start);
-        return G_SOURCE_CONTINUE;
-      },
-      new Beobachter{&instanz, std::move(handler)}, [](gpointer daten) { delete static_cast<Beobachter*>(daten); });
+  g_unix_fd_add_full(G_PRIORITY_DEFAULT, instanz.lauscher(), G_IO_IN, lauscher_bereit,
+                     new Beobachter{&instanz, std::move(handler)},
+                     [](gpointer daten) { delete static_cast<Beobachter*>(daten); });
 }
 
 // --- Engine facts -------------------------------------------------------------------------
