@@ -1,10 +1,9 @@
 #include "befehle/druckbefehle.hpp"
 
-#include <exception>
-#include <future>
 #include <memory>
 
 #include "befehle/argumente.hpp"
+#include "befehle/blockierend.hpp"
 #include "befehle/seitentor.hpp"
 #include "druck/aufgaben.hpp"
 #include "druck/bruecke.hpp"
@@ -15,33 +14,6 @@ namespace quorva::befehle {
 namespace {
 
 Antwort verweigert() { return fehlschlag(std::string(plattform::NICHT_ERLAUBT)); }
-
-// Runs the work on the platform's blocking pool and waits for its answer. An error when the pool
-// dropped the work or the work ended abnormally.
-template <class F>
-Antwort blockierend_warten(const Kontext& k, std::string_view was, F arbeit) {
-  struct Zustand {
-    std::promise<Antwort> versprechen;
-    std::string was;
-    bool erfuellt = false;
-    ~Zustand() {
-      if (!erfuellt) versprechen.set_value(fehlschlag(was + ": Aufgabe verworfen"));
-    }
-  };
-  auto zustand = std::make_shared<Zustand>();
-  zustand->was = std::string(was);
-  auto antwort = zustand->versprechen.get_future();
-  k.plattform.blockierend([zustand, arbeit = std::move(arbeit)]() mutable {
-    try {
-      zustand->versprechen.set_value(Antwort(arbeit()));
-    } catch (const std::exception& e) {
-      zustand->versprechen.set_value(fehlschlag(zustand->was + ": " + e.what()));
-    }
-    zustand->erfuellt = true;
-  });
-  zustand.reset();
-  return antwort.get();
-}
 
 }  // namespace
 

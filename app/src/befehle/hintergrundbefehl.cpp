@@ -1,6 +1,6 @@
-#include <future>
 #include <thread>
 
+#include "befehle/blockierend.hpp"
 #include "befehle/seitentor.hpp"
 #include "befehle/systembefehle.hpp"
 #include "hintergrund/bild.hpp"
@@ -8,35 +8,6 @@
 #include "systeme/systeme.hpp"
 
 namespace quorva::befehle {
-
-namespace {
-
-// Runs the search on the platform's blocking pool and waits for it. An error when the pool
-// dropped the work or the search ended abnormally.
-Ergebnis<std::optional<std::string>, std::string> blockierend_suchen(const Kontext& k, std::vector<std::string> server,
-                                                                     std::filesystem::path datei) {
-  struct Zustand {
-    std::promise<Ergebnis<std::optional<std::string>, std::string>> versprechen;
-    bool erfuellt = false;
-    ~Zustand() {
-      if (!erfuellt) versprechen.set_value(fehlschlag(std::string("Hintergrundsuche: Aufgabe verworfen")));
-    }
-  };
-  auto zustand = std::make_shared<Zustand>();
-  auto antwort = zustand->versprechen.get_future();
-  k.plattform.blockierend([zustand, server = std::move(server), datei = std::move(datei), get = k.http_get]() mutable {
-    try {
-      zustand->versprechen.set_value(hintergrund::hintergrund_suchen(server, datei, get));
-    } catch (const std::exception& e) {
-      zustand->versprechen.set_value(fehlschlag("Hintergrundsuche: " + std::string(e.what())));
-    }
-    zustand->erfuellt = true;
-  });
-  zustand.reset();
-  return antwort.get();
-}
-
-}  // namespace
 
 Antwort hintergrund(const Kontext& k, const plattform::Aufruf& aufruf) {
   if (auto tor = seite_pruefen(k, aufruf, 17); !tor) return fehlschlag(tor.fehler());
@@ -51,7 +22,9 @@ Antwort hintergrund(const Kontext& k, const plattform::Aufruf& aufruf) {
       return json::Wert(std::move(*url));
     }
   }
-  auto gefunden = blockierend_suchen(k, std::move(liste), datei);
+  auto gefunden = blockierend_warten(k, "Hintergrundsuche", [liste = std::move(liste), datei, get = k.http_get] {
+    return hintergrund::hintergrund_suchen(liste, datei, get);
+  });
   if (!gefunden) return fehlschlag(gefunden.fehler());
   if (!*gefunden) return json::Wert(nullptr);
   auto url = hintergrund::bild_data_url(**gefunden);
