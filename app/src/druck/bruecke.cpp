@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "druckbruecke.hpp"
+#include "seiten.hpp"
 #include "huelle/operationen.hpp"
 #include "huelle/protokoll.hpp"
 #include "regeln/regeln.hpp"
@@ -21,8 +21,9 @@ bool host_zeichen(char c) {
 
 std::optional<std::string> druckbruecke_skript(const huelle::Druck& druck) {
   if (!druck.helfer) return std::nullopt;
-  for (const auto& datei : eingebettet::druckbruecke())
-    if (datei.pfad == "druckbruecke.js") return std::string(datei.daten);
+  // One of the embedded page files, as the window-frame script is.
+  for (const auto& datei : eingebettet::seiten())
+    if (datei.pfad == "skripte/druckbruecke.js") return std::string(datei.daten);
   return std::nullopt;
 }
 
