@@ -144,8 +144,8 @@ double ms_seit(Uhr::time_point anfang) {
   return std::chrono::duration<double, std::milli>(Uhr::now() - anfang).count();
 }
 
-// The jobs of the queue (every queue when empty) that are waiting or printing. Held or stopped
-// jobs do not count: they filter nothing.
+// The jobs of the queue (every queue when empty) that are waiting or printing; -1 when the
+// server could not be asked. Held or stopped jobs do not count: they filter nothing.
 int laufende_auftraege(const std::string& schlange) {
   cups_job_t* auftraege = nullptr;
   const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &auftraege,
@@ -158,13 +158,13 @@ int laufende_auftraege(const std::string& schlange) {
     }
   }
   cupsFreeJobs(n, auftraege);
-  return n < 0 ? 0 : laufend;
+  return n < 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE ? -1 : laufend;
 }
 
 // Waits until the queue has no job waiting or printing, at most ten minutes.
 void leerlauf_abwarten(const std::string& schlange) {
   const auto anfang = Uhr::now();
-  while (laufende_auftraege(schlange) > 0 && ms_seit(anfang) < 600000) {
+  while (laufende_auftraege(schlange) != 0 && ms_seit(anfang) < 600000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
