@@ -146,6 +146,33 @@ TEST_F(FensterTest, ZweiterStartHoltDasFensterNachVorn) {
   std::filesystem::remove_all(ordner);
 }
 
+// Without random bytes for the invoke key the start reports its error and ends instead of
+// spinning.
+TEST_F(FensterTest, StartOhneZufallMeldetDenStartfehler) {
+  const auto ordner = probe::neuer_ordner("ohne-zufall");
+  const pid_t huelle = starten({HUELLE}, {"XDG_RUNTIME_DIR=" + ordner.string(),
+                                          "XDG_DATA_HOME=" + (ordner / "daten").string(),
+                                          std::string("LD_PRELOAD=") + ZUFALL_FEHLT});
+  ASSERT_GT(huelle, 0);
+  const std::string titel = sprache::text_holen("de", "app.name");
+  std::string fenster;
+  ASSERT_TRUE(warte_bis([&] {
+    fenster = ausfuehren({"xdotool", "search", "--name", "^" + titel + "$"});
+    return !fenster.empty();
+  }, 20));
+  fenster = fenster.substr(0, fenster.find('\n'));
+  // The start-error box; the process waits for it.
+  probe::pumpen(0.3);
+  int status = 0;
+  EXPECT_EQ(::waitpid(huelle, &status, WNOHANG), 0);
+  ausfuehren({"xdotool", "windowfocus", "--sync", fenster});
+  ausfuehren({"xdotool", "key", "Return"});
+  const auto ende = warte_auf(huelle, 20);
+  ASSERT_TRUE(ende);
+  EXPECT_TRUE(WIFEXITED(*ende) && WEXITSTATUS(*ende) == 1) << *ende;
+  std::filesystem::remove_all(ordner);
+}
+
 TEST_F(FensterTest, FehlerImArbeitsthreadZeigtDenBerichtUndEndet) {
   const auto ordner = probe::neuer_ordner("fehlerprobe");
   const pid_t probe_pid = starten({FEHLERPROBE, ordner.string(), "ausnahme"}, {});
