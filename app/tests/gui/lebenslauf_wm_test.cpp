@@ -18,9 +18,10 @@ TEST_F(ZustandTest, NormalesRechteckUeberMaximierenUndMinimieren) {
   });
   const Rechteck normal{200, 150, 640, 480};
   fenster_mit_seite("main", "tab-1", "quorva://lokal/probe/ziehen.html", normal);
-  ASSERT_TRUE(warte_bis([&] { return p->fenster_platzierung("main")->normal.breite == normal.breite; }, 5));
-  probe::pumpen(0.5);
-  const Rechteck vorher = p->fenster_platzierung("main")->normal;
+  // Where it was asked to be, also when the manager's first configure events named (0, 0).
+  ASSERT_TRUE(warte_bis([&] { return p->fenster_platzierung("main")->normal == normal; }, 5))
+      << p->fenster_platzierung("main")->normal.x;
+  const Rechteck vorher = normal;
 
   ASSERT_TRUE(p->fenster_maximieren("main", true).ok());
   ASSERT_TRUE(warte_bis([&] { return p->fenster_maximiert("main"); }, 10)) << "ohne Fenstermanager?";

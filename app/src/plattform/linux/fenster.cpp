@@ -295,9 +295,28 @@ void LinuxPlattform::fenster_schliessen_anfragen(const std::string& label) {
   if (auto* f = fenster_suchen(label)) gtk_window_close(GTK_WINDOW(f->fenster));
 }
 
+namespace {
+
+// While the window is in its normal state its live place is the normal rectangle. Checked
+// under openbox: the configure events of the first map may read (0, 0) from
+// gtk_window_get_position and no later event corrects it, while the window sits where it was
+// asked to; the live query is right.
+void normal_auffrischen(LinuxPlattform::Fenster* f) {
+  if ((f->zustand & NICHT_NORMAL) != 0 || !gtk_widget_get_mapped(f->fenster)) return;
+  Rechteck r;
+  gtk_window_get_position(GTK_WINDOW(f->fenster), &r.x, &r.y);
+  gtk_window_get_size(GTK_WINDOW(f->fenster), &r.breite, &r.hoehe);
+  f->normal = r;
+  f->normal_davor = r;
+  f->normal_seit_zustand = false;
+}
+
+}  // namespace
+
 PErgebnis<void> LinuxPlattform::fenster_maximieren(const std::string& label, bool maximiert) {
   auto* f = fenster_suchen(label);
   if (!f) return fehlschlag(Fehler{"gtk_window_maximize: kein Fenster " + label});
+  normal_auffrischen(f);
   if (maximiert)
     gtk_window_maximize(GTK_WINDOW(f->fenster));
   else
@@ -306,7 +325,10 @@ PErgebnis<void> LinuxPlattform::fenster_maximieren(const std::string& label, boo
 }
 
 void LinuxPlattform::fenster_minimieren(const std::string& label) {
-  if (auto* f = fenster_suchen(label)) gtk_window_iconify(GTK_WINDOW(f->fenster));
+  auto* f = fenster_suchen(label);
+  if (!f) return;
+  normal_auffrischen(f);
+  gtk_window_iconify(GTK_WINDOW(f->fenster));
 }
 
 void LinuxPlattform::fenster_entminimieren(const std::string& label) {
@@ -367,6 +389,7 @@ void LinuxPlattform::fenster_platz_setzen(const std::string& label, const Rechte
 std::optional<Platzierung> LinuxPlattform::fenster_platzierung(const std::string& label) const {
   auto* f = fenster_suchen(label);
   if (!f) return std::nullopt;
+  normal_auffrischen(f);
   // X11 keeps the maximised flag while the window is minimised.
   return Platzierung{f->normal, (f->zustand & GDK_WINDOW_STATE_MAXIMIZED) != 0};
 }
