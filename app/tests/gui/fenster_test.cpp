@@ -125,10 +125,19 @@ TEST_F(FensterTest, ZweiterStartHoltDasFensterNachVorn) {
   const auto ordner = probe::neuer_ordner("zweitstart");
   const std::vector<std::string> umgebung{"XDG_RUNTIME_DIR=" + ordner.string(),
                                           "XDG_DATA_HOME=" + (ordner / "daten").string()};
-  const std::string titel = konfiguration::produktname();
   const pid_t erster = starten({HUELLE}, umgebung);
   ASSERT_GT(erster, 0);
-  ASSERT_TRUE(warte_bis([&] { return !ausfuehren({"xdotool", "search", "--name", "^" + titel + "$"}).empty(); }, 30));
+  // The shell's window is known by its process (its title follows the page).
+  const auto fokus_pid = [] {
+    auto aus = ausfuehren({"xdotool", "getwindowfocus", "getwindowpid"});
+    while (!aus.empty() && aus.back() == '\n') aus.pop_back();
+    return aus;
+  };
+  const bool sichtbar = warte_bis([&] {
+    return !ausfuehren({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(erster)}).empty();
+  }, 30);
+  if (!sichtbar) ::kill(erster, SIGKILL);
+  ASSERT_TRUE(sichtbar);
 
   // Another window takes the focus.
   fenster_mit_seite("andere", "tab-1", "quorva://lokal/probe/ziehen.html", {50, 50, 300, 200});
@@ -139,10 +148,12 @@ TEST_F(FensterTest, ZweiterStartHoltDasFensterNachVorn) {
   const auto status = warte_auf(zweiter, 15);
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-  EXPECT_TRUE(warte_bis([&] { return fokusname() == titel; }, 10)) << fokusname();
+  EXPECT_TRUE(warte_bis([&] { return fokus_pid() == std::to_string(erster); }, 10)) << fokusname();
 
   ::kill(erster, SIGTERM);
-  EXPECT_TRUE(warte_auf(erster, 10));
+  const bool beendet = warte_auf(erster, 10).has_value();
+  if (!beendet) ::kill(erster, SIGKILL);
+  EXPECT_TRUE(beendet);
   std::filesystem::remove_all(ordner);
 }
 
