@@ -38,23 +38,6 @@ constexpr std::string_view ZAEHLER = R"(<!doctype html>
 </body></html>
 )";
 
-// Runs xdotool steps on a thread while the main loop keeps running.
-inline void xdotool(const std::vector<std::vector<std::string>>& schritte) {
-  std::atomic<bool> fertig{false};
-  std::thread t([&] {
-    for (const auto& s : schritte) {
-      std::vector<std::string> argv{"xdotool"};
-      argv.insert(argv.end(), s.begin(), s.end());
-      ausfuehren(argv);
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
-    fertig = true;
-  });
-  warte_bis([&] { return fertig.load(); }, 30);
-  t.join();
-  pumpen(0.3);
-}
-
 class Schalentest : public Plattformtest {
  protected:
   void SetUp() override {

@@ -22,23 +22,6 @@ using probe::warte_bis;
 
 namespace {
 
-// Runs the xdotool steps on a thread while the main loop keeps running.
-void zeiger_fuehren(const std::vector<std::vector<std::string>>& schritte) {
-  std::atomic<bool> fertig{false};
-  std::thread t([&] {
-    for (const auto& s : schritte) {
-      std::vector<std::string> argv{"xdotool"};
-      argv.insert(argv.end(), s.begin(), s.end());
-      ausfuehren(argv);
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
-    fertig = true;
-  });
-  warte_bis([&] { return fertig.load(); }, 30);
-  t.join();
-  probe::pumpen(0.3);
-}
-
 std::string fokusname() {
   auto ausgabe = ausfuehren({"xdotool", "getwindowfocus", "getwindowname"});
   while (!ausgabe.empty() && ausgabe.back() == '\n') ausgabe.pop_back();
@@ -78,7 +61,7 @@ TEST_F(FensterTest, ZiehflaecheVerschiebtDasFenster) {
   fenster_mit_seite("main", "leiste-main", "quorva://lokal/probe/ziehen.html", {100, 100, 400, 300});
   probe::pumpen(0.3);
   ASSERT_EQ(p->fenster_platz("main"), (Rechteck{100, 100, 400, 300}));
-  zeiger_fuehren({{"mousemove", "300", "120"}, {"mousedown", "1"}, {"mousemove", "350", "170"},
+  probe::xdotool({{"mousemove", "300", "120"}, {"mousedown", "1"}, {"mousemove", "350", "170"},
                   {"mousemove", "400", "220"}, {"mouseup", "1"}});
   const auto platz = p->fenster_platz("main");
   ASSERT_TRUE(platz);
@@ -86,14 +69,14 @@ TEST_F(FensterTest, ZiehflaecheVerschiebtDasFenster) {
   EXPECT_EQ(platz->y, 200);
   EXPECT_EQ(platz->breite, 400);
   // Outside the drag area the page gets the press and the window stays.
-  zeiger_fuehren({{"mousemove", "350", "400"}, {"mousedown", "1"}, {"mousemove", "420", "450"}, {"mouseup", "1"}});
+  probe::xdotool({{"mousemove", "350", "400"}, {"mousedown", "1"}, {"mousemove", "420", "450"}, {"mouseup", "1"}});
   EXPECT_EQ(p->fenster_platz("main")->x, 200);
 }
 
 TEST_F(FensterTest, RahmenAendertDieGroesse) {
   fenster_mit_seite("main", "leiste-main", "quorva://lokal/probe/ziehen.html", {100, 100, 400, 300});
   probe::pumpen(0.3);
-  zeiger_fuehren({{"mousemove", "498", "398"}, {"mousedown", "1"}, {"mousemove", "530", "420"},
+  probe::xdotool({{"mousemove", "498", "398"}, {"mousedown", "1"}, {"mousemove", "530", "420"},
                   {"mousemove", "558", "438"}, {"mouseup", "1"}});
   auto platz = p->fenster_platz("main");
   ASSERT_TRUE(platz);
@@ -101,7 +84,7 @@ TEST_F(FensterTest, RahmenAendertDieGroesse) {
   EXPECT_EQ(platz->breite, 460);
   EXPECT_EQ(platz->hoehe, 340);
   // The left edge moves the window and keeps the right edge.
-  zeiger_fuehren({{"mousemove", "101", "250"}, {"mousedown", "1"}, {"mousemove", "80", "250"},
+  probe::xdotool({{"mousemove", "101", "250"}, {"mousedown", "1"}, {"mousemove", "80", "250"},
                   {"mousemove", "61", "250"}, {"mouseup", "1"}});
   platz = p->fenster_platz("main");
   EXPECT_EQ(platz->x, 60);

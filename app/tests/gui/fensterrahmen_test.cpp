@@ -57,22 +57,6 @@ std::string rahmenskript() {
   return {};
 }
 
-void zeiger_fuehren(const std::vector<std::vector<std::string>>& schritte) {
-  std::atomic<bool> fertig{false};
-  std::thread t([&] {
-    for (const auto& s : schritte) {
-      std::vector<std::string> argv{"xdotool"};
-      argv.insert(argv.end(), s.begin(), s.end());
-      ausfuehren(argv);
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
-    fertig = true;
-  });
-  warte_bis([&] { return fertig.load(); }, 30);
-  t.join();
-  probe::pumpen(0.3);
-}
-
 // Window geometry of the tests; the window has no decoration, so page and screen agree.
 constexpr int X = 100, Y = 100, BREITE = 900, HOEHE = 600;
 
@@ -164,7 +148,7 @@ class FensterrahmenTest : public probe::Plattformtest {
   std::string verstoesse() { return skript("tab-1", "window.__verstoesse"); }
 
   void klicken(int x, int y) {
-    zeiger_fuehren({{"mousemove", std::to_string(X + x), std::to_string(Y + y)}, {"click", "1"}});
+    probe::xdotool({{"mousemove", std::to_string(X + x), std::to_string(Y + y)}, {"click", "1"}});
   }
   // A click on a page element as a script would send it, with modifier keys.
   void linkklick(const std::string& id, const std::string& art, const std::string& init) {
@@ -226,13 +210,13 @@ TEST_F(FensterrahmenTest, KnoepfeMeldenIhreAktionenUndDerKopfIstZiehbereich) {
   // Keys in the open menu; with another system offered it has a third entry.
   skript("tab-1", "window.dispatchEvent(new CustomEvent('quorva-fenster-zustand',{detail:{anderes:'test'}})),0");
   klicken(BREITE - 161, 30);
-  zeiger_fuehren({{"key", "Down"}, {"key", "Return"}});
+  probe::xdotool({{"key", "Down"}, {"key", "Return"}});
   ASSERT_TRUE(warte_bis([&] { return hat("neu?wahl=fenster"); }, 5)) << aktionen_text();
   klicken(BREITE - 161, 30);
-  zeiger_fuehren({{"key", "Up"}, {"key", "Return"}});
+  probe::xdotool({{"key", "Up"}, {"key", "Return"}});
   ASSERT_TRUE(warte_bis([&] { return hat("neu?wahl=anderes"); }, 5)) << aktionen_text();
   klicken(BREITE - 161, 30);
-  zeiger_fuehren({{"key", "Escape"}, {"key", "Return"}});
+  probe::xdotool({{"key", "Escape"}, {"key", "Return"}});
   klicken(BREITE - 161, 30);
   klicken(BREITE - 161, 30);
   EXPECT_EQ(beginnt_mit("neu"), 3) << aktionen_text();

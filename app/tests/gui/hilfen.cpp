@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "probeseiten.hpp"
 #include "seiten.hpp"
@@ -113,6 +115,22 @@ void Plattformtest::fenster_mit_seite(const std::string& fenster, const std::str
   ASSERT_TRUE(p->webview_erstellen(w).ok());
   ASSERT_TRUE(p->fenster_zeigen(fenster).ok());
   ASSERT_TRUE(warte_bis([&] { return geladen(webview); })) << adresse;
+}
+
+void xdotool(const std::vector<std::vector<std::string>>& schritte) {
+  std::atomic<bool> fertig{false};
+  std::thread t([&] {
+    for (const auto& s : schritte) {
+      std::vector<std::string> argv{"xdotool"};
+      argv.insert(argv.end(), s.begin(), s.end());
+      ausfuehren(argv);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    fertig = true;
+  });
+  warte_bis([&] { return fertig.load(); }, 30);
+  t.join();
+  pumpen(0.3);
 }
 
 }  // namespace probe

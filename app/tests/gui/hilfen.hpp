@@ -24,6 +24,10 @@ void pumpen(double sekunden);
 // Runs a program and gives its standard output; `code` gets the exit status.
 std::string ausfuehren(const std::vector<std::string>& argv, int* code = nullptr);
 
+// Runs xdotool steps (each the arguments of one call, 150 ms apart) on a thread while the main
+// loop keeps running, then lets the loop take up what they caused.
+void xdotool(const std::vector<std::vector<std::string>>& schritte);
+
 class Plattformtest : public ::testing::Test {
  protected:
   void SetUp() override;
