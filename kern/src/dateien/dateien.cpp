@@ -21,15 +21,16 @@ EAFehler systemfehler(const char* schritt, const std::filesystem::path& pfad, in
 }
 
 // One mutex per target path, so that writes of one file within this process never overlap:
-// they share the temporary name.
+// they share the temporary name. The table is never destroyed: detached threads (a background
+// search, a sleeper) may still write while the process exits, after static destructors have run.
 std::mutex& schreibsperre(const std::filesystem::path& ziel) {
-  static std::mutex tabelle_sperre;
-  static std::map<std::string, std::unique_ptr<std::mutex>> tabelle;
+  static auto* tabelle_sperre = new std::mutex;
+  static auto* tabelle = new std::map<std::string, std::unique_ptr<std::mutex>>;
   std::error_code ec;
   auto absolut = std::filesystem::absolute(ziel, ec);
   const std::string schluessel = (ec ? ziel : absolut.lexically_normal()).string();
-  std::lock_guard lock(tabelle_sperre);
-  auto& eintrag = tabelle[schluessel];
+  std::lock_guard lock(*tabelle_sperre);
+  auto& eintrag = (*tabelle)[schluessel];
   if (!eintrag) eintrag = std::make_unique<std::mutex>();
   return *eintrag;
 }

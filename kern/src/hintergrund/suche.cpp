@@ -54,15 +54,16 @@ std::optional<std::string> block_bild(std::string_view block) {
   return std::nullopt;
 }
 
-// One lock per target file: a search holds it from start to end.
+// One lock per target file: a search holds it from start to end. The table is never destroyed:
+// a search runs on a detached thread that may still hold its lock while the process exits.
 std::mutex& suchsperre(const std::filesystem::path& datei) {
-  static std::mutex tabelle_sperre;
-  static std::map<std::string, std::unique_ptr<std::mutex>> tabelle;
+  static auto* tabelle_sperre = new std::mutex;
+  static auto* tabelle = new std::map<std::string, std::unique_ptr<std::mutex>>;
   std::error_code fehler;
   auto schluessel = std::filesystem::absolute(datei, fehler).lexically_normal().string();
   if (fehler) schluessel = datei.string();
-  std::lock_guard sperre(tabelle_sperre);
-  auto& eintrag = tabelle[schluessel];
+  std::lock_guard sperre(*tabelle_sperre);
+  auto& eintrag = (*tabelle)[schluessel];
   if (!eintrag) eintrag = std::make_unique<std::mutex>();
   return *eintrag;
 }
