@@ -61,7 +61,7 @@ TEST(Bombe, AJobCutOffByTheTimeLimitIsCancelled) {
   // Within the bound, but parsing its page takes seconds: the time limit ends the job while
   // PDFium works on it, after the spool job was started.
   const fs::path datei = ordner / "langsam.pdf";
-  std::ofstream(datei, std::ios::binary) << bomben_pdf({Bombenseite{std::uint64_t{128} << 20}});
+  std::ofstream(datei, std::ios::binary) << bomben_pdf({Bombenseite{std::uint64_t{384} << 20}});
   const Lauf lauf = helfer_starten({{"drucken", "--drucker", "A4", "--datei", datei.string()},
                                     {"CUPS_SERVER=" + std::string(server), "HOME=" + ordner.string(),
                                      "QUORVA_DRUCK_ZEITLIMIT_MS=1000"},
