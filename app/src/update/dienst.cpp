@@ -218,11 +218,13 @@ void UpdateDienst::pruefung_starten() {
 }
 
 void UpdateDienst::schleife() {
-  if (!schlaf_.schlafen(wege_.erste_pause)) return;
-  for (;;) {
-    if (pruefung_erlaubt()) pruefen_laden();
-    if (!schlaf_.schlafen(wege_.intervall)) return;
+  schleife_laeuft_ = true;
+  if (schlaf_.schlafen(wege_.erste_pause)) {
+    do {
+      if (pruefung_erlaubt()) pruefen_laden();
+    } while (schlaf_.schlafen(wege_.intervall));
   }
+  schleife_laeuft_ = false;
 }
 
 void UpdateDienst::schleife_starten() {

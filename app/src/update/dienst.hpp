@@ -100,6 +100,8 @@ class UpdateDienst : public std::enable_shared_from_this<UpdateDienst> {
   bool uebernehmen(const std::optional<std::filesystem::path>& programmordner);
 
   bool pruefung_laeuft() const { return pruefung_laeuft_; }
+  // True from the start of schleife until it has returned.
+  bool schleife_laeuft() const { return schleife_laeuft_; }
   bool jetzt_installieren() const { return jetzt_installieren_; }
 
  private:
@@ -115,6 +117,7 @@ class UpdateDienst : public std::enable_shared_from_this<UpdateDienst> {
   UpdateWege wege_;
   Schlaf schlaf_;
   std::atomic<bool> pruefung_laeuft_{false};
+  std::atomic<bool> schleife_laeuft_{false};
   std::atomic<bool> jetzt_installieren_{false};
   std::atomic<bool> beenden_begonnen_{false};
 };

@@ -276,6 +276,9 @@ TEST_F(UpdateDienstTest, SchleifeMeldetNichtVeroeffentlichtEinmal) {
   dienst_->schleife_starten();
   ASSERT_TRUE(warten_bis([&] { return zaehlen(server().anfragen(), "aktuell.json\"") >= 3; }));
   dienst_->stoppen();
+  // The third request may still be on its way back: the check it belongs to ends on its own, and the
+  // stopped loop starts no other.
+  ASSERT_TRUE(warten_bis([&] { return !dienst_->schleife_laeuft(); }));
   EXPECT_EQ(stand()["ergebnis"], "nicht_veroeffentlicht");
   EXPECT_EQ(stand()["zeit"], "2026-03-05 09:05");
   EXPECT_EQ(zaehlen(log(), "geprueft nicht-veroeffentlicht"), 1u);
