@@ -5,6 +5,7 @@
 // it runs. The platform itself is touched only on the main thread.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +44,17 @@ struct Schritte {
   std::function<void()> beenden;
   // Installs the shell's webview handlers on a new webview (empty: none).
   std::function<void(const std::string& webview, Webviewart art)> webview_einrichten;
+  // Asks to close one tab through the close coordination (empty: the tab is closed at once).
+  std::function<void(const std::string& fenster, std::uint32_t id)> tab_schliessen;
+  // Asks to quit through the close coordination (empty: the event loop ends).
+  std::function<void()> alle_schliessen;
+  // Opens the one settings window for the ERP window, at the section (empty: nothing opens).
+  std::function<void(const std::string& fenster, const std::optional<std::string>& bereich)> einstellungen_oeffnen;
+  // A frame-script action address of a tab webview, with whether a user gesture started it
+  // (empty: refused).
+  std::function<void(const std::string& webview, const std::string& adresse, bool geste)> rahmenaktion;
+  // A preloaded tab reports that its page is ready (empty: nothing happens).
+  std::function<void(const std::string& webview)> vorladen_bereit;
 };
 
 struct Anwendung {

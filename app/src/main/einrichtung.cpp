@@ -18,6 +18,7 @@
 #include "installation/user_agent.hpp"
 #include "konfiguration/kennung.hpp"
 #include "main/fehlerbericht.hpp"
+#include "main/schritte.hpp"
 #include "plattform/sprachen.hpp"
 #include "druck/bruecke.hpp"
 #include "regeln/regeln.hpp"
@@ -150,6 +151,10 @@ Ergebnis<fenster::Anwendung, std::string> einrichten(plattform::Plattform& platt
   app.druck = std::move(druck);
   // Every ERP tab gets the print bridge when the print helper is there.
   app.druckbruecke = std::make_shared<const std::optional<std::string>>(druck::druckbruecke_skript(*app.druck));
+  // The steps are filled in place, so every copy of app made from here on shares them.
+  auto schritte = std::make_shared<fenster::Schritte>();
+  app.schritte = schritte;
+  schritte_setzen(*schritte, app);
   verbinden(app);
 
   auto& h = *app.huelle;
