@@ -55,6 +55,9 @@ struct Schritte {
   std::function<void(const std::string& webview, const std::string& adresse, bool geste)> rahmenaktion;
   // A preloaded tab reports that its page is ready (empty: nothing happens).
   std::function<void(const std::string& webview)> vorladen_bereit;
+  // Takes the ERP session cookies that are not to be kept out before the first page of the
+  // tab is shown, then calls `weiter` once (from any thread) (empty: the page is shown at once).
+  std::function<void(const std::string& tab, std::function<void()> weiter)> startcookies_entfernen;
 };
 
 struct Anwendung {
