@@ -11,6 +11,7 @@
 #include "huelle/druckzustand.hpp"
 #include "huelle/huelle.hpp"
 #include "plattform/plattform.hpp"
+#include "systeme/systeme.hpp"
 #include "url/url.hpp"
 
 namespace quorva::befehle {
@@ -29,6 +30,15 @@ class Fensteraufgaben {
   virtual void tab_laden(const std::string& label, const url::Url& adresse) = 0;
   // Opens the settings window for the ERP window (section: none, "updates", ...).
   virtual void einstellungen_oeffnen(const std::string& fenster, const std::optional<std::string>& bereich) = 0;
+  // After a save of the settings: the open tabs follow the new systems (a tab on a start page
+  // shows it again, a tab on an ERP page moves to its system's new address), except the tab
+  // `auslassen` (none: every tab).
+  virtual void nach_einstellungen(const systeme::Systeme& vorher, const systeme::Systeme& nachher,
+                                  const std::optional<std::string>& auslassen) {
+    (void)vorher;
+    (void)nachher;
+    (void)auslassen;
+  }
 };
 
 // What every command body reads: the platform, the shell state, the window steps, the GET
