@@ -1,6 +1,7 @@
 #include "befehle/befehlsschicht.hpp"
 
 #include "befehle/druckbefehle.hpp"
+#include "befehle/leistenbefehle.hpp"
 #include "befehle/systembefehle.hpp"
 #include "dateien/dateien.hpp"
 #include "netz/http.hpp"
@@ -29,6 +30,20 @@ Befehlskoerper koerper(Befehl befehl) {
       return &drucker_lesen;
     case Befehl::probedruck:
       return &probedruck;
+    case Befehl::tabs_zustand:
+      return &tabs_zustand;
+    case Befehl::tab_aktivieren:
+      return &tab_aktivieren;
+    case Befehl::tab_schliessen:
+      return &tab_schliessen;
+    case Befehl::tab_neu:
+      return &tab_neu;
+    case Befehl::fenster:
+      return &fenster_aktion;
+    case Befehl::tab_verschieben:
+      return &tab_verschieben;
+    case Befehl::tab_loesen:
+      return &tab_loesen;
     default:
       return nullptr;
   }
@@ -47,10 +62,11 @@ std::shared_ptr<Befehlsschicht> Befehlsschicht::einrichten(plattform::Plattform&
                                                            std::shared_ptr<huelle::Huelle> huelle,
                                                            std::shared_ptr<Fensteraufgaben> fenster,
                                                            hintergrund::HttpGetBegrenzt http_get,
-                                                           std::shared_ptr<huelle::Druck> druck) {
+                                                           std::shared_ptr<huelle::Druck> druck,
+                                                           std::shared_ptr<Leistenaufgaben> leiste) {
   if (!http_get) http_get = netz::http_get_begrenzt;
   auto schicht = std::make_shared<Befehlsschicht>(
-      Kontext{plattform, std::move(huelle), std::move(fenster), std::move(http_get), std::move(druck)});
+      Kontext{plattform, std::move(huelle), std::move(fenster), std::move(http_get), std::move(druck), std::move(leiste)});
   plattform.befehle_setzen([schwach = std::weak_ptr<Befehlsschicht>(schicht)](plattform::Aufruf aufruf) {
     const auto s = schwach.lock();
     return s && s->befehl_verteilen(std::move(aufruf));

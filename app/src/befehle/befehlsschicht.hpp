@@ -41,7 +41,8 @@ class Befehlsschicht {
                                                     std::shared_ptr<huelle::Huelle> huelle,
                                                     std::shared_ptr<Fensteraufgaben> fenster,
                                                     hintergrund::HttpGetBegrenzt http_get = {},
-                                                    std::shared_ptr<huelle::Druck> druck = {});
+                                                    std::shared_ptr<huelle::Druck> druck = {},
+                                                    std::shared_ptr<Leistenaufgaben> leiste = {});
 
   // The command handler: for one of the offered commands starts its task and answers true;
   // false for any other name. Never waits for a command.

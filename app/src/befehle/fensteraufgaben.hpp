@@ -41,14 +41,18 @@ class Fensteraufgaben {
   }
 };
 
+class Leistenaufgaben;
+
 // What every command body reads: the platform, the shell state, the window steps, the GET
-// of the background search and the print state (none: printing is unavailable).
+// of the background search, the print state (none: printing is unavailable) and the tab-bar
+// steps (none: the tab-bar action commands are refused).
 struct Kontext {
   plattform::Plattform& plattform;
   std::shared_ptr<huelle::Huelle> huelle;
   std::shared_ptr<Fensteraufgaben> fenster;
   hintergrund::HttpGetBegrenzt http_get;
   std::shared_ptr<huelle::Druck> druck = {};
+  std::shared_ptr<Leistenaufgaben> leiste = {};
 };
 
 // Posts the operation to the main thread and returns at once; the operation's outcome never

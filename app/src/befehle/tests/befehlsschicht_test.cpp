@@ -148,7 +148,7 @@ TEST_F(BefehleTest, InfoNenntVersionVarianteUndEngine) {
 
 TEST_F(BefehleTest, UnbekannteUndNichtGebauteBefehleLaufenNicht) {
   // The bridge answers these itself: no task runs and nothing is logged.
-  for (const char* name : {"quorva_infox", "Quorva_info", "quorva_tab_neu", "quorva_update_stand"}) {
+  for (const char* name : {"quorva_infox", "Quorva_info", "quorva_tab_neux", "quorva_update_stand"}) {
     bool bekannt = true;
     auto f = rufen(name, "null", AUSWAHL, "tab-1", &bekannt);
     EXPECT_FALSE(bekannt) << name;
