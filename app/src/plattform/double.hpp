@@ -76,6 +76,13 @@ class PlattformDouble : public Plattform {
   void fensterzustand(const std::string& label, bool minimiert, bool maximiert);
   // The session ends (as SIGTERM would): the session-end handler runs.
   void sitzungsende_ausloesen();
+  // logind announces a shutdown (true) or calls it off (false).
+  void herunterfahren_ausloesen(bool beginnt);
+  // The cookie store: a cookie put in (replacing one of the same name, domain and path), what it
+  // holds now, and whether reads are left unanswered (an engine that never answers).
+  void cookie_ablegen(const Cookie& cookie);
+  std::vector<Cookie> cookies() const;
+  void cookies_zurueckhalten(bool zurueckhalten) { cookies_zurueckhalten_ = zurueckhalten; }
   // Lifetime check: every call so far that named an unknown window or webview, e.g.
   // "webview_laden tab-3".
   std::vector<std::string> verwaiste_aufrufe() const;
@@ -109,6 +116,7 @@ class PlattformDouble : public Plattform {
   std::optional<int> fenster_skalierung(const std::string& label) const override;
   void fenster_titel_setzen(const std::string& label, const std::string& titel) override;
   bool fenster_existiert(const std::string& label) const override;
+  std::vector<std::string> alle_fenster() const override;
   void fenster_ziehen_beginnen(const std::string& label) override;
   void fenster_groesse_beginnen(const std::string& label, Kante kante) override;
   std::vector<Monitor> monitore() const override;
@@ -142,6 +150,10 @@ class PlattformDouble : public Plattform {
   std::string engine_version() const override;
   std::string standard_user_agent() const override;
   void sitzungsende_setzen(std::function<void()> handler) override;
+  void herunterfahren_setzen(std::function<void(bool)> handler) override;
+  void cookies_lesen(const std::string& adresse,
+                     std::function<void(PErgebnis<std::vector<Cookie>>)> fertig) override;
+  void cookie_loeschen(const Cookie& cookie, std::function<void(PErgebnis<void>)> fertig) override;
 
   struct Postkasten;
 
@@ -170,6 +182,10 @@ class PlattformDouble : public Plattform {
   std::function<void(const Ladeereignis&)> ladehandler_;
   std::function<void(const Titelereignis&)> titelhandler_;
   std::function<void()> sitzungsende_;
+  std::function<void(bool)> herunterfahren_;
+  std::vector<Cookie> cookies_;
+  bool cookies_zurueckhalten_ = false;
+  std::vector<std::function<void()>> zurueckgehalten_;
   std::string engine_version_ = "2.50.6";
   std::string user_agent_ =
       "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/60.5 Safari/605.1.15";

@@ -170,6 +170,16 @@ struct Download {
   std::function<void(Downloadantwort)> antworten;
 };
 
+// A cookie of the web context's store.
+struct Cookie {
+  std::string name;
+  std::string wert;
+  std::string domain;
+  std::string pfad;
+  bool sitzung = true;  // no expiry: it lives for the browser session only
+  bool operator==(const Cookie&) const = default;
+};
+
 // One IPC call that the bridge has admitted.
 struct Aufruf {
   std::string befehl;
@@ -265,6 +275,8 @@ class Plattform {
   virtual std::optional<int> fenster_skalierung(const std::string& label) const = 0;
   virtual void fenster_titel_setzen(const std::string& label, const std::string& titel) = 0;
   virtual bool fenster_existiert(const std::string& label) const = 0;
+  // The labels of every window of the shell, in byte order.
+  virtual std::vector<std::string> alle_fenster() const = 0;
   // The page-drawn drag area and resize borders: start moving or resizing with the pointer
   // button that is down.
   virtual void fenster_ziehen_beginnen(const std::string& label) = 0;
@@ -324,6 +336,19 @@ class Plattform {
   // Called on the main thread when the session ends (SIGTERM or SIGHUP for the process); the
   // process then no longer ends by itself: the handler decides. Process-wide, one handler.
   virtual void sitzungsende_setzen(std::function<void()> handler) = 0;
+  // Called on the main thread with true when logind announces a shutdown (PrepareForShutdown on
+  // the system bus) and with false when it is called off; only signals sent by logind itself
+  // count. Without a system bus nothing is ever reported. Process-wide, one handler.
+  virtual void herunterfahren_setzen(std::function<void(bool)> handler) = 0;
+
+  // --- Cookies (main thread) ----------------------------------------------------------------
+  // The cookies of the web context's store that a request to the address would carry; no
+  // webview is needed. `fertig` runs later on the main thread.
+  virtual void cookies_lesen(const std::string& adresse,
+                             std::function<void(PErgebnis<std::vector<Cookie>>)> fertig) = 0;
+  // Deletes the cookie (matched by name, domain and path); `fertig` runs on the main thread once
+  // the store has dropped it.
+  virtual void cookie_loeschen(const Cookie& cookie, std::function<void(PErgebnis<void>)> fertig) = 0;
 };
 
 // Asks the main thread from another thread and waits for the answer; none when the loop has

@@ -225,6 +225,13 @@ bool PlattformDouble::fenster_existiert(const std::string& label) const {
   return fenster_.contains(label);
 }
 
+std::vector<std::string> PlattformDouble::alle_fenster() const {
+  std::lock_guard lock(sperre_);
+  std::vector<std::string> labels;
+  for (const auto& [label, daten] : fenster_) labels.push_back(label);
+  return labels;
+}
+
 void PlattformDouble::fenster_ziehen_beginnen(const std::string& label) { notieren("fenster_ziehen_beginnen " + label); }
 
 void PlattformDouble::fenster_groesse_beginnen(const std::string& label, Kante kante) {

@@ -13,3 +13,16 @@ void PlattformDouble::sitzungsende_ausloesen() {
 }
 
 }  // namespace quorva::plattform
+
+namespace quorva::plattform {
+
+void PlattformDouble::herunterfahren_setzen(std::function<void(bool)> handler) {
+  notieren("herunterfahren_setzen");
+  herunterfahren_ = std::move(handler);
+}
+
+void PlattformDouble::herunterfahren_ausloesen(bool beginnt) {
+  if (herunterfahren_) herunterfahren_(beginnt);
+}
+
+}  // namespace quorva::plattform

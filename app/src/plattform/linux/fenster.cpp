@@ -429,6 +429,12 @@ void LinuxPlattform::fenster_titel_setzen(const std::string& label, const std::s
 
 bool LinuxPlattform::fenster_existiert(const std::string& label) const { return fenster_suchen(label) != nullptr; }
 
+std::vector<std::string> LinuxPlattform::alle_fenster() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, f] : fenster_) labels.push_back(label);
+  return labels;
+}
+
 void LinuxPlattform::fenster_ziehen_beginnen(const std::string& label) {
   auto* f = fenster_suchen(label);
   if (!f) return;

@@ -82,10 +82,15 @@ struct LinuxPlattform::Downloadweiche {
 };
 void downloads_verbinden(WebKitWebContext* kontext, const std::shared_ptr<LinuxPlattform::Downloadweiche>& weiche);
 
-// The session-end handler and its signal sources (sitzungsende.cpp).
+// The session-end handler and its signal sources, and logind's shutdown signal on the system
+// bus (sitzungsende.cpp).
 struct LinuxPlattform::Sitzungsende {
   std::function<void()> handler;
   std::vector<guint> quellen;
+  std::function<void(bool)> herunterfahren;
+  GDBusConnection* systembus = nullptr;
+  guint abo = 0;
+  bool bus_gesucht = false;
   ~Sitzungsende();
 };
 

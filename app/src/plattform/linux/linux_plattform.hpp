@@ -91,6 +91,7 @@ class LinuxPlattform : public Plattform {
   std::optional<int> fenster_skalierung(const std::string& label) const override;
   void fenster_titel_setzen(const std::string& label, const std::string& titel) override;
   bool fenster_existiert(const std::string& label) const override;
+  std::vector<std::string> alle_fenster() const override;
   void fenster_ziehen_beginnen(const std::string& label) override;
   void fenster_groesse_beginnen(const std::string& label, Kante kante) override;
   std::vector<Monitor> monitore() const override;
@@ -124,6 +125,10 @@ class LinuxPlattform : public Plattform {
   std::string engine_version() const override;
   std::string standard_user_agent() const override;
   void sitzungsende_setzen(std::function<void()> handler) override;
+  void herunterfahren_setzen(std::function<void(bool)> handler) override;
+  void cookies_lesen(const std::string& adresse,
+                     std::function<void(PErgebnis<std::vector<Cookie>>)> fertig) override;
+  void cookie_loeschen(const Cookie& cookie, std::function<void(PErgebnis<void>)> fertig) override;
 
   struct Fenster;
   struct Webview;
