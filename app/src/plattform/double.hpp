@@ -87,6 +87,17 @@ class PlattformDouble : public Plattform {
   // "webview_laden tab-3".
   std::vector<std::string> verwaiste_aufrufe() const;
   void engine_setzen(std::string version, std::string user_agent);
+  // Keys, context menus, the notification item and the information box (tray.cpp): a key
+  // pressed in the webview gives the key handler's answer, none when the webview does not
+  // intercept keys (the page gets the key); a context menu gives the change, none when the
+  // webview does not intercept menus; a chosen tray entry reaches the tray handler.
+  std::optional<bool> taste(const Tastendruck& druck);
+  std::optional<Menueaenderung> kontextmenue(const Kontextmenue& menue);
+  std::optional<Trayoptionen> tray() const;
+  void tray_waehlen(const std::string& id);
+  // The information boxes open now (title and text); the user closes the i-th.
+  std::vector<std::pair<std::string, std::string>> hinweise() const;
+  void hinweis_schliessen(std::size_t i);
 
   // --- Plattform ----------------------------------------------------------------------------
   void posten(std::function<void()> aufgabe) override;
@@ -155,7 +166,17 @@ class PlattformDouble : public Plattform {
                      std::function<void(PErgebnis<std::vector<Cookie>>)> fertig) override;
   void cookie_loeschen(const Cookie& cookie, std::function<void(PErgebnis<void>)> fertig) override;
 
+  void tasten_abfangen(const std::string& webview) override;
+  void tastenhandler_setzen(Tastenhandler handler) override;
+  void kontextmenue_abfangen(const std::string& webview) override;
+  void kontextmenue_setzen(Kontextmenuehandler handler) override;
+  void webview_neu_laden(const std::string& label) override;
+  PErgebnis<void> tray_erstellen(const Trayoptionen& optionen,
+                                 std::function<void(const std::string& id)> auswahl) override;
+  void hinweis_zeigen(const std::optional<std::string>& besitzer, const std::string& titel, const std::string& text,
+                      std::function<void()> geschlossen) override;
   struct Postkasten;
+  struct Bedienung;
 
  private:
   void notieren(std::string eintrag) const;
@@ -193,6 +214,9 @@ class PlattformDouble : public Plattform {
   Befehlshandler befehle_;
   std::function<void(Download)> downloads_;
   std::optional<std::filesystem::path> download_ordner_;
+  // Keys, menus, tray and boxes (tray.cpp); made on first use.
+  Bedienung& bedienung() const;
+  mutable std::shared_ptr<Bedienung> bedienung_;
 };
 
 }  // namespace quorva::plattform

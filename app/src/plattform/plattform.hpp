@@ -222,6 +222,59 @@ class Posthandle {
   std::shared_ptr<Postziel> ziel_;
 };
 
+// A key pressed in a webview that intercepts keys (tasten.cpp), before its page sees it.
+// `zeichen` is what the key gives in the keyboard's first layout group without any modifier
+// (lower case for letters, '\t' for Tab); `ziffer` is 1 to 9 for the keys in the places of the
+// digit row's 1 to 9, whatever they give in the layout in force, and for the keypad's digits
+// while Num Lock is on, else 0. AltGr counts as `altgr`, never as Ctrl with Alt.
+struct Tastendruck {
+  std::string webview;
+  char32_t zeichen = 0;
+  int ziffer = 0;
+  bool strg = false;
+  bool umschalt = false;
+  bool alt = false;
+  bool altgr = false;
+  bool wiederholt = false;  // the key is held: a repeat of a press with no release since
+};
+// True: the key is handled and never reaches the page or the engine.
+using Tastenhandler = std::function<bool(const Tastendruck&)>;
+
+// The context menu a webview that intercepts menus (kontextmenue.cpp) is about to show: the
+// link under the pointer and the names of the engine's entries in order ("openLinkInNewWindow",
+// "openLink", "copyLinkLocation", "copy", "paste", ..., "other" for one without a name here).
+struct Kontextmenue {
+  std::string webview;
+  std::optional<std::string> link;
+  std::vector<std::string> eintraege;
+};
+// An entry of the shell's own; an empty text is a separator line. `auswahl` runs on the main
+// thread when the user chooses it.
+struct Menuepunkt {
+  std::string text;
+  std::function<void()> auswahl;
+};
+// What becomes of that menu: the engine's entries of these names leave it, and the own entries
+// come first. An empty change shows the menu as it is.
+struct Menueaenderung {
+  std::vector<std::string> entfernen;
+  std::vector<Menuepunkt> vorne;
+};
+using Kontextmenuehandler = std::function<Menueaenderung(const Kontextmenue&)>;
+
+// The notification item (tray.cpp). An entry with an empty id is a separator line.
+struct Traypunkt {
+  std::string id;
+  std::string text;
+};
+struct Trayoptionen {
+  std::string id;
+  std::string titel;          // what the desktop shows for the item
+  std::string bild;           // PNG bytes; empty or unusable: the item has no picture
+  std::vector<Traypunkt> menue;
+  std::string mittelklick;    // the id of the entry that a middle click on the item chooses
+};
+
 // False: no such command.
 using Befehlshandler = std::function<bool(Aufruf)>;
 // False: the navigation is refused.
@@ -331,6 +384,27 @@ class Plattform {
   // The version of the running web engine ("2.50.6") and the user agent it sends by default.
   virtual std::string engine_version() const = 0;
   virtual std::string standard_user_agent() const = 0;
+
+  // --- Keys and context menus of webviews (main thread) -------------------------------------
+  // The webview's key presses go to the key handler before its page sees them.
+  virtual void tasten_abfangen(const std::string& webview) = 0;
+  virtual void tastenhandler_setzen(Tastenhandler handler) = 0;
+  // The webview's context menus go to the menu handler before they are shown.
+  virtual void kontextmenue_abfangen(const std::string& webview) = 0;
+  virtual void kontextmenue_setzen(Kontextmenuehandler handler) = 0;
+  // Loads the webview's page again.
+  virtual void webview_neu_laden(const std::string& label) = 0;
+
+  // --- Notification item and information box (main thread) ---------------------------------
+  // Shows the item until the process ends; `auswahl` gets the id of each chosen entry on the
+  // main thread. An error when the desktop offers no place for it (nothing is shown then).
+  virtual PErgebnis<void> tray_erstellen(const Trayoptionen& optionen,
+                                         std::function<void(const std::string& id)> auswahl) = 0;
+  // Shows an information box that stays open beside the windows (no nested loop: the event
+  // loop, and a quit, go on while it is open); `geschlossen` runs on the main thread when the
+  // user closes it, never after the loop has ended.
+  virtual void hinweis_zeigen(const std::optional<std::string>& besitzer, const std::string& titel,
+                              const std::string& text, std::function<void()> geschlossen) = 0;
 
   // --- End of the session -------------------------------------------------------------------
   // Called on the main thread when the session ends (SIGTERM or SIGHUP for the process); the

@@ -120,6 +120,15 @@ class LinuxPlattform : public Plattform {
   void befehle_setzen(Befehlshandler handler) override;
   PErgebnis<void> faehigkeit_hinzufuegen(const konfiguration::Faehigkeit& faehigkeit) override;
   void blockierend(std::function<void()> arbeit) override;
+  void tasten_abfangen(const std::string& webview) override;
+  void tastenhandler_setzen(Tastenhandler handler) override;
+  void kontextmenue_abfangen(const std::string& webview) override;
+  void kontextmenue_setzen(Kontextmenuehandler handler) override;
+  void webview_neu_laden(const std::string& label) override;
+  PErgebnis<void> tray_erstellen(const Trayoptionen& optionen,
+                                 std::function<void(const std::string& id)> auswahl) override;
+  void hinweis_zeigen(const std::optional<std::string>& besitzer, const std::string& titel, const std::string& text,
+                      std::function<void()> geschlossen) override;
   void meldung_zeigen(const std::optional<std::string>& besitzer, const std::string& titel,
                       const std::string& text, bool fehler) override;
   std::string engine_version() const override;
@@ -135,6 +144,7 @@ class LinuxPlattform : public Plattform {
   struct Postfach;
   struct Downloadweiche;
   struct Sitzungsende;
+  struct Bedienung;
 
  private:
   LinuxPlattform(Linuxoptionen optionen, std::string aufrufschluessel);
@@ -166,6 +176,10 @@ class LinuxPlattform : public Plattform {
   std::shared_ptr<Downloadweiche> downloads_;
   std::shared_ptr<Sitzungsende> sitzungsende_;
   Arbeitspool pool_;
+  // Keys, context menus, the notification item and the information boxes (tasten.cpp,
+  // tray.cpp); made on first use, let go with the platform.
+  std::shared_ptr<Bedienung> bedienung();
+  std::shared_ptr<Bedienung> bedienung_;
 };
 
 // When the program was started to show one message box (the fault path's child process):

@@ -1,0 +1,30 @@
+#pragma once
+// Shared between tasten.cpp and tray.cpp: the state behind the keys, context menus, the
+// notification item and the information boxes of the Linux backend.
+
+#include <map>
+#include <memory>
+
+#include "plattform/linux/intern.hpp"
+
+namespace quorva::plattform {
+
+struct LinuxPlattform::Bedienung {
+  std::shared_ptr<Postfach> fach;
+  Tastenhandler tastenhandler;
+  Kontextmenuehandler menuehandler;
+  // Keys down now, by hardware key code, with whether their press was handled; and the key of
+  // the last press or release, for telling a held key's repeats from a new press.
+  std::map<guint16, bool> gedrueckt;
+  guint16 zuletzt = 0;
+  // The notification item, its menu and the private folder that holds its picture.
+  GObject* tray = nullptr;
+  GtkWidget* traymenue = nullptr;
+  std::string bildordner;
+  std::function<void(const std::string&)> trayauswahl;
+  // The information boxes open now.
+  std::vector<GtkWidget*> hinweise;
+  ~Bedienung();
+};
+
+}  // namespace quorva::plattform
