@@ -1,6 +1,7 @@
 #include "befehle/befehlsschicht.hpp"
 
 #include "befehle/druckbefehle.hpp"
+#include "befehle/einstellungsbefehle.hpp"
 #include "befehle/leistenbefehle.hpp"
 #include "befehle/systembefehle.hpp"
 #include "dateien/dateien.hpp"
@@ -12,6 +13,12 @@ Befehlskoerper koerper(Befehl befehl) {
   switch (befehl) {
     case Befehl::info:
       return &info;
+    case Befehl::einstellungen_lesen:
+      return &einstellungen_lesen;
+    case Befehl::einstellungen_speichern:
+      return &einstellungen_speichern;
+    case Befehl::abbrechen:
+      return &abbrechen;
     case Befehl::systeme_lesen:
       return &systeme_lesen;
     case Befehl::waehlen:

@@ -25,6 +25,7 @@ class PlattformDouble : public Plattform {
     bool maximiert = false;
     bool minimiert = false;
     Rechteck platz{0, 0, 800, 600};  // the normal rectangle
+    bool dunkel = false;             // the window's theme
   };
   struct Webviewdaten {
     Webviewoptionen optionen;  // `fenster` and `platz` follow moves and placements
@@ -55,6 +56,8 @@ class PlattformDouble : public Plattform {
   std::optional<Webviewdaten> webview(const std::string& label) const;
   void zeiger_setzen(std::optional<Punkt> p) { zeiger_ = p; }
   void monitore_setzen(std::vector<Monitor> m) { monitore_ = std::move(m); }
+  // The theme of windows created from now on.
+  void dunkel_setzen(bool dunkel) { dunkel_ = dunkel; }
   void skriptantwort_setzen(std::string json) { skriptantwort_ = std::move(json); }
   // A page of the webview calls a command through the bridge: the access table decides, then
   // the command handler runs; the answer is what the page would receive (once answered).
@@ -125,6 +128,7 @@ class PlattformDouble : public Plattform {
   std::optional<Rechteck> fenster_innen(const std::string& label) const override;
   std::optional<Monitor> fenster_monitor(const std::string& label) const override;
   std::optional<int> fenster_skalierung(const std::string& label) const override;
+  std::optional<bool> fenster_dunkel(const std::string& label) const override;
   void fenster_titel_setzen(const std::string& label, const std::string& titel) override;
   bool fenster_existiert(const std::string& label) const override;
   std::vector<std::string> alle_fenster() const override;
@@ -197,6 +201,7 @@ class PlattformDouble : public Plattform {
   std::map<std::string, Fensterdaten> fenster_;
   std::map<std::string, Webviewdaten> webviews_;
   std::optional<Punkt> zeiger_;
+  bool dunkel_ = false;
   std::vector<Monitor> monitore_{Monitor{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1, true}};
   std::string skriptantwort_ = "null";
   std::function<void(const Fensterereignis&)> fensterhandler_;

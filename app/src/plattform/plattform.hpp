@@ -78,11 +78,26 @@ struct Platzierung {
 // The edges and corners of a window, for resizing.
 enum class Kante { oben, unten, links, rechts, oben_links, oben_rechts, unten_links, unten_rechts };
 
-// A window is created hidden and undecorated; fenster_zeigen() shows it.
+// An inner size without a place.
+struct Groesse {
+  int breite = 0;
+  int hoehe = 0;
+  bool operator==(const Groesse&) const = default;
+};
+
+// A window is created hidden, and undecorated unless asked; fenster_zeigen() shows it.
 struct Fensteroptionen {
   std::string label;
   std::string titel;
   std::optional<Rechteck> platz;  // none: default size, placed by the system
+  std::optional<Groesse> groesse;  // without platz: this inner size, placed by the system
+  // The system's title bar and frame (drawn by the window manager); the page-drawn resize
+  // borders are then not emulated.
+  bool dekoriert = false;
+  // No minimise and no maximise action: the window manager offers move, resize and close only.
+  bool nur_schliessen = false;
+  // The window that owns it: kept above it and destroyed with it. An unknown label is ignored.
+  std::optional<std::string> besitzer;
   int min_breite = 0;
   int min_hoehe = 0;
   // Set: a close request (window manager, fenster_schliessen_anfragen) only reports
@@ -326,6 +341,8 @@ class Plattform {
   virtual std::optional<Monitor> fenster_monitor(const std::string& label) const = 0;
   // Always 1 for an existing window (see the unit convention above).
   virtual std::optional<int> fenster_skalierung(const std::string& label) const = 0;
+  // Whether the window's theme is dark (light text on a dark ground); none for an unknown window.
+  virtual std::optional<bool> fenster_dunkel(const std::string& label) const = 0;
   virtual void fenster_titel_setzen(const std::string& label, const std::string& titel) = 0;
   virtual bool fenster_existiert(const std::string& label) const = 0;
   // The labels of every window of the shell, in byte order.

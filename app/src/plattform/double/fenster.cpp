@@ -21,7 +21,12 @@ PErgebnis<void> PlattformDouble::fenster_erstellen(const Fensteroptionen& option
   std::lock_guard lock(sperre_);
   if (fenster_.contains(optionen.label)) return fehlschlag(Fehler{"Fenster " + optionen.label + " existiert"});
   Fensterdaten daten{optionen};
-  if (optionen.platz) daten.platz = *optionen.platz;
+  if (optionen.platz) {
+    daten.platz = *optionen.platz;
+  } else if (optionen.groesse) {
+    daten.platz = {0, 0, optionen.groesse->breite, optionen.groesse->hoehe};
+  }
+  daten.dunkel = dunkel_;
   fenster_[optionen.label] = daten;
   return {};
 }
@@ -49,6 +54,7 @@ void PlattformDouble::fenster_verbergen(const std::string& label) {
 }
 
 void PlattformDouble::fenster_entfernen(const std::string& label) {
+  std::vector<std::string> besessen;
   {
     std::lock_guard lock(sperre_);
     if (fenster_.erase(label) == 0) {
@@ -56,7 +62,11 @@ void PlattformDouble::fenster_entfernen(const std::string& label) {
       return;
     }
     std::erase_if(webviews_, [&](const auto& p) { return p.second.optionen.fenster == label; });
+    for (const auto& [l, f] : fenster_)
+      if (f.optionen.besitzer == label) besessen.push_back(l);
   }
+  // Owned windows go with their owner, as in GTK, before its own event.
+  for (const auto& l : besessen) fenster_entfernen(l);
   fensterereignis({label, Fensterereignisart::zerstoert});
 }
 
@@ -209,6 +219,14 @@ std::optional<Monitor> PlattformDouble::fenster_monitor(const std::string& label
 std::optional<int> PlattformDouble::fenster_skalierung(const std::string& label) const {
   if (scheitert("fenster_skalierung") || !fenster_existiert(label)) return std::nullopt;
   return 1;
+}
+
+std::optional<bool> PlattformDouble::fenster_dunkel(const std::string& label) const {
+  if (scheitert("fenster_dunkel")) return std::nullopt;
+  std::lock_guard lock(sperre_);
+  const auto it = fenster_.find(label);
+  if (it == fenster_.end()) return std::nullopt;
+  return it->second.dunkel;
 }
 
 void PlattformDouble::fenster_titel_setzen(const std::string& label, const std::string& titel) {

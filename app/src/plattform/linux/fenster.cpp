@@ -75,6 +75,18 @@ gboolean Rueckrufe::fenster_loeschen(GtkWidget*, GdkEvent*, gpointer daten) {
   return abfangen ? TRUE : FALSE;
 }
 
+// The window manager's functions are hints on the GdkWindow, which exists only from the
+// realise on.
+void Rueckrufe::fenster_realisiert(GtkWidget* widget, gpointer daten) {
+  auto* f = static_cast<LinuxPlattform::Fenster*>(daten);
+  if (f->tot || !f->nur_schliessen) return;
+  if (GdkWindow* gdk = gtk_widget_get_window(widget)) {
+    gdk_window_set_functions(gdk, GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_RESIZE | GDK_FUNC_CLOSE));
+    gdk_window_set_decorations(gdk, GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_RESIZEH | GDK_DECOR_TITLE |
+                                                    GDK_DECOR_MENU));
+  }
+}
+
 void Rueckrufe::fenster_zerstoert(GtkWidget*, gpointer daten) {
   auto* f = static_cast<LinuxPlattform::Fenster*>(daten);
   if (f->tot) return;
@@ -155,7 +167,7 @@ namespace {
 // The edge under a pointer position when the window can be resized from there.
 std::optional<Kante> kante_unter(LinuxPlattform::Fenster* f, double x_root, double y_root) {
   GtkWindow* fenster = GTK_WINDOW(f->fenster);
-  if (gtk_window_is_maximized(fenster) || !gtk_window_get_resizable(fenster)) return std::nullopt;
+  if (f->dekoriert || gtk_window_is_maximized(fenster) || !gtk_window_get_resizable(fenster)) return std::nullopt;
   GdkWindow* gdk = gtk_widget_get_window(f->fenster);
   if (!gdk) return std::nullopt;
   int ox = 0, oy = 0;
@@ -238,13 +250,24 @@ PErgebnis<void> LinuxPlattform::fenster_erstellen(const Fensteroptionen& o) {
   f->label = o.label;
   f->fenster = widget;
   f->abfangen = o.schliessen_abfangen;
+  f->dekoriert = o.dekoriert;
+  f->nur_schliessen = o.nur_schliessen;
   GtkWindow* fenster = GTK_WINDOW(widget);
-  gtk_window_set_decorated(fenster, FALSE);
+  gtk_window_set_decorated(fenster, o.dekoriert ? TRUE : FALSE);
   gtk_window_set_title(fenster, o.titel.c_str());
+  if (o.besitzer) {
+    if (auto* besitzer = fenster_suchen(*o.besitzer)) {
+      gtk_window_set_transient_for(fenster, GTK_WINDOW(besitzer->fenster));
+      gtk_window_set_destroy_with_parent(fenster, TRUE);
+    }
+  }
   if (o.platz) {
     gtk_window_set_default_size(fenster, o.platz->breite, o.platz->hoehe);
     gtk_window_move(fenster, o.platz->x, o.platz->y);
     f->normal = *o.platz;
+  } else if (o.groesse) {
+    gtk_window_set_default_size(fenster, o.groesse->breite, o.groesse->hoehe);
+    f->normal = {0, 0, o.groesse->breite, o.groesse->hoehe};
   } else {
     gtk_window_set_default_size(fenster, 1200, 800);
     f->normal = {0, 0, 1200, 800};
@@ -262,6 +285,7 @@ PErgebnis<void> LinuxPlattform::fenster_erstellen(const Fensteroptionen& o) {
   gtk_container_add(GTK_CONTAINER(widget), f->ebene);
   g_signal_connect(f->ebene, "get-child-position", G_CALLBACK(Rueckrufe::kind_platz), f);
   g_signal_connect(widget, "delete-event", G_CALLBACK(Rueckrufe::fenster_loeschen), f);
+  g_signal_connect(widget, "realize", G_CALLBACK(Rueckrufe::fenster_realisiert), f);
   g_signal_connect(widget, "destroy", G_CALLBACK(Rueckrufe::fenster_zerstoert), f);
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(Rueckrufe::fenster_fokus), f);
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(Rueckrufe::fenster_fokus), f);
@@ -421,6 +445,17 @@ std::optional<Monitor> LinuxPlattform::fenster_monitor(const std::string& label)
 std::optional<int> LinuxPlattform::fenster_skalierung(const std::string& label) const {
   if (!fenster_suchen(label)) return std::nullopt;
   return 1;
+}
+
+std::optional<bool> LinuxPlattform::fenster_dunkel(const std::string& label) const {
+  auto* f = fenster_suchen(label);
+  if (!f) return std::nullopt;
+  // The theme's text colour: light text means a dark theme, whichever way the theme got dark
+  // (a dark theme name or gtk-application-prefer-dark-theme).
+  GdkRGBA farbe{};
+  GtkStyleContext* stil = gtk_widget_get_style_context(f->fenster);
+  gtk_style_context_get_color(stil, gtk_style_context_get_state(stil), &farbe);
+  return 0.2126 * farbe.red + 0.7152 * farbe.green + 0.0722 * farbe.blue > 0.5;
 }
 
 void LinuxPlattform::fenster_titel_setzen(const std::string& label, const std::string& titel) {

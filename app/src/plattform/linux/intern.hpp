@@ -31,6 +31,8 @@ struct LinuxPlattform::Fenster {
   GtkWidget* fenster = nullptr;
   GtkWidget* ebene = nullptr;  // GtkOverlay that stacks the webviews
   bool abfangen = false;       // a close request is only reported
+  bool dekoriert = false;      // the window manager draws frame and borders
+  bool nur_schliessen = false;  // no minimise and maximise action
   // The last primary press inside the window, for a move started by the page.
   guint taste = 0;
   int x_root = 0, y_root = 0;
@@ -110,6 +112,7 @@ void webview_label_setzen(WebKitWebView* view, const std::string& label);
 struct Rueckrufe {
   // fenster.cpp
   static gboolean fenster_loeschen(GtkWidget*, GdkEvent*, gpointer daten);
+  static void fenster_realisiert(GtkWidget*, gpointer daten);
   static void fenster_zerstoert(GtkWidget*, gpointer daten);
   static void fenster_freigeben(gpointer daten, GObject*);
   static gboolean fenster_fokus(GtkWidget*, GdkEventFocus* e, gpointer daten);

@@ -89,6 +89,7 @@ class LinuxPlattform : public Plattform {
   std::optional<Rechteck> fenster_innen(const std::string& label) const override;
   std::optional<Monitor> fenster_monitor(const std::string& label) const override;
   std::optional<int> fenster_skalierung(const std::string& label) const override;
+  std::optional<bool> fenster_dunkel(const std::string& label) const override;
   void fenster_titel_setzen(const std::string& label, const std::string& titel) override;
   bool fenster_existiert(const std::string& label) const override;
   std::vector<std::string> alle_fenster() const override;
