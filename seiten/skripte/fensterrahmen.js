@@ -52,10 +52,13 @@
     return (n < 16 ? '0' : '') + n.toString(16);
   }
 
-  // A computed colour as "#rrggbb" (alpha dropped), or null.
-  function farbeHex(text) {
+  // A colour as [r, g, b, a] (components 0 to 255 unrounded, alpha 0 to 1): none or transparent
+  // is (0, 0, 0, 0); rgb()/rgba() in comma or space syntax, and the srgb colour function with
+  // components 0 to 1; null for anything else.
+  function farbeLesen(text) {
     if (typeof text !== 'string') return null;
     const t = text.trim().toLowerCase();
+    if (t === '' || t === 'transparent') return [0, 0, 0, 0];
     let m = /^rgba?\(([^()]*)\)$/.exec(t);
     let faktor = 1;
     if (!m) {
@@ -67,8 +70,17 @@
     if (!k) return null;
     const werte = k.teile.map((teil) => (/%$/.test(teil) ? null : zahlLesen(teil, 1)));
     if (werte.some((w) => w === null || !isFinite(w))) return null;
-    if (k.alpha !== null && zahlLesen(k.alpha, 100) === null) return null;
-    return '#' + werte.map((w) => kanal(w * faktor)).join('');
+    const a = k.alpha === null ? 1 : zahlLesen(k.alpha, 100);
+    if (a === null || !isFinite(a)) return null;
+    return werte.map((w) => w * faktor).concat([Math.min(1, Math.max(0, a))]);
+  }
+
+  // A computed colour as "#rrggbb" (alpha dropped), or null.
+  function farbeHex(text) {
+    const t = typeof text === 'string' ? text.trim().toLowerCase() : '';
+    if (t === '' || t === 'transparent') return null;
+    const f = farbeLesen(t);
+    return f ? '#' + f.slice(0, 3).map(kanal).join('') : null;
   }
 
   // The alpha of a colour: 0 for none or transparent, the given alpha, else 1.
@@ -266,11 +278,166 @@
     return komplett && (!erp || karte || kopfleiste || seitLaden >= 3000);
   }
 
+  // ---- PDF preview: document kind, printer and the button's texts ----
+
+  const DRUCK = {
+    zurueckOk: 2500, zurueckFehler: 5000, titel: 100, grund: 40, drucker: 200,
+  };
+
+  // The first `n` characters (code points) of a text.
+  function kuerzen(text, n) {
+    return Array.from(String(text)).slice(0, n).join('');
+  }
+
+  // The rows [pattern, document kind or '', format] of the print table; anything else is skipped.
+  function adressenLesen(wert) {
+    if (!Array.isArray(wert)) return [];
+    return wert.filter((z) => Array.isArray(z) && z.length === 3 && z.every((t) => typeof t === 'string'));
+  }
+
+  // What a PDF address prints as: the first row whose path pattern ("*" stands for one non-empty
+  // segment) and optional query condition key=value (any value of that key) match; none for an
+  // address of another origin.
+  function dokumentAus(adresse, basis, ursprung, zeilen) {
+    let u;
+    try {
+      u = new URL(adresse, basis);
+    } catch (e) {
+      return null;
+    }
+    if (u.origin !== ursprung) return null;
+    const teile = u.pathname.split('/');
+    for (const [muster, dokument, format] of zeilen) {
+      const frage = muster.indexOf('?');
+      const segmente = (frage < 0 ? muster : muster.slice(0, frage)).split('/');
+      if (segmente.length !== teile.length) continue;
+      if (!segmente.every((s, i) => (s === '*' ? teile[i] !== '' : s === teile[i]))) continue;
+      if (frage >= 0) {
+        const bedingung = muster.slice(frage + 1);
+        const gleich = bedingung.indexOf('=');
+        if (gleich < 0) continue;
+        if (u.searchParams.getAll(bedingung.slice(0, gleich)).indexOf(bedingung.slice(gleich + 1)) < 0) continue;
+      }
+      return { adresse: u.origin + u.pathname + u.search, dokument: dokument || null, format };
+    }
+    return null;
+  }
+
+  // The printer of the print status for a document: the kind's entry when the kind is listed,
+  // else the format's; none without a printer name.
+  function druckerFuer(status, dokument, format) {
+    const eigen = (o, k) => !!o && typeof o === 'object' && Object.prototype.hasOwnProperty.call(o, k);
+    if (!status || typeof status !== 'object') return null;
+    let eintrag = null;
+    if (dokument && eigen(status.dokumente, dokument)) eintrag = status.dokumente[dokument];
+    else if (eigen(status.formate, format)) eintrag = status.formate[format];
+    const name = eintrag && typeof eintrag === 'object' ? eintrag.drucker : null;
+    return typeof name === 'string' && name !== '' ? kuerzen(name, DRUCK.drucker) : null;
+  }
+
+  function druckerTitel(vorlage, drucker) {
+    return String(vorlage || '').split('{drucker}').join(drucker);
+  }
+
+  function fehlerTitel(text, grund) {
+    const g = typeof grund === 'string' && grund !== '' ? grund : 'druck';
+    return String(text) + ' (' + kuerzen(g, DRUCK.grund) + ')';
+  }
+
+  // ---- scrollbars: the colour of the document scrollbar's strip ----
+
+  const BILDLAUF = { breite: 12, nahe: 16, verbergen: 2000 };
+
+  const SEITENWINKEL = {
+    top: 0, right: 90, bottom: 180, left: 270, 'top right': 45, 'right top': 45, 'bottom right': 135,
+    'right bottom': 135, 'bottom left': 225, 'left bottom': 225, 'top left': 315, 'left top': 315,
+  };
+
+  // The parts of a function's argument list, split at the commas outside brackets.
+  function argumente(innen) {
+    const teile = [];
+    let tiefe = 0;
+    let anfang = 0;
+    for (let i = 0; i < innen.length; i += 1) {
+      const c = innen[i];
+      if (c === '(') tiefe += 1;
+      else if (c === ')') tiefe -= 1;
+      else if (c === ',' && tiefe === 0) {
+        teile.push(innen.slice(anfang, i).trim());
+        anfang = i + 1;
+      }
+    }
+    teile.push(innen.slice(anfang).trim());
+    return teile;
+  }
+
+  // The colour [r, g, b] of a linear-gradient background image at the point (x, y) of its box
+  // {x, y, breite, hoehe}, or null when the image is no linear gradient with a readable stop.
+  function verlaufFarbe(bild, x, y, kasten) {
+    const text = String(bild || '').trim();
+    if (!/^linear-gradient\(/i.test(text) || !text.endsWith(')')) return null;
+    const teile = argumente(text.slice(text.indexOf('(') + 1, -1));
+    let winkel = 180;
+    const erstes = teile[0].toLowerCase();
+    const grad = /^(-?(?:\d+(?:\.\d*)?|\.\d+))deg$/.exec(erstes);
+    if (grad) {
+      winkel = parseFloat(grad[1]);
+      teile.shift();
+    } else if (/^to\s/.test(erstes)) {
+      const seite = erstes.slice(3).trim().replace(/\s+/g, ' ');
+      if (Object.prototype.hasOwnProperty.call(SEITENWINKEL, seite)) winkel = SEITENWINKEL[seite];
+      teile.shift();
+    }
+    const stopps = [];
+    for (const teil of teile) {
+      const m = /^((?:rgba?|color)\([^()]*\))(?:\s+(-?(?:\d+(?:\.\d*)?|\.\d+))%)?$/i.exec(teil);
+      const f = m && farbeLesen(m[1]);
+      if (f) stopps.push({ f, p: m[2] === undefined ? null : parseFloat(m[2]) / 100 });
+    }
+    if (stopps.length === 0) return null;
+    stopps.forEach((st, i) => {
+      if (st.p === null) st.p = stopps.length === 1 ? 0 : i / (stopps.length - 1);
+    });
+    const a = winkel * Math.PI / 180;
+    const sin = Math.sin(a);
+    const cos = Math.cos(a);
+    const nenner = Math.abs(kasten.breite * sin) + Math.abs(kasten.hoehe * cos) || 1;
+    const t = Math.min(1, Math.max(0,
+      ((x - (kasten.x + kasten.breite / 2)) * sin - (y - (kasten.y + kasten.hoehe / 2)) * cos) / nenner + 0.5));
+    let i = stopps.findIndex((st, k) => k + 1 < stopps.length && st.p <= t && t <= stopps[k + 1].p);
+    const s1 = i >= 0 ? stopps[i] : stopps[0];
+    const s2 = i >= 0 ? stopps[i + 1] : stopps[stopps.length - 1];
+    const u = s2.p <= s1.p ? (t < s1.p ? 0 : 1) : Math.min(1, Math.max(0, (t - s1.p) / (s2.p - s1.p)));
+    return [0, 1, 2].map((k) => s1.f[k] + (s2.f[k] - s1.f[k]) * u);
+  }
+
+  // Layers [r, g, b, a] from the top down, blended onto white (or the dark base) from the bottom
+  // up, as an rgb() colour with rounded components.
+  function mischen(schichten, dunkel) {
+    let c = dunkel ? [18, 18, 18] : [255, 255, 255];
+    for (let i = schichten.length - 1; i >= 0; i -= 1) {
+      const [r, g, b, a] = schichten[i];
+      c = [r * a + c[0] * (1 - a), g * a + c[1] * (1 - a), b * a + c[2] * (1 - a)];
+    }
+    return 'rgb(' + c.map((k) => Math.round(k)).join(', ') + ')';
+  }
+
+  // The strip behind the document scrollbar: the header's colour down to its height, then the
+  // content's from c1 at that height to c2 at the bottom; transparent outside document mode.
+  function streifenHintergrund(modus, kopf, hoehe, c1, c2) {
+    if (!modus) return 'transparent';
+    const unten = c1 + ' ' + hoehe + 'px, ' + c2 + ' 100%';
+    if (kopf && hoehe > 0) return 'linear-gradient(' + kopf[0] + ' 0px, ' + kopf[1] + ' ' + hoehe + 'px, ' + unten + ')';
+    return 'linear-gradient(' + unten + ')';
+  }
+
   const REGELN = {
     ERP_FELDER, MASS, farbeHex, alpha, bildfarbe, letzteBildadresse, seitenart, streifenbreite,
     linkaktion, linkziel, aktion, themaWort, skinWort, themaAktion, kopfAktion, farbenAktion,
     dunkelSchema, istWebkitMotor, versionWert, emailsAusEreignis, emailEingabe, emailListe,
     zustandAnwenden, menueEintraege, menueTaste, maximiertSchaetzen, bereitErlaubt,
+    DRUCK, kuerzen, adressenLesen, dokumentAus, druckerFuer, druckerTitel, fehlerTitel,
+    BILDLAUF, farbeLesen, verlaufFarbe, mischen, streifenHintergrund,
   };
   /* regeln: ende */
   void REGELN;
@@ -286,7 +453,10 @@
     neu: 'Neu', minimieren: 'Minimieren', maximieren: 'Maximieren', wiederherstellen: 'Wiederherstellen',
     schliessen: 'Schließen', neuerTab: 'Neuer Tab', neuesFenster: 'Neues Fenster', fensterTest: 'Testsystem',
     fensterProduktiv: 'Produktivsystem', strg: 'Strg', update: 'Update', updateTitel: '{version}',
+    drucken: 'Drucken', druckenTitel: '{drucker}', druckt: 'Druckt …', gedruckt: 'Gedruckt',
+    nichtGedruckt: 'Nicht gedruckt',
   }, texte && typeof texte === 'object' ? texte : {});
+  const ADRESSEN = adressenLesen(T.adressen);
   if (!T.update) T.update = 'Update';
 
   function melden(text) {
@@ -362,8 +532,10 @@
   ];
 
   function seitenblattBauen(breite) {
-    const ziehen = 'app-region:drag;-webkit-app-region:drag';
-    const nicht = 'app-region:no-drag;-webkit-app-region:no-drag';
+    // This engine drops `app-region`; the web-process extension reads the inherited custom
+    // property beside it instead, so the nearest drag or no-drag rule above a press decides.
+    const ziehen = 'app-region:drag;-webkit-app-region:drag;--quorva-ziehen:ja';
+    const nicht = 'app-region:no-drag;-webkit-app-region:no-drag;--quorva-ziehen:nein';
     const einstellung = breite === 0 ? 12 : breite + (zustand.karten ? 8 : 12);
     let text = '.topbar{' + ziehen + ';padding-right:' + (breite + MASS.abstand) + 'px !important}' +
       '.topbar :is(' + KOPFSTEUERUNG.join(',') + '){' + nicht + '}' +
@@ -398,10 +570,37 @@
     }
   }
 
+  // The scrollbar sheet: narrow bars whose thumb shows only on an element marked
+  // data-quorva-bildlauf, and the document scrollbar. Its rules live in a cascade layer, so any
+  // scrollbar rule of the page itself wins; the last three rules carry the changing values (the
+  // track's top margin, the strip behind the bar, the redraw toggle).
+  const bildlaufblatt = sicher(() => {
+    const blatt = new CSSStyleSheet();
+    const daumen = (anteil) => 'background-color:color-mix(in srgb,var(--text-3,#8a93a3) ' + anteil + '%,transparent)';
+    blatt.replaceSync('@layer quorva-bildlauf{' +
+      '::-webkit-scrollbar{width:12px;height:12px}' +
+      '::-webkit-scrollbar-track,::-webkit-scrollbar-corner{background:transparent}' +
+      '::-webkit-scrollbar-thumb{min-width:40px;min-height:40px;border:3px solid transparent;border-radius:99px;' +
+      'background-clip:content-box;background-color:transparent}' +
+      '[data-quorva-bildlauf]::-webkit-scrollbar-thumb{' + daumen(60) + '}' +
+      '[data-quorva-bildlauf]::-webkit-scrollbar-thumb:hover,[data-quorva-bildlauf]::-webkit-scrollbar-thumb:active{' +
+      daumen(90) + '}' +
+      'html[data-quorva-dokument]:has(> body:not([style*="overflow"])){overflow-y:scroll;scrollbar-gutter:stable}' +
+      'body::-webkit-scrollbar-track{margin-top:0px}' +
+      'body::-webkit-scrollbar{background:transparent}' +
+      'body{shape-image-threshold:0.001}}');
+    return blatt;
+  }, null);
+  const bildlaufregel = sicher(() => {
+    const r = bildlaufblatt.cssRules[0].cssRules;
+    return { spur: r[r.length - 3], streifen: r[r.length - 2], neu: r[r.length - 1] };
+  }, null);
+
   function blaetterAnnehmen() {
     const liste = sicher(() => document.adoptedStyleSheets, null);
-    if (!liste || liste.indexOf(seitenblatt) >= 0) return;
-    sicher(() => { document.adoptedStyleSheets = liste.concat([seitenblatt]); });
+    if (!liste) return;
+    const fehlt = [seitenblatt, bildlaufblatt].filter((b) => b && liste.indexOf(b) < 0);
+    if (fehlt.length > 0) sicher(() => { document.adoptedStyleSheets = liste.concat(fehlt); });
   }
 
   seitenblattSetzen(streifenbreite(zustand));
@@ -827,6 +1026,256 @@
     }
   }
 
+  // ---- print buttons of the PDF preview ---------------------------------------------------------
+
+  // The button's own sheet, adopted by each button's closed shadow root; none: no print buttons.
+  const druckblatt = sicher(() => {
+    const blatt = new CSSStyleSheet();
+    blatt.replaceSync(
+      ':host{all:initial;display:none;vertical-align:middle}:host(.bereit){display:inline-flex}' +
+      '.druck{all:unset;box-sizing:border-box;display:inline-flex;align-items:center;gap:8px;height:36px;' +
+      'padding:0 14px;border-radius:9px;border:1px solid var(--border,#d0d7de);background:var(--surface,#fff);' +
+      'color:var(--text,#1f2328);box-shadow:var(--shadow-sm,0 1px 2px rgb(0 0 0 / 0.08));' +
+      'font:550 14px var(--font,system-ui,sans-serif);white-space:nowrap;cursor:pointer}' +
+      '.druck:hover{background:var(--surface-hover,#f0f2f5)}' +
+      '.druck:focus-visible{outline:none;box-shadow:0 0 0 3px var(--ring,rgb(42 120 214 / 0.35))}' +
+      '.druck.laeuft{cursor:progress;opacity:0.75}' +
+      '.druck.ok{color:var(--good,#067647)}.druck.fehler{color:var(--bad,#c0392b)}' +
+      '.druck svg{width:16px;height:16px;flex:none;fill:none;stroke:currentColor;stroke-width:2;' +
+      'stroke-linecap:round;stroke-linejoin:round}' +
+      '@media (max-width:639.98px){.druck .text{display:none}.druck{padding:0 9px}}' +
+      '@media (prefers-color-scheme:dark){.druck{border-color:var(--border,#30363d);' +
+      'background:var(--surface,#161b22);color:var(--text,#e6edf3)}' +
+      '.druck:hover{background:var(--surface-hover,#21262d)}}');
+    return blatt;
+  }, null);
+
+  // The PDF's bytes fetched with the page's credentials, handed to the print bridge.
+  async function pdfDrucken(bruecke, dok, titel) {
+    try {
+      const antwort = await fetch(dok.adresse, { credentials: 'same-origin' });
+      if (!antwort.ok) return { ok: false, grund: 'laden' };
+      const auftrag = {
+        format: dok.format, pdf: new Uint8Array(await antwort.arrayBuffer()), titel: kuerzen(titel, DRUCK.titel),
+        kopien: 1,
+      };
+      if (dok.dokument) auftrag.dokument = dok.dokument;
+      return await bruecke.drucken(auftrag);
+    } catch (e) {
+      return { ok: false, grund: 'druck' };
+    }
+  }
+
+  function druckknopf(bruecke, dok, titel) {
+    const wirt = document.createElement('quorva-druckknopf');
+    const schatten = wirt.attachShadow({ mode: 'closed' });
+    schatten.adoptedStyleSheets = [druckblatt];
+    const knopf = document.createElement('button');
+    knopf.type = 'button';
+    knopf.className = 'druck';
+    knopf.appendChild(svg('0 0 24 24', [pfad('M6 9V2h12v7'),
+      pfad('M6 18H4a2 2 0 0 1-2-2v-5a2 2 0 0 1 2-2h16a2 2 0 0 1 2 2v5a2 2 0 0 1-2 2h-2'),
+      ['rect', { x: '6', y: '14', width: '12', height: '8' }]]));
+    const text = document.createElement('span');
+    text.className = 'text';
+    text.textContent = T.drucken;
+    knopf.appendChild(text);
+    schatten.appendChild(knopf);
+    let drucker = null;
+    let hinweis = '';
+    let beschaeftigt = false;
+    let uhr = null;
+    const normal = () => {
+      knopf.classList.remove('ok', 'fehler');
+      text.textContent = T.drucken;
+      knopf.title = hinweis;
+    };
+    Promise.resolve().then(() => bruecke.status()).then((status) => {
+      drucker = druckerFuer(status, dok.dokument, dok.format);
+      if (!drucker) return;
+      hinweis = druckerTitel(T.druckenTitel, drucker);
+      knopf.title = hinweis;
+      knopf.setAttribute('aria-label', T.drucken + ' – ' + drucker);
+      wirt.classList.add('bereit');
+    }, () => {});
+    knopf.addEventListener('click', (e) => {
+      e.preventDefault();
+      e.stopPropagation();
+      if (!e.isTrusted || beschaeftigt || !drucker) return;
+      clearTimeout(uhr);
+      beschaeftigt = true;
+      knopf.classList.remove('ok', 'fehler');
+      knopf.classList.add('laeuft');
+      text.textContent = T.druckt;
+      pdfDrucken(bruecke, dok, titel).then((antwort) => {
+        const ok = !!antwort && antwort.ok === true;
+        beschaeftigt = false;
+        knopf.classList.remove('laeuft');
+        knopf.classList.add(ok ? 'ok' : 'fehler');
+        text.textContent = ok ? T.gedruckt : T.nichtGedruckt;
+        knopf.title = ok ? hinweis : fehlerTitel(T.nichtGedruckt, antwort && antwort.grund);
+        uhr = setTimeout(normal, ok ? DRUCK.zurueckOk : DRUCK.zurueckFehler);
+      });
+    });
+    return wirt;
+  }
+
+  // Per preview dialog: the PDF address last seen and the button made for it (or none).
+  const vorschauen = new WeakMap();
+  function druckknoepfe() {
+    const bruecke = window.quorvaDruck;
+    if (!druckblatt || !bruecke || typeof bruecke.status !== 'function' || typeof bruecke.drucken !== 'function') return;
+    for (const dialog of document.querySelectorAll('.preview-modal')) {
+      const kopf = dialog.querySelector('.preview-head');
+      const rahmen = dialog.querySelector('.preview-body iframe');
+      const src = rahmen && rahmen.getAttribute('src');
+      if (!kopf || !src) continue;
+      const adresse = src.split('#')[0];
+      const alt = vorschauen.get(dialog);
+      if (alt && alt.adresse === adresse && (!alt.wirt || alt.wirt.isConnected)) continue;
+      if (alt && alt.wirt) alt.wirt.remove();
+      const dok = dokumentAus(adresse, document.baseURI, location.origin, ADRESSEN);
+      let wirt = null;
+      if (dok) {
+        const name = dialog.querySelector('.pdf-name');
+        wirt = druckknopf(bruecke, dok, name ? name.textContent.trim() : '');
+        const laden = kopf.querySelector('a.btn[href*="download=true"]');
+        if (laden) laden.parentNode.insertBefore(wirt, laden);
+        else kopf.appendChild(wirt);
+      }
+      vorschauen.set(dialog, { adresse, wirt });
+    }
+  }
+
+  // ---- scrollbars --------------------------------------------------------------------------------
+
+  const uhren = new Map();  // element -> its pending hide
+  let nahe = new Set();     // bars near the pointer (html stands for the window's bars)
+  const gehalten = new Set();
+  let zeiger = null;
+  let zeigerAngefragt = false;
+  let kopfhoehe = 0;
+  let letzterStreifen = null;
+  let umschalter = 0.001;
+
+  const balkenTraeger = (el) => (el === document.documentElement ? [el, document.body].filter(Boolean) : [el]);
+  function zeigen(el) {
+    clearTimeout(uhren.get(el));
+    uhren.delete(el);
+    for (const e of balkenTraeger(el)) if (!e.hasAttribute('data-quorva-bildlauf')) e.setAttribute('data-quorva-bildlauf', '');
+  }
+  function spaeterVerbergen(el) {
+    clearTimeout(uhren.get(el));
+    uhren.set(el, setTimeout(() => {
+      uhren.delete(el);
+      if (nahe.has(el) || gehalten.has(el)) return;
+      for (const e of balkenTraeger(el)) e.removeAttribute('data-quorva-bildlauf');
+    }, BILDLAUF.verbergen));
+  }
+
+  const rand = (s, seite) => parseFloat(s['border' + seite + 'Width']) || 0;
+
+  // The bars within reach of the pointer at (x, y) over `ziel`: the window's, and those of the
+  // elements from the target up.
+  function baelkeBei(x, y, ziel) {
+    const jetzt = new Set();
+    const wurzel = document.documentElement;
+    const kb = wurzel.clientWidth;
+    const kh = wurzel.clientHeight;
+    if (window.innerWidth > kb && wurzel.scrollHeight > kh && x >= kb - BILDLAUF.nahe && y >= kopfhoehe) jetzt.add(wurzel);
+    if (window.innerHeight > kh && wurzel.scrollWidth > kb && y >= kh - BILDLAUF.nahe) jetzt.add(wurzel);
+    for (let el = ziel instanceof Element ? ziel : null; el && el !== wurzel && el !== document.body; el = el.parentElement) {
+      const s = stil(el);
+      if (!s) continue;
+      const r = el.getBoundingClientRect();
+      const senkrecht = el.offsetWidth - el.clientWidth - rand(s, 'Left') - rand(s, 'Right');
+      if (senkrecht > 0.5 && el.scrollHeight > el.clientHeight && y >= r.top && y <= r.bottom) {
+        const rechts = r.right - rand(s, 'Right');
+        if (x >= rechts - senkrecht - BILDLAUF.nahe && x <= rechts) jetzt.add(el);
+      }
+      const waagerecht = el.offsetHeight - el.clientHeight - rand(s, 'Top') - rand(s, 'Bottom');
+      if (waagerecht > 0.5 && el.scrollWidth > el.clientWidth && x >= r.left && x <= r.right) {
+        const unten = r.bottom - rand(s, 'Bottom');
+        if (y >= unten - waagerecht - BILDLAUF.nahe && y <= unten) jetzt.add(el);
+      }
+    }
+    return jetzt;
+  }
+
+  function naheBerechnen() {
+    if (!zeiger) return;
+    const jetzt = sicher(() => baelkeBei(zeiger.x, zeiger.y, zeiger.ziel), new Set());
+    for (const el of jetzt) if (!nahe.has(el)) zeigen(el);
+    for (const el of nahe) if (!jetzt.has(el)) spaeterVerbergen(el);
+    nahe = jetzt;
+  }
+  function loslassen() {
+    const alt = Array.from(gehalten);
+    gehalten.clear();
+    for (const el of alt) if (!nahe.has(el)) spaeterVerbergen(el);
+  }
+  function zeigerWeg() {
+    loslassen();
+    for (const el of nahe) spaeterVerbergen(el);
+    nahe = new Set();
+    zeiger = null;
+  }
+
+  // The colour shown at a point for an element: the layers there that contain it, from the top
+  // down to the first opaque one (a gradient counts as opaque), blended onto the page's base.
+  function rahmenfarbe(element, x, y) {
+    const schichten = [];
+    for (const el of sicher(() => document.elementsFromPoint(x, y), [])) {
+      if (!el.contains(element)) continue;
+      const s = stil(el);
+      if (!s) continue;
+      const r = s.backgroundAttachment === 'fixed'
+        ? { x: 0, y: 0, breite: window.innerWidth, hoehe: window.innerHeight }
+        : sicher(() => { const b = el.getBoundingClientRect(); return { x: b.left, y: b.top, breite: b.width, hoehe: b.height }; }, null);
+      const verlauf = r && verlaufFarbe(s.backgroundImage, x, y, r);
+      if (verlauf) {
+        schichten.push(verlauf.concat([1]));
+        break;
+      }
+      const f = farbeLesen(s.backgroundColor);
+      if (f && f[3] > 0) {
+        schichten.push(f);
+        if (f[3] >= 0.995) break;
+      }
+    }
+    return mischen(schichten, sicher(() => matchMedia('(prefers-color-scheme: dark)').matches, false));
+  }
+
+  // Document mode (an ERP page whose content area does not scroll itself), the header height
+  // the window's bar starts below, and the strip behind that bar.
+  function dokumentPruefen(a) {
+    const wurzel = document.documentElement;
+    const schale = a.erp ? document.querySelector('.content-shell') : null;
+    const s = schale && stil(schale);
+    const modus = !!s && ['auto', 'scroll', 'overlay'].indexOf(s.overflowY) < 0;
+    if (wurzel.hasAttribute('data-quorva-dokument') !== modus) wurzel.toggleAttribute('data-quorva-dokument', modus);
+    const kopf = document.querySelector(modus ? '.top-sticky' : '.topbar');
+    const r = kopf && sicher(() => kopf.getBoundingClientRect(), null);
+    const hoehe = r && r.height > 0 && r.top <= 1 && r.bottom > 0 ? Math.round(r.bottom) : 0;
+    let streifen = 'transparent';
+    if (modus) {
+      const x = Math.max(0, window.innerWidth - BILDLAUF.breite - 2);
+      const leiste = (kopf && kopf.querySelector('.topbar')) || kopf;
+      const farben = leiste && hoehe > 0 ? [rahmenfarbe(leiste, x, 0), rahmenfarbe(leiste, x, hoehe - 1)] : null;
+      streifen = streifenHintergrund(true, farben, hoehe, rahmenfarbe(schale, x, hoehe),
+        rahmenfarbe(schale, x, Math.max(hoehe + 1, window.innerHeight - 1)));
+    }
+    if (!bildlaufregel || (hoehe === kopfhoehe && streifen === letzterStreifen)) return;
+    kopfhoehe = hoehe;
+    letzterStreifen = streifen;
+    umschalter = umschalter === 0.001 ? 0.002 : 0.001;
+    sicher(() => {
+      bildlaufregel.spur.style.setProperty('margin-top', hoehe + 'px');
+      bildlaufregel.streifen.style.setProperty('background', streifen);
+      bildlaufregel.neu.style.setProperty('shape-image-threshold', String(umschalter));
+    });
+  }
+
   // ---- update pass -----------------------------------------------------------------------------
 
   let angefordert = false;
@@ -870,9 +1319,11 @@
     });
     sicher(() => regel.host.style.setProperty('width', breite + 'px'));
     seitenblattSetzen(breite);
+    sicher(() => dokumentPruefen(a));
     symbolfarbeSetzen(breite);
     if (zustand.anmeldung) formularhilfen();
     if (a.erp) themaMelden();
+    druckknoepfe();
     bereitPruefen();
     const maximiert = zustand.maximiert !== null ? zustand.maximiert : maximiertSchaetzen(
       [window.outerWidth, window.outerHeight], [window.innerWidth, window.innerHeight],
@@ -954,6 +1405,41 @@
   window.addEventListener('keydown', (e) => {
     if (menueOffen && e.key === 'Escape') menueSchliessen(true);
   }, true);
+
+  document.addEventListener('scroll', (e) => {
+    const t = e.target;
+    const el = t instanceof Element && t !== document.documentElement && t !== document.body ? t : document.documentElement;
+    zeigen(el);
+    spaeterVerbergen(el);
+  }, { capture: true, passive: true });
+  window.addEventListener('pointermove', (e) => {
+    if (e.pointerType === 'touch') return;
+    if (gehalten.size > 0 && (e.buttons & 1) === 0) loslassen();
+    zeiger = { x: e.clientX, y: e.clientY, ziel: e.target };
+    if (zeigerAngefragt) return;
+    zeigerAngefragt = true;
+    requestAnimationFrame(() => {
+      zeigerAngefragt = false;
+      naheBerechnen();
+    });
+  }, { capture: true, passive: true });
+  window.addEventListener('pointerdown', (e) => {
+    if (e.pointerType === 'touch') return;
+    for (const el of sicher(() => baelkeBei(e.clientX, e.clientY, e.target), new Set())) {
+      gehalten.add(el);
+      zeigen(el);
+    }
+  }, { capture: true, passive: true });
+  window.addEventListener('pointerup', loslassen);
+  window.addEventListener('pointercancel', loslassen);
+  window.addEventListener('mouseout', (e) => {
+    if (e.relatedTarget) return;
+    const w = document.documentElement;
+    const aufBalken = window.innerWidth > w.clientWidth && e.clientX >= w.clientWidth - BILDLAUF.nahe &&
+      e.clientX <= window.innerWidth - 2 && e.clientY >= kopfhoehe && e.clientY <= window.innerHeight - 2;
+    if (!aufBalken) zeigerWeg();
+  }, true);
+  window.addEventListener('blur', zeigerWeg);
 
   window.addEventListener('resize', anfordern);
   window.addEventListener('pageshow', (e) => {

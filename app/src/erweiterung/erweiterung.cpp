@@ -36,11 +36,43 @@ constexpr const char* EINRICHTEN = R"JS(
     });
   };
   Object.defineProperty(window, 'quorvaAufruf', { value: aufruf, writable: false, configurable: false });
+
+  // Drag areas: a primary press inside an element marked data-quorva-ziehen moves the window
+  // only once the pointer has gone SCHWELLE pixels with the button held, so a click there still
+  // reaches the page; a second press of a double click maximises or restores. A press on an
+  // operable element inside the area never does either: the elements below, editable content,
+  // and what the page's styles keep out of the drag region with `--quorva-ziehen: nein` (the
+  // frame script's sheet sets it beside `app-region: no-drag`, which this engine drops).
+  const SCHWELLE = 4;
+  const BEDIENBAR = 'a,button,input,select,textarea,label,summary,details,iframe,frame,object,embed,' +
+    '[role],[tabindex],[contenteditable]';
+  const stil = window.getComputedStyle;
+  let start = null;
+  function ziehbar(ziel) {
+    if (!(ziel instanceof Element) || ziel.isContentEditable) return false;
+    const bereich = ziel.closest('[data-quorva-ziehen]');
+    if (!bereich) return false;
+    for (let e = ziel; e && e !== bereich; e = e.parentElement) if (e.matches(BEDIENBAR)) return false;
+    return anwenden(stil, fenster, [ziel]).getPropertyValue('--quorva-ziehen').trim() !== 'nein';
+  }
   window.addEventListener('mousedown', function (e) {
-    if (!e.isTrusted || e.button !== 0 || !(e.target instanceof Element)) return;
-    if (!e.target.closest('[data-quorva-ziehen]')) return;
-    ziehen(e.detail >= 2);
+    start = null;
+    if (!e.isTrusted || e.button !== 0 || !ziehbar(e.target)) return;
+    if (e.detail === 2) ziehen(true);
+    else start = { x: e.screenX, y: e.screenY };
   }, true);
+  window.addEventListener('mousemove', function (e) {
+    if (!start || !e.isTrusted) return;
+    if ((e.buttons & 1) === 0) {
+      start = null;
+      return;
+    }
+    if (Math.abs(e.screenX - start.x) < SCHWELLE && Math.abs(e.screenY - start.y) < SCHWELLE) return;
+    start = null;
+    ziehen(false);
+  }, true);
+  window.addEventListener('mouseup', function (e) { if (e.button === 0) start = null; }, true);
+  window.addEventListener('blur', function () { start = null; }, true);
 })
 )JS";
 

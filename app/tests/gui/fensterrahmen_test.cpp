@@ -40,10 +40,48 @@ constexpr const char* AUFZEICHNER = R"JS(
 })();
 )JS";
 
+// Stands in for the print bridge on the preview page: the print status names one A4 printer, and
+// every order is recorded and answered as the test says. Records the closed shadow roots the
+// frame script makes, so that the test can read its print button.
+constexpr const char* DRUCKPROBE = R"JS(
+(function () {
+  const auftraege = [], wurzeln = [];
+  let antwort = { ok: true };
+  Object.defineProperty(window, '__auftraege', { value: auftraege });
+  Object.defineProperty(window, '__wurzeln', { value: wurzeln });
+  window.__antwort = function (a) { antwort = a; };
+  const anhaengen = Element.prototype.attachShadow;
+  Element.prototype.attachShadow = function (o) {
+    const r = anhaengen.call(this, o);
+    wurzeln.push([this, r]);
+    return r;
+  };
+  window.__knopf = function () {
+    const paar = wurzeln.find((p) => p[0].localName === 'quorva-druckknopf' && p[0].isConnected);
+    if (!paar) return null;
+    const b = paar[1].querySelector('button'), r = paar[0].getBoundingClientRect();
+    return { text: b.textContent, titel: b.title, label: b.getAttribute('aria-label'), klasse: b.className,
+             bereit: paar[0].classList.contains('bereit'), vor: paar[0].nextElementSibling && paar[0].nextElementSibling.localName,
+             x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2), breite: r.width };
+  };
+  window.quorvaDruck = {
+    status: () => Promise.resolve({ formate: { a4: { drucker: 'Büro' } }, dokumente: { mahnung: { drucker: 'Mahnwesen' } } }),
+    drucken: (a) => {
+      auftraege.push({ format: a.format, dokument: a.dokument === undefined ? '-' : a.dokument, titel: a.titel,
+                       kopien: a.kopien, laenge: a.pdf.length, anfang: String.fromCharCode.apply(null, a.pdf.slice(0, 5)) });
+      return Promise.resolve(antwort);
+    },
+  };
+})();
+)JS";
+
 constexpr const char* TEXTE =
     R"J({"neu":"Neu","minimieren":"Minimieren","maximieren":"Maximieren","wiederherstellen":"Wiederherstellen",)J"
     R"J("schliessen":"Schließen","neuerTab":"Neuer Tab","neuesFenster":"Neues Fenster","fensterTest":"Neues Fenster (Test)",)J"
-    R"J("fensterProduktiv":"Neues Fenster (Produktiv)","strg":"Strg","update":"Update","updateTitel":"Version {version}"})J";
+    R"J("fensterProduktiv":"Neues Fenster (Produktiv)","strg":"Strg","update":"Update","updateTitel":"Version {version}",)J"
+    R"J("drucken":"Drucken","druckenTitel":"Auf {drucker} drucken","druckt":"Druckt","gedruckt":"Gedruckt",)J"
+    R"J("nichtGedruckt":"Nicht gedruckt","adressen":[["/api/invoices/*/pdf","rechnung","a4"],)J"
+    R"J(["/api/dunning/notices/*/pdf","mahnung","a4"],["/api/shipments/*/label","","versand"]]})J";
 
 std::string rahmenskript() {
   for (const auto& d : eingebettet::seiten()) {
@@ -77,7 +115,7 @@ void seiten_schreiben(const testhilfe::ErpServer& s) {
                     "<script src=/assets/app.js></script></head><body><header class=topbar>"
                     "<button class=icon-btn id=knopf>Suche</button><a id=link href=/app.html?seite=2>Zwei</a>"
                     "<a id=fremd href=https://andere.example/x>Fremd</a><a id=laden href=/app.html download>Laden</a>"
-                    "</header><main>Inhalt</main></body></html>");
+                    "<span class=topbar-user id=nutzer>Nutzer</span></header><main>Inhalt</main></body></html>");
   s.datei_schreiben("assets/anmeldung.js",
                     "document.addEventListener('submit',function(e){e.preventDefault();},false);");
   s.datei_schreiben("anmeldung.html",
@@ -88,6 +126,27 @@ void seiten_schreiben(const testhilfe::ErpServer& s) {
                     "<label><input id=bleiben type=checkbox checked> Angemeldet bleiben</label>"
                     "<a id=link href=/app.html>App</a><button>Anmelden</button></form></div></body></html>");
   s.datei_schreiben("leer.html", "<!DOCTYPE html><title>Leer</title><p>ohne Kopf</p>");
+  // The ERP's PDF preview: an invoice that the table knows, and a document that it does not.
+  s.datei_schreiben("vorschau.html.kopf", RICHTLINIE);
+  s.datei_schreiben("assets/vorschau.css",
+                    ".preview-modal{position:fixed;left:0;right:0;top:80px;height:240px;background:#fff}"
+                    "#zwei{top:340px}.preview-head{display:flex;align-items:center;gap:12px;height:56px;padding:0 16px}"
+                    ".pdf-name{width:300px}.preview-body iframe{width:400px;height:150px;border:0}");
+  s.datei_schreiben("vorschau.html",
+                    "<!DOCTYPE html><html><head><title>Vorschau</title><link rel=stylesheet href=/assets/app.css>"
+                    "<link rel=stylesheet href=/assets/vorschau.css></head><body><header class=topbar>Kopf</header>"
+                    "<div class=preview-modal id=eins><div class=preview-head><span class=pdf-name> Rechnung 7 </span>"
+                    "<a class=btn href=\"/api/invoices/7/pdf?download=true\">Laden</a></div>"
+                    "<div class=preview-body><iframe src=\"/api/invoices/7/pdf#page=1\"></iframe></div></div>"
+                    "<div class=preview-modal id=zwei><div class=preview-head><span class=pdf-name>Fremd</span></div>"
+                    "<div class=preview-body><iframe src=/api/unbekannt/7></iframe></div></div></body></html>");
+  // Served as text: checked here, a frame showing application/pdf never completes its load in
+  // WebKitGTK 2.50 (the page stays "interactive" and never reports ready); the button fetches the
+  // bytes itself, whatever the type.
+  for (const char* pfad : {"api/invoices/7/pdf", "api/dunning/notices/3/pdf"}) {
+    s.datei_schreiben(pfad, "%PDF-1.4\n% Probe " + std::string(pfad) + "\n%%EOF\n");
+    s.datei_schreiben(std::string(pfad) + ".typ", "text/plain");
+  }
 }
 
 class FensterrahmenTest : public probe::Plattformtest {
@@ -104,8 +163,10 @@ class FensterrahmenTest : public probe::Plattformtest {
   }
 
   // A window whose tab runs the frame script (twice: it must draw its buttons once).
-  void oeffnen(const std::string& pfad) { oeffnen_adresse(erp->http(pfad)); }
-  void oeffnen_adresse(const std::string& adresse) {
+  void oeffnen(const std::string& pfad, const std::vector<std::string>& vorab = {}) {
+    oeffnen_adresse(erp->http(pfad), vorab);
+  }
+  void oeffnen_adresse(const std::string& adresse, const std::vector<std::string>& vorab = {}) {
     plattform::Fensteroptionen f;
     f.label = "main";
     f.titel = "Rahmen";
@@ -115,7 +176,9 @@ class FensterrahmenTest : public probe::Plattformtest {
     w.label = "tab-1";
     w.fenster = "main";
     w.adresse = adresse;
-    w.init_skripte = {AUFZEICHNER, skripttext, skripttext};
+    w.init_skripte = {AUFZEICHNER};
+    w.init_skripte.insert(w.init_skripte.end(), vorab.begin(), vorab.end());
+    w.init_skripte.insert(w.init_skripte.end(), {skripttext, skripttext});
     ASSERT_TRUE(p->webview_erstellen(w).ok());
     ASSERT_TRUE(p->fenster_zeigen("main").ok());
     ASSERT_TRUE(warte_bis([&] { return geladen("tab-1"); })) << adresse;
@@ -178,6 +241,8 @@ class FensterrahmenTest : public probe::Plattformtest {
   std::unique_ptr<testhilfe::ErpServer> erp;
   std::string skripttext;
 };
+
+#ifndef MIT_FENSTERMANAGER
 
 TEST_F(FensterrahmenTest, KnoepfeMeldenIhreAktionenUndDerKopfIstZiehbereich) {
   oeffnen("/app.html");
@@ -356,5 +421,117 @@ TEST_F(FensterrahmenTest, AuswahlseiteZeigtKartenOhneNeuKnopf) {
   EXPECT_EQ(anzahl("bereit"), 1);
   EXPECT_EQ(verstoesse(), "[]");
 }
+
+TEST_F(FensterrahmenTest, VorschauZeigtDenDruckknopfUndDruckt) {
+  oeffnen("/vorschau.html", {DRUCKPROBE});
+  const auto knopf = [&] { return nlohmann::json::parse(skript("tab-1", "window.__knopf()"), nullptr, false); };
+  ASSERT_TRUE(warte_bis([&] { auto k = knopf(); return k.is_object() && k["bereit"] == true; }, 10))
+      << skript("tab-1", "window.__knopf()");
+  // One button, in the invoice's head before the download link; the unknown document has none.
+  EXPECT_EQ(skript("tab-1", "document.querySelectorAll('quorva-druckknopf').length"), "1");
+  EXPECT_EQ(skript("tab-1", "document.querySelector('#eins quorva-druckknopf') !== null"), "true");
+  auto k = knopf();
+  EXPECT_EQ(k["vor"], "a");
+  EXPECT_EQ(k["text"], "Drucken");
+  EXPECT_EQ(k["titel"], "Auf Büro drucken");
+  EXPECT_EQ(k["label"], "Drucken – Büro");
+  probe::pumpen(0.3);
+  schnappschuss("druckknopf-vorschau.png");
+
+  // A script's click does nothing; the user's click prints the fetched PDF.
+  skript("tab-1", "window.__wurzeln.find(p=>p[0].localName==='quorva-druckknopf')[1].querySelector('button').click(),0");
+  probe::pumpen(0.3);
+  EXPECT_EQ(skript("tab-1", "window.__auftraege.length"), "0");
+  klicken(k["x"].get<int>(), k["y"].get<int>());
+  ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "window.__auftraege.length") == "1"; }, 10));
+  const auto auftrag = nlohmann::json::parse(skript("tab-1", "window.__auftraege[0]"));
+  EXPECT_EQ(auftrag["format"], "a4");
+  EXPECT_EQ(auftrag["dokument"], "rechnung");
+  EXPECT_EQ(auftrag["titel"], "Rechnung 7");
+  EXPECT_EQ(auftrag["kopien"], 1);
+  EXPECT_EQ(auftrag["anfang"], "%PDF-");
+  EXPECT_EQ(auftrag["laenge"], std::string("%PDF-1.4\n% Probe api/invoices/7/pdf\n%%EOF\n").size());
+  EXPECT_TRUE(warte_bis([&] { return knopf()["text"] == "Gedruckt"; }, 5)) << knopf().dump();
+  EXPECT_NE(knopf()["klasse"].get<std::string>().find("ok"), std::string::npos);
+
+  // A refused order says so with its reason, then the button is itself again.
+  skript("tab-1", "window.__antwort({ok:false,grund:'zu_gross'}),0");
+  klicken(k["x"].get<int>(), k["y"].get<int>());
+  ASSERT_TRUE(warte_bis([&] { return knopf()["text"] == "Nicht gedruckt"; }, 10)) << knopf().dump();
+  EXPECT_EQ(knopf()["titel"], "Nicht gedruckt (zu_gross)");
+  EXPECT_TRUE(warte_bis([&] { return knopf()["text"] == "Drucken"; }, 10)) << knopf().dump();
+  EXPECT_EQ(knopf()["titel"], "Auf Büro drucken");
+
+  // A new document in a dialog that had none gets its button at the end of the head.
+  skript("tab-1", "document.querySelector('#zwei iframe').setAttribute('src','/api/dunning/notices/3/pdf'),0");
+  ASSERT_TRUE(warte_bis([&] {
+    return skript("tab-1", "document.querySelectorAll('quorva-druckknopf.bereit').length") == "2";
+  }, 10));
+  EXPECT_EQ(skript("tab-1", "document.querySelector('#zwei .preview-head').lastElementChild.localName"),
+            "\"quorva-druckknopf\"");
+  EXPECT_EQ(verstoesse(), "[]");
+}
+
+#else  // the same pages under a window manager
+
+bool fenstermanager_laeuft() {
+  return ausfuehren({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+}
+
+TEST_F(FensterrahmenTest, KopfZiehenVerschiebtDasFensterKlicksErreichenDieSeite) {
+  if (!fenstermanager_laeuft()) GTEST_SKIP() << "needs a window manager on the display";
+  oeffnen("/app.html");
+  probe::pumpen(0.5);
+  const auto platz = [&] { return *p->fenster_platz("main"); };
+  const auto start = platz();
+  // Screen steps relative to the window's current place.
+  const auto an = [&](int x, int y) {
+    const auto f = platz();
+    return std::vector<std::string>{"mousemove", std::to_string(f.x + x), std::to_string(f.y + y)};
+  };
+  const auto ziehen = [&](int x, int y) {
+    probe::xdotool({an(x, y), {"mousedown", "1"}, an(x + 2, y + 1), an(x + 40, y + 30), an(x + 80, y + 60),
+                    an(x + 80, y + 60), {"mouseup", "1"}});
+    probe::pumpen(0.5);
+  };
+
+  // A press with a move of two pixels is still a click on the header: the window stays.
+  probe::xdotool({an(500, 28), {"mousedown", "1"}, an(502, 29), {"mouseup", "1"}});
+  probe::pumpen(0.5);
+  EXPECT_EQ(platz().x, start.x);
+  EXPECT_EQ(platz().y, start.y);
+
+  // Dragging the empty header moves the window with the pointer.
+  ziehen(500, 28);
+  EXPECT_TRUE(warte_bis([&] { return platz().x == start.x + 80 && platz().y == start.y + 60; }, 10))
+      << platz().x << "," << platz().y << " from " << start.x << "," << start.y;
+  const auto verschoben = platz();
+
+  // Header controls keep the pointer: a press on a button or on the ERP's user area and a drag
+  // move nothing, and a click on the button reaches the page.
+  ziehen(40, 28);
+  probe::pumpen(0.5);
+  const std::string nutzer = skript("tab-1", "(function(){var r=document.getElementById('nutzer').getBoundingClientRect();"
+                                             "return [Math.round(r.left+r.width/2),Math.round(r.top+r.height/2)];})()");
+  const auto n = nlohmann::json::parse(nutzer);
+  ziehen(n[0].get<int>(), n[1].get<int>());
+  EXPECT_EQ(platz().x, verschoben.x);
+  EXPECT_EQ(platz().y, verschoben.y);
+  const std::string vorher = skript("tab-1", "window.__seitenklicks");
+  probe::xdotool({an(40, 28), {"click", "1"}});
+  EXPECT_TRUE(warte_bis([&] { return skript("tab-1", "window.__seitenklicks") == std::to_string(std::stoi(vorher) + 1); }, 5));
+  EXPECT_EQ(platz().x, verschoben.x);
+
+  // A double click on the header maximises, a second one restores.
+  probe::xdotool({an(500, 28), {"click", "--repeat", "2", "--delay", "80", "1"}});
+  EXPECT_TRUE(warte_bis([&] { return p->fenster_maximiert("main"); }, 10));
+  probe::pumpen(0.5);
+  probe::xdotool({{"mousemove", std::to_string(platz().x + 500), std::to_string(platz().y + 28)},
+                  {"click", "--repeat", "2", "--delay", "80", "1"}});
+  EXPECT_TRUE(warte_bis([&] { return !p->fenster_maximiert("main"); }, 10));
+  EXPECT_EQ(verstoesse(), "[]");
+}
+
+#endif
 
 }  // namespace

@@ -229,6 +229,96 @@ fall('the ERP colour table', () => {
     ['text3', '--text-3'], ['accent', '--accent']]);
 });
 
+fall('the print table rows and the document kind of a PDF address', () => {
+  const zeilen = R.adressenLesen([
+    ['/api/invoices/*/pdf', 'rechnung', 'a4'],
+    ['/api/pick-runs/*/documents?kind=rechnungen', 'rechnung', 'a4'],
+    ['/api/pick-runs/*/documents?kind=lieferscheine', 'lieferschein', 'a4'],
+    ['/api/shipments/*/label', '', 'versand'],
+    ['/api/zu/kurz', 'x'], 'text', ['/api/zahl', 1, 'a4'], null,
+  ]);
+  assert.strictEqual(zeilen.length, 4, 'rows that are not three texts are skipped');
+  assert.deepStrictEqual(R.adressenLesen({ length: 1 }), []);
+  const o = 'https://erp.example';
+  const basis = o + '/app/vorschau';
+  const tabelle = [
+    ['/api/invoices/7/pdf?x=1#seite=2', { adresse: o + '/api/invoices/7/pdf?x=1', dokument: 'rechnung', format: 'a4' }],
+    ['../api/invoices/7/pdf', { adresse: o + '/api/invoices/7/pdf', dokument: 'rechnung', format: 'a4' }],
+    ['/api/invoices//pdf', null],
+    ['/api/invoices/7/pdf/', null],
+    ['/api/invoices/7/8/pdf', null],
+    ['https://andere.example/api/invoices/7/pdf', null],
+    ['/api/pick-runs/3/documents?kind=lieferscheine', { adresse: o + '/api/pick-runs/3/documents?kind=lieferscheine', dokument: 'lieferschein', format: 'a4' }],
+    ['/api/pick-runs/3/documents?kind=a&kind=rechnungen', { adresse: o + '/api/pick-runs/3/documents?kind=a&kind=rechnungen', dokument: 'rechnung', format: 'a4' }],
+    ['/api/pick-runs/3/documents', null],
+    ['/api/shipments/9/label', { adresse: o + '/api/shipments/9/label', dokument: null, format: 'versand' }],
+    ['http://[', null],
+  ];
+  for (const [ein, aus] of tabelle) assert.deepStrictEqual(R.dokumentAus(ein, basis, o, zeilen), aus, ein);
+});
+
+fall('the printer of the print status and the button texts', () => {
+  const status = {
+    formate: { a4: { drucker: 'Büro' }, versand: { drucker: '' } },
+    dokumente: { rechnung: { drucker: 'Rechnungen' }, mahnung: { drucker: null } },
+  };
+  const tabelle = [
+    [['rechnung', 'a4'], 'Rechnungen'],
+    [['angebot', 'a4'], 'Büro'],
+    [[null, 'a4'], 'Büro'],
+    [['mahnung', 'a4'], null],
+    [[null, 'versand'], null],
+    [[null, 'etikett'], null],
+    [['toString', 'a4'], 'Büro'],
+  ];
+  for (const [ein, aus] of tabelle) assert.strictEqual(R.druckerFuer(status, ...ein), aus, ein.join(' '));
+  for (const leer of [null, 'text', {}, { formate: 'a4' }]) assert.strictEqual(R.druckerFuer(leer, null, 'a4'), null);
+  const lang = '🖨'.repeat(250);
+  assert.strictEqual(R.druckerFuer({ formate: { a4: { drucker: lang } } }, null, 'a4'), '🖨'.repeat(200));
+  assert.strictEqual(R.druckerTitel('Auf {drucker} drucken', 'Büro'), 'Auf Büro drucken');
+  assert.strictEqual(R.fehlerTitel('Nicht gedruckt', 'zu_gross'), 'Nicht gedruckt (zu_gross)');
+  assert.strictEqual(R.fehlerTitel('Nicht gedruckt', undefined), 'Nicht gedruckt (druck)');
+  assert.strictEqual(R.fehlerTitel('Nicht gedruckt', 'x'.repeat(50)), 'Nicht gedruckt (' + 'x'.repeat(40) + ')');
+  assert.strictEqual(R.kuerzen('ä😀b', 2), 'ä😀');
+});
+
+fall('colours read for blending, gradients at a point and the strip behind the document scrollbar', () => {
+  const lesen = [
+    ['', [0, 0, 0, 0]], ['transparent', [0, 0, 0, 0]], ['rgb(1, 2, 3)', [1, 2, 3, 1]],
+    ['rgba(10, 20, 30, 0.5)', [10, 20, 30, 0.5]], ['rgb(10 20 30 / 25%)', [10, 20, 30, 0.25]],
+    ['color(srgb 1 0.5 0 / 0.4)', [255, 127.5, 0, 0.4]], ['red', null], ['rgb(1, 2)', null],
+  ];
+  for (const [ein, aus] of lesen) assert.deepStrictEqual(R.farbeLesen(ein), aus, ein);
+  const kasten = { x: 0, y: 0, breite: 100, hoehe: 200 };
+  const rund = (f) => f && f.map((k) => Math.round(k));
+  const tabelle = [
+    // top to bottom by default: the middle of the box is halfway
+    [['linear-gradient(rgb(0, 0, 0), rgb(200, 100, 0))', 50, 100], [100, 50, 0]],
+    [['linear-gradient(rgb(0, 0, 0), rgb(200, 100, 0))', 50, 0], [0, 0, 0]],
+    [['linear-gradient(rgb(0, 0, 0), rgb(200, 100, 0))', 50, 500], [200, 100, 0]],
+    [['linear-gradient(to right, rgb(0, 0, 0), rgb(200, 0, 0))', 25, 10], [50, 0, 0]],
+    [['linear-gradient(90deg, rgb(0, 0, 0), rgb(200, 0, 0))', 75, 10], [150, 0, 0]],
+    [['linear-gradient(to top, rgb(0, 0, 0), rgb(200, 0, 0))', 50, 150], [50, 0, 0]],
+    // explicit stops, a hard edge, a single stop
+    [['linear-gradient(rgb(10, 10, 10) 0%, rgb(10, 10, 10) 30%, rgb(250, 250, 250) 30%)', 50, 100], [250, 250, 250]],
+    [['linear-gradient(rgb(0, 0, 0) 50%, rgba(100, 100, 100, 0.5) 100%)', 50, 150], [50, 50, 50]],
+    [['linear-gradient(rgb(7, 8, 9))', 50, 150], [7, 8, 9]],
+    [['linear-gradient(red, blue)', 50, 100], null],
+    [['url(a.png)', 50, 100], null],
+    [['none', 50, 100], null],
+  ];
+  for (const [[bild, x, y], aus] of tabelle) assert.deepStrictEqual(rund(R.verlaufFarbe(bild, x, y, kasten)), aus, bild + ' ' + x + ',' + y);
+  assert.strictEqual(R.mischen([], false), 'rgb(255, 255, 255)');
+  assert.strictEqual(R.mischen([], true), 'rgb(18, 18, 18)');
+  assert.strictEqual(R.mischen([[0, 0, 0, 0.5]], false), 'rgb(128, 128, 128)');
+  assert.strictEqual(R.mischen([[255, 0, 0, 0.5], [0, 0, 255, 1]], false), 'rgb(128, 0, 128)');
+  assert.strictEqual(R.streifenHintergrund(false, null, 56, 'rgb(1, 1, 1)', 'rgb(2, 2, 2)'), 'transparent');
+  assert.strictEqual(R.streifenHintergrund(true, null, 0, 'rgb(1, 1, 1)', 'rgb(2, 2, 2)'),
+    'linear-gradient(rgb(1, 1, 1) 0px, rgb(2, 2, 2) 100%)');
+  assert.strictEqual(R.streifenHintergrund(true, ['rgb(9, 9, 9)', 'rgb(8, 8, 8)'], 56, 'rgb(1, 1, 1)', 'rgb(2, 2, 2)'),
+    'linear-gradient(rgb(9, 9, 9) 0px, rgb(8, 8, 8) 56px, rgb(1, 1, 1) 56px, rgb(2, 2, 2) 100%)');
+});
+
 let fehler = 0;
 for (const [name, f] of faelle) {
   try {
