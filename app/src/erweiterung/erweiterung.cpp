@@ -15,6 +15,7 @@ std::string schluessel;
 
 constexpr const char* NACHRICHT_AUFRUF = "quorva-aufruf";
 constexpr const char* NACHRICHT_ZIEHEN = "quorva-ziehen";
+constexpr const char* NACHRICHT_DOKUMENT = "quorva-dokument";
 
 // Runs before any script of the page: binds the native senders into closures that the page
 // cannot reach, and defines `window.quorvaAufruf(befehl, argumente)` -> Promise. Each call
@@ -174,6 +175,17 @@ void fenster_geleert(WebKitScriptWorld* welt, WebKitWebPage* seite, WebKitFrame*
   g_object_unref(kontext);
 }
 
+// The main frame's document is ready (document-loaded is the page's, so its main frame's only):
+// the shell hears it with the invoke key of this run.
+void dokument_geladen(WebKitWebPage* seite, gpointer) {
+  WebKitUserMessage* nachricht = webkit_user_message_new(NACHRICHT_DOKUMENT, g_variant_new("(s)", schluessel.c_str()));
+  webkit_web_page_send_message_to_view(seite, nachricht, nullptr, nullptr, nullptr);
+}
+
+void seite_erstellt(WebKitWebExtension*, WebKitWebPage* seite, gpointer) {
+  g_signal_connect(seite, "document-loaded", G_CALLBACK(dokument_geladen), nullptr);
+}
+
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* ext,
@@ -181,4 +193,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   erweiterung = ext;
   if (daten && g_variant_is_of_type(daten, G_VARIANT_TYPE_STRING)) schluessel = g_variant_get_string(daten, nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(fenster_geleert), nullptr);
+  g_signal_connect(ext, "page-created", G_CALLBACK(seite_erstellt), nullptr);
 }

@@ -63,8 +63,14 @@ class PlattformDouble : public Plattform {
   // the command handler runs; the answer is what the page would receive (once answered).
   std::shared_ptr<std::optional<Antwort>> seite_ruft(const std::string& webview, const std::string& befehl,
                                                      const std::string& argumente, const std::string& adresse);
-  // Asks the navigation filter as a main-frame navigation would.
-  bool navigieren(const std::string& webview, const std::string& adresse);
+  // Asks the navigation filter as a main-frame navigation would (a server redirect when
+  // `umleitung`); an allowed one becomes the webview's address.
+  bool navigieren(const std::string& webview, const std::string& adresse, bool umleitung = false);
+  // A page of the webview asks for a new window; true when the handler opened one (its window
+  // and webview are then records of the double, the webview at the requested address).
+  bool fenster_anfragen(const std::string& webview, const std::string& adresse, bool geste);
+  // The addresses handed to the user's default handlers, in order.
+  std::vector<std::string> extern_geoeffnet() const;
   // A webview starts a download: the download handler gets it, the result holds its answer
   // once given (a dropped answer counts as cancelled). Without a handler it stays empty.
   std::shared_ptr<std::optional<Downloadantwort>> download_starten(const std::string& webview,
@@ -154,6 +160,8 @@ class PlattformDouble : public Plattform {
   void ladeereignisse_setzen(std::function<void(const Ladeereignis&)> handler) override;
   void titelereignisse_setzen(std::function<void(const Titelereignis&)> handler) override;
   void navigationsfilter_setzen(Navigationsfilter filter) override;
+  void neue_fenster_setzen(std::function<void(Fensteranfrage&)> handler) override;
+  void extern_oeffnen(const std::string& adresse) override;
   void downloads_setzen(std::function<void(Download)> handler) override;
   std::optional<std::filesystem::path> download_ordner() const override;
 
@@ -169,7 +177,6 @@ class PlattformDouble : public Plattform {
   void cookies_lesen(const std::string& adresse,
                      std::function<void(PErgebnis<std::vector<Cookie>>)> fertig) override;
   void cookie_loeschen(const Cookie& cookie, std::function<void(PErgebnis<void>)> fertig) override;
-
   void tasten_abfangen(const std::string& webview) override;
   void tastenhandler_setzen(Tastenhandler handler) override;
   void kontextmenue_abfangen(const std::string& webview) override;
@@ -179,6 +186,7 @@ class PlattformDouble : public Plattform {
                                  std::function<void(const std::string& id)> auswahl) override;
   void hinweis_zeigen(const std::optional<std::string>& besitzer, const std::string& titel, const std::string& text,
                       std::function<void()> geschlossen) override;
+
   struct Postkasten;
   struct Bedienung;
 
@@ -216,6 +224,8 @@ class PlattformDouble : public Plattform {
   std::string user_agent_ =
       "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/60.5 Safari/605.1.15";
   Navigationsfilter filter_;
+  std::function<void(Fensteranfrage&)> fensteranfragen_;
+  std::vector<std::string> extern_;
   Befehlshandler befehle_;
   std::function<void(Download)> downloads_;
   std::optional<std::filesystem::path> download_ordner_;

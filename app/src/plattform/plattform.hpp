@@ -15,6 +15,7 @@
 // Threads: everything runs on the main thread unless a call says otherwise. posten(), the
 // posting handle, blockierend() and meldung_zeigen() may be called from any thread.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -150,18 +151,41 @@ struct Titelereignis {
   std::string titel;
 };
 
-enum class Ladeereignisart { gestartet, uebernommen, abgeschlossen, fehlgeschlagen };
+// Events of a webview's main frame. `fehlgeschlagen` ends a navigation that failed (the engine
+// shows no page of its own then; the `abgeschlossen` after it carries erfolg false);
+// `zertifikat` reports a refused server certificate before that failure; `dokument`: the main
+// frame's document is ready (its DOM content loaded).
+enum class Ladeereignisart { gestartet, uebernommen, abgeschlossen, fehlgeschlagen, zertifikat, dokument };
 
 struct Ladeereignis {
   std::string webview;
   Ladeereignisart art;
   std::string adresse;
+  std::uint64_t nummer = 0;    // the webview's navigation number (1, 2, ... per webview)
+  bool erfolg = true;          // abgeschlossen: false after a failure of the same navigation
+  int http_status = 0;         // abgeschlossen: the main resource's HTTP status, 0 when none
+  std::string fehlerbereich;   // fehlgeschlagen: the error domain's name (g_quark_to_string)
+  int fehlercode = 0;          // fehlgeschlagen: the error code in that domain
+  std::uint32_t tls_flaggen = 0;  // zertifikat: the GTlsCertificateFlags of the refusal
 };
 
 // A navigation of a webview's main frame, asked before its document replaces the current one.
 struct Navigation {
   std::string webview;
   std::string adresse;
+  std::uint64_t nummer = 0;  // the navigation number its load events carry
+  bool umleitung = false;    // a server redirect of the navigation
+};
+
+// A page's window.open (or a link with a target window); `geste`: a user action started it.
+struct Fensteranfrage {
+  std::string webview;
+  std::string adresse;
+  bool geste = false;
+  // Builds the new window with its webview as the request's target (the webview related to
+  // the opener, with its own empty content manager and its own settings from the options; it
+  // loads the requested address itself). Only during the handler's call; at most once.
+  std::function<PErgebnis<void>(const Fensteroptionen&, const Webviewoptionen&)> oeffnen;
 };
 
 // Where a download is written: an absolute path; an existing file there is replaced only when
@@ -377,6 +401,12 @@ class Plattform {
   virtual void titelereignisse_setzen(std::function<void(const Titelereignis&)> handler) = 0;
   // Asked for main-frame navigations only; subframes load within the page's rules.
   virtual void navigationsfilter_setzen(Navigationsfilter filter) = 0;
+  // Receives every new-window request of every webview; a request the handler does not open
+  // is refused. Without a handler every request is refused.
+  virtual void neue_fenster_setzen(std::function<void(Fensteranfrage&)> handler) = 0;
+  // Hands the address to the user's default handler for its scheme (g_app_info_launch_default_
+  // for_uri; never a shell command line). The outcome is not reported.
+  virtual void extern_oeffnen(const std::string& adresse) = 0;
   // Receives every download on the main thread. Without a handler the engine picks the target.
   virtual void downloads_setzen(std::function<void(Download)> handler) = 0;
   // The user's download folder; none when it cannot be had.

@@ -110,10 +110,47 @@ void PlattformDouble::titelereignisse_setzen(std::function<void(const Titelereig
 
 void PlattformDouble::navigationsfilter_setzen(Navigationsfilter filter) { filter_ = std::move(filter); }
 
-bool PlattformDouble::navigieren(const std::string& webview_label, const std::string& adresse) {
-  const bool erlaubt = !filter_ || filter_(Navigation{webview_label, adresse});
+bool PlattformDouble::navigieren(const std::string& webview_label, const std::string& adresse, bool umleitung) {
+  const bool erlaubt = !filter_ || filter_(Navigation{webview_label, adresse, 0, umleitung});
   if (erlaubt) webview_laden(webview_label, adresse);
   return erlaubt;
+}
+
+void PlattformDouble::neue_fenster_setzen(std::function<void(Fensteranfrage&)> handler) {
+  fensteranfragen_ = std::move(handler);
+}
+
+bool PlattformDouble::fenster_anfragen(const std::string& webview_label, const std::string& adresse, bool geste) {
+  notieren("fenster_anfragen " + webview_label + " " + adresse);
+  if (!fensteranfragen_) return false;
+  bool geoeffnet = false;
+  Fensteranfrage anfrage{webview_label, adresse, geste, {}};
+  anfrage.oeffnen = [&](const Fensteroptionen& fo, const Webviewoptionen& wo) -> PErgebnis<void> {
+    if (geoeffnet) return fehlschlag(Fehler{"schon geöffnet"});
+    if (auto f = fenster_erstellen(fo); !f) return f;
+    Webviewoptionen o = wo;
+    o.fenster = fo.label;
+    o.adresse = adresse;
+    if (auto w = webview_erstellen(o); !w) {
+      fenster_schliessen(fo.label);
+      return w;
+    }
+    geoeffnet = true;
+    return {};
+  };
+  fensteranfragen_(anfrage);
+  return geoeffnet;
+}
+
+void PlattformDouble::extern_oeffnen(const std::string& adresse) {
+  notieren("extern_oeffnen " + adresse);
+  std::lock_guard lock(sperre_);
+  extern_.push_back(adresse);
+}
+
+std::vector<std::string> PlattformDouble::extern_geoeffnet() const {
+  std::lock_guard lock(sperre_);
+  return extern_;
 }
 
 void PlattformDouble::ladeereignis(const Ladeereignis& e) {

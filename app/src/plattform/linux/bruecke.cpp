@@ -59,6 +59,22 @@ gboolean Rueckrufe::nachricht(WebKitWebView*, WebKitUserMessage* nachricht, gpoi
     }
     return TRUE;
   }
+  if (g_strcmp0(name, NACHRICHT_DOKUMENT) == 0) {
+    // The extension reports that the main frame's document is ready.
+    if (w->tot || !parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE("(s)"))) return TRUE;
+    LinuxPlattform& p = *w->plattform;
+    const char* schluessel = nullptr;
+    g_variant_get(parameter, "(&s)", &schluessel);
+    if (!gleich_in_fester_zeit(schluessel, p.aufrufschluessel_) || !p.ladehandler_) return TRUE;
+    const char* adresse = webkit_web_view_get_uri(w->view);
+    Ladeereignis e;
+    e.webview = w->label;
+    e.art = Ladeereignisart::dokument;
+    e.adresse = adresse ? adresse : "";
+    e.nummer = w->nummer;
+    p.ladehandler_(e);
+    return TRUE;
+  }
   if (g_strcmp0(name, NACHRICHT_AUFRUF) != 0) return FALSE;
 
   if (w->tot || !parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE("(ssss)"))) {

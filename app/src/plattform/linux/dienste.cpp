@@ -158,3 +158,14 @@ std::string LinuxPlattform::standard_user_agent() const {
 }
 
 }  // namespace quorva::plattform
+
+namespace quorva::plattform {
+
+// The user's default handler for the scheme (XDG mimeapps.list: x-scheme-handler/<scheme>),
+// started by GIO from its desktop entry; no shell sees the address.
+void LinuxPlattform::extern_oeffnen(const std::string& adresse) {
+  GError* fehler = nullptr;
+  if (!g_app_info_launch_default_for_uri(adresse.c_str(), nullptr, &fehler) && fehler) g_error_free(fehler);
+}
+
+}  // namespace quorva::plattform

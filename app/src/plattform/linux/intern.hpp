@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@ namespace quorva::plattform {
 inline constexpr const char* NACHRICHT_AUFRUF = "quorva-aufruf";
 inline constexpr const char* NACHRICHT_ZIEHEN = "quorva-ziehen";
 inline constexpr const char* NACHRICHT_ANTWORT = "quorva-antwort";
+inline constexpr const char* NACHRICHT_DOKUMENT = "quorva-dokument";
 
 // The record of a window. Made with the window; out of the label map from the window's destroy
 // on (`tot`), freed when the window is disposed.
@@ -57,6 +59,11 @@ struct LinuxPlattform::Webview {
   bool tot = false;
   WebKitWebView* view = nullptr;
   std::optional<Rechteck> platz;
+  std::uint64_t nummer = 0;   // the main frame's navigations so far
+  bool gescheitert = false;   // the current navigation failed
+  std::string zuletzt;        // the address of the last committed document
+  guint frist = 0;            // the time-out of the current navigation until it commits
+  bool abgelaufen = false;    // that time-out stopped the navigation
 };
 
 // The closures posted to the main loop that have not run yet. Once the loop has ended (or the
@@ -130,6 +137,10 @@ struct Rueckrufe {
   static void laden(WebKitWebView* view, WebKitLoadEvent ereignis, gpointer daten);
   static gboolean laden_fehlgeschlagen(WebKitWebView*, WebKitLoadEvent, gchar* adresse, GError*, gpointer daten);
   static void titel(GObject* view, GParamSpec*, gpointer daten);
+  static gboolean tls_fehler(WebKitWebView*, gchar* adresse, GTlsCertificate*, GTlsCertificateFlags flaggen,
+                             gpointer daten);
+  static GtkWidget* erstellen(WebKitWebView* view, WebKitNavigationAction* aktion, gpointer daten);
+  static void zeigen_bereit(WebKitWebView*, gpointer daten);
   // bruecke.cpp
   static gboolean nachricht(WebKitWebView*, WebKitUserMessage* nachricht, gpointer daten);
 };

@@ -25,6 +25,7 @@
 typedef struct _GMainLoop GMainLoop;
 typedef struct _GtkWindow GtkWindow;
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 
 namespace quorva::plattform {
@@ -115,6 +116,8 @@ class LinuxPlattform : public Plattform {
   void ladeereignisse_setzen(std::function<void(const Ladeereignis&)> handler) override;
   void titelereignisse_setzen(std::function<void(const Titelereignis&)> handler) override;
   void navigationsfilter_setzen(Navigationsfilter filter) override;
+  void neue_fenster_setzen(std::function<void(Fensteranfrage&)> handler) override;
+  void extern_oeffnen(const std::string& adresse) override;
   void downloads_setzen(std::function<void(Download)> handler) override;
   std::optional<std::filesystem::path> download_ordner() const override;
 
@@ -155,6 +158,8 @@ class LinuxPlattform : public Plattform {
   // The window is being destroyed: its record and those of its webviews leave the maps.
   void fenster_entfernen(Fenster* f);
   void webview_entfernen(Webview* w);
+  // Makes the view of the options (related to `verwandt` when set) and takes it into the window.
+  PErgebnis<WebKitWebView*> view_bauen(const Webviewoptionen& o, WebKitWebView* verwandt);
   void fensterereignis_melden(const std::string& label, Fensterereignisart art);
 
   friend struct Rueckrufe;
@@ -173,6 +178,7 @@ class LinuxPlattform : public Plattform {
   std::function<void(const Ladeereignis&)> ladehandler_;
   std::function<void(const Titelereignis&)> titelhandler_;
   Navigationsfilter filter_;
+  std::function<void(Fensteranfrage&)> fensteranfragen_;
   Befehlshandler befehle_;
   std::shared_ptr<Downloadweiche> downloads_;
   std::shared_ptr<Sitzungsende> sitzungsende_;

@@ -32,6 +32,9 @@ LinuxPlattform::LinuxPlattform(Linuxoptionen optionen, std::string aufrufschlues
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(daten),
                                                (webdaten / "cookies.sqlite").c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  // A refused server certificate fails the load and is reported (load-failed-with-tls-errors);
+  // the user is never asked.
+  webkit_website_data_manager_set_tls_errors_policy(daten, WEBKIT_TLS_ERRORS_POLICY_FAIL);
   g_object_unref(daten);
   webkit_web_context_set_web_extensions_directory(kontext_, optionen_.erweiterungsordner.c_str());
   webkit_web_context_set_web_extensions_initialization_user_data(kontext_,

@@ -23,6 +23,36 @@ void schalter_anwenden(WebKitSettings* einstellungen, const std::vector<std::pai
   webkit_feature_list_unref(liste);
 }
 
+// The schemes whose main-frame documents reach the response stage or the commit (about:); the
+// javascript: scheme runs in the page and asks nothing.
+bool selbst_geladen(std::string_view adresse) {
+  for (std::string_view schema : {"http:", "https:", "blob:", "data:", "about:", "quorva:", "javascript:"})
+    if (adresse.size() >= schema.size() && g_ascii_strncasecmp(adresse.data(), schema.data(), schema.size()) == 0)
+      return true;
+  return false;
+}
+
+// A main-frame navigation that has not committed after this long is stopped and reported as
+// timed out. Measured on WebKitGTK 2.50.6: against a server that accepts the connection and
+// never answers, the engine itself gives up on nothing (still loading after 200 s).
+constexpr guint LADEFRIST_MS = 20000;
+
+void frist_beenden(LinuxPlattform::Webview* w) {
+  if (w->frist) g_source_remove(w->frist);
+  w->frist = 0;
+}
+
+gboolean frist_abgelaufen(gpointer daten) {
+  auto* w = static_cast<LinuxPlattform::Webview*>(daten);
+  w->frist = 0;
+  if (!w->tot) {
+    // Stopping it fails the load as cancelled; that failure is reported as the time-out.
+    w->abgelaufen = true;
+    webkit_web_view_stop_loading(w->view);
+  }
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 std::string webview_label_von(WebKitWebView* view) {
@@ -38,14 +68,47 @@ void webview_label_setzen(WebKitWebView* view, const std::string& label) {
 
 void Rueckrufe::webview_zerstoert(GtkWidget*, gpointer daten) {
   auto* w = static_cast<LinuxPlattform::Webview*>(daten);
+  frist_beenden(w);
   if (!w->tot) w->plattform->webview_entfernen(w);
 }
 
 void Rueckrufe::webview_freigeben(gpointer daten, GObject*) { delete static_cast<LinuxPlattform::Webview*>(daten); }
 
-gboolean Rueckrufe::entscheiden(WebKitWebView*, WebKitPolicyDecision* entscheidung, WebKitPolicyDecisionType art,
+// The stages at which a main-frame navigation can be judged, as measured on WebKitGTK 2.50.6
+// (GUI test of the backend):
+//  - The response of a main frame's main resource is the one stage that tells the main frame
+//    apart; http(s), blob: and quorva: documents reach it. about:blank, about:blank?x and other
+//    about: addresses get an action-stage decision only (the main frame's and an iframe's alike,
+//    the srcdoc document's too), javascript: gets no decision at all (it runs in the page), and
+//    WebKit does not load a top-level data: document itself.
+//  - A server redirect gets an action-stage decision of its own, marked as a redirect, and no
+//    response stage when its target is not http(s) (a redirect to quorva://lokal/ then fails in
+//    WebKit with an empty error domain): redirects are judged at the action stage.
+//  - So an about: document is judged when the main frame commits it (load-changed reports the
+//    main frame only); a refused one is left at once for the document before it.
+//  - A form POST to another origin has sent its body when the response stage comes.
+gboolean Rueckrufe::entscheiden(WebKitWebView* view, WebKitPolicyDecision* entscheidung, WebKitPolicyDecisionType art,
                                 gpointer daten) {
   auto* w = static_cast<LinuxPlattform::Webview*>(daten);
+  const auto& filter = w->plattform->filter_;
+  if (art == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* aktion =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(entscheidung));
+    const char* roh = webkit_uri_request_get_uri(webkit_navigation_action_get_request(aktion));
+    const std::string ziel = roh ? roh : "";
+    const bool umleitung = webkit_navigation_action_is_redirect(aktion);
+    // Addresses the engine cannot load itself (mailto:, tel:, file: from a page, the frame
+    // script's action scheme, any unknown scheme) reach no later stage: judged now.
+    if ((!umleitung && selbst_geladen(ziel)) || !filter) return FALSE;
+    if (w->tot) {
+      webkit_policy_decision_ignore(entscheidung);
+      return TRUE;
+    }
+    if (filter(Navigation{w->label, ziel, umleitung ? w->nummer : w->nummer + 1, umleitung})) return FALSE;
+    webkit_policy_decision_ignore(entscheidung);
+    return TRUE;
+  }
+  (void)view;
   // Only the response of a main frame's main resource tells the frame apart; subframes load
   // within the page's own rules and never reach the filter. A local page is never framed:
   // WebKit does not apply frame-ancestors to custom-scheme responses, so it is stopped here.
@@ -61,32 +124,105 @@ gboolean Rueckrufe::entscheiden(WebKitWebView*, WebKitPolicyDecision* entscheidu
     webkit_policy_decision_ignore(entscheidung);
     return TRUE;
   }
-  const auto& filter = w->plattform->filter_;
   if (!filter) return FALSE;
   const char* adresse = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(antwort));
-  if (filter(Navigation{w->label, adresse ? adresse : ""})) return FALSE;
+  if (filter(Navigation{w->label, adresse ? adresse : "", w->nummer, false})) return FALSE;
   webkit_policy_decision_ignore(entscheidung);
   return TRUE;
 }
 
 void Rueckrufe::laden(WebKitWebView* view, WebKitLoadEvent ereignis, gpointer daten) {
   auto* w = static_cast<LinuxPlattform::Webview*>(daten);
-  if (w->tot || !w->plattform->ladehandler_) return;
-  Ladeereignisart art;
+  if (w->tot) return;
+  auto& p = *w->plattform;
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string adresse = uri ? uri : "";
+  Ladeereignis e;
+    e.webview = w->label;
+    e.art = Ladeereignisart::gestartet;
+    e.adresse = adresse;
   switch (ereignis) {
-    case WEBKIT_LOAD_STARTED: art = Ladeereignisart::gestartet; break;
-    case WEBKIT_LOAD_COMMITTED: art = Ladeereignisart::uebernommen; break;
-    case WEBKIT_LOAD_FINISHED: art = Ladeereignisart::abgeschlossen; break;
+    case WEBKIT_LOAD_STARTED:
+      ++w->nummer;
+      w->gescheitert = false;
+      w->abgelaufen = false;
+      frist_beenden(w);
+      w->frist = g_timeout_add(LADEFRIST_MS, frist_abgelaufen, w);
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      frist_beenden(w);
+      e.art = Ladeereignisart::uebernommen;
+      // An about: document reaches no response stage: it is judged now, and a refused one is
+      // left for the document before it.
+      if (adresse.starts_with("about:") && p.filter_ &&
+          !p.filter_(Navigation{w->label, adresse, w->nummer, false})) {
+        if (webkit_web_view_can_go_back(view)) {
+          webkit_web_view_go_back(view);
+        } else if (!w->zuletzt.empty()) {
+          webkit_web_view_load_uri(view, w->zuletzt.c_str());
+        }
+        return;
+      }
+      w->zuletzt = adresse;
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      frist_beenden(w);
+      e.art = Ladeereignisart::abgeschlossen;
+      e.erfolg = !w->gescheitert;
+      if (WebKitWebResource* haupt = webkit_web_view_get_main_resource(view))
+        if (WebKitURIResponse* r = webkit_web_resource_get_response(haupt))
+          e.http_status = static_cast<int>(webkit_uri_response_get_status_code(r));
+      break;
     default: return;
   }
-  const char* adresse = webkit_web_view_get_uri(view);
-  w->plattform->ladehandler_({w->label, art, adresse ? adresse : ""});
+  e.nummer = w->nummer;
+  if (p.ladehandler_) p.ladehandler_(e);
 }
 
-gboolean Rueckrufe::laden_fehlgeschlagen(WebKitWebView*, WebKitLoadEvent, gchar* adresse, GError*, gpointer daten) {
+// Measured on WebKitGTK 2.50.6: a load started from here while WebKit goes on to show its own
+// error page (the handler answering FALSE) is lost, the view then shows WebKit's page; with
+// TRUE WebKit shows nothing of its own and a load started now or later proceeds. So the
+// engine's error page is never shown: the shell shows its own.
+gboolean Rueckrufe::laden_fehlgeschlagen(WebKitWebView*, WebKitLoadEvent, gchar* adresse, GError* fehler,
+                                         gpointer daten) {
   auto* w = static_cast<LinuxPlattform::Webview*>(daten);
-  if (!w->tot && w->plattform->ladehandler_)
-    w->plattform->ladehandler_({w->label, Ladeereignisart::fehlgeschlagen, adresse ? adresse : ""});
+  if (w->tot) return TRUE;
+  w->gescheitert = true;
+  frist_beenden(w);
+  const bool abgelaufen = std::exchange(w->abgelaufen, false);
+  if (!w->plattform->ladehandler_) return TRUE;
+  Ladeereignis e;
+    e.webview = w->label;
+    e.art = Ladeereignisart::fehlgeschlagen;
+    e.adresse = adresse ? adresse : "";
+  e.nummer = w->nummer;
+  e.erfolg = false;
+  if (abgelaufen) {
+    e.fehlerbereich = g_quark_to_string(G_IO_ERROR);
+    e.fehlercode = G_IO_ERROR_TIMED_OUT;
+  } else if (fehler) {
+    const char* bereich = g_quark_to_string(fehler->domain);
+    e.fehlerbereich = bereich ? bereich : "";
+    e.fehlercode = fehler->code;
+  }
+  w->plattform->ladehandler_(e);
+  return TRUE;
+}
+
+// Reported once the data manager's TLS policy is "fail" (set for the context); the failure of
+// the load itself follows with the TLS error domain.
+gboolean Rueckrufe::tls_fehler(WebKitWebView*, gchar* adresse, GTlsCertificate*, GTlsCertificateFlags flaggen,
+                               gpointer daten) {
+  auto* w = static_cast<LinuxPlattform::Webview*>(daten);
+  if (w->tot || !w->plattform->ladehandler_) return FALSE;
+  Ladeereignis e;
+    e.webview = w->label;
+    e.art = Ladeereignisart::zertifikat;
+    e.adresse = adresse ? adresse : "";
+  e.nummer = w->nummer;
+  e.erfolg = false;
+  e.tls_flaggen = static_cast<std::uint32_t>(flaggen);
+  w->plattform->ladehandler_(e);
   return FALSE;
 }
 
@@ -95,6 +231,43 @@ void Rueckrufe::titel(GObject* view, GParamSpec*, gpointer daten) {
   if (w->tot || !w->plattform->titelhandler_) return;
   const char* titel = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
   w->plattform->titelhandler_({w->label, titel ? titel : ""});
+}
+
+// Measured on WebKitGTK 2.50.6: window.open of any address, also of a scheme nobody registered,
+// reaches `create`; webkit_navigation_action_is_user_gesture is true for a trusted click, a key
+// press and a submit handler they start, false for a timer.
+GtkWidget* Rueckrufe::erstellen(WebKitWebView* view, WebKitNavigationAction* aktion, gpointer daten) {
+  auto* w = static_cast<LinuxPlattform::Webview*>(daten);
+  if (w->tot || !w->plattform->fensteranfragen_) return nullptr;
+  auto& p = *w->plattform;
+  const char* ziel = webkit_uri_request_get_uri(webkit_navigation_action_get_request(aktion));
+  WebKitWebView* neu = nullptr;
+  std::string neues_fenster;
+  Fensteranfrage anfrage{w->label, ziel ? ziel : "", webkit_navigation_action_is_user_gesture(aktion) != FALSE, {}};
+  anfrage.oeffnen = [&](const Fensteroptionen& fo, const Webviewoptionen& wo) -> PErgebnis<void> {
+    if (neu) return fehlschlag(Fehler{"webkit_web_view_new: schon geöffnet"});
+    if (auto f = p.fenster_erstellen(fo); !f) return f;
+    Webviewoptionen o = wo;
+    o.fenster = fo.label;
+    auto gebaut = p.view_bauen(o, view);
+    if (!gebaut) {
+      p.fenster_schliessen(fo.label);
+      return fehlschlag(gebaut.fehler());
+    }
+    neu = gebaut.wert();
+    neues_fenster = fo.label;
+    return {};
+  };
+  p.fensteranfragen_(anfrage);
+  if (!neu) return nullptr;
+  g_signal_connect(neu, "ready-to-show", G_CALLBACK(Rueckrufe::zeigen_bereit), nullptr);
+  return GTK_WIDGET(neu);
+}
+
+// The new window is shown once its first page is ready.
+void Rueckrufe::zeigen_bereit(WebKitWebView* view, gpointer) {
+  if (GtkWidget* fenster = gtk_widget_get_toplevel(GTK_WIDGET(view)); GTK_IS_WINDOW(fenster))
+    gtk_widget_show(fenster);
 }
 
 // --- Records ------------------------------------------------------------------------------
@@ -111,7 +284,7 @@ void LinuxPlattform::webview_entfernen(Webview* w) {
 
 // --- Webviews -----------------------------------------------------------------------------
 
-PErgebnis<void> LinuxPlattform::webview_erstellen(const Webviewoptionen& o) {
+PErgebnis<WebKitWebView*> LinuxPlattform::view_bauen(const Webviewoptionen& o, WebKitWebView* verwandt) {
   auto* f = fenster_suchen(o.fenster);
   if (!f) return fehlschlag(Fehler{"webkit_web_view_new: kein Fenster " + o.fenster});
   if (webviews_.contains(o.label)) return fehlschlag(Fehler{"webkit_web_view_new: Webview " + o.label + " existiert"});
@@ -127,8 +300,14 @@ PErgebnis<void> LinuxPlattform::webview_erstellen(const Webviewoptionen& o) {
   webkit_settings_set_javascript_can_open_windows_automatically(einstellungen, o.fenster_oeffnen);
   if (o.user_agent) webkit_settings_set_user_agent(einstellungen, o.user_agent->c_str());
   schalter_anwenden(einstellungen, o.schalter);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", kontext_, "user-content-manager",
-                                            inhalte, "settings", einstellungen, nullptr));
+  // A view related to another one shares its web process and context; it gets a content manager
+  // and settings of its own here, or it would copy the opener's (its injected scripts too).
+  auto* view = WEBKIT_WEB_VIEW(verwandt ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", verwandt,
+                                                       "user-content-manager", inhalte, "settings", einstellungen,
+                                                       nullptr)
+                                        : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", kontext_,
+                                                       "user-content-manager", inhalte, "settings", einstellungen,
+                                                       nullptr));
   g_object_unref(inhalte);
   g_object_unref(einstellungen);
   if (!view) return fehlschlag(Fehler{"webkit_web_view_new fehlgeschlagen"});
@@ -151,6 +330,8 @@ PErgebnis<void> LinuxPlattform::webview_erstellen(const Webviewoptionen& o) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(Rueckrufe::entscheiden), w);
   g_signal_connect(view, "load-changed", G_CALLBACK(Rueckrufe::laden), w);
   g_signal_connect(view, "load-failed", G_CALLBACK(Rueckrufe::laden_fehlgeschlagen), w);
+  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(Rueckrufe::tls_fehler), w);
+  g_signal_connect(view, "create", G_CALLBACK(Rueckrufe::erstellen), w);
   g_signal_connect(view, "notify::title", G_CALLBACK(Rueckrufe::titel), w);
   g_signal_connect(view, "user-message-received", G_CALLBACK(Rueckrufe::nachricht), w);
   g_signal_connect(view, "destroy", G_CALLBACK(Rueckrufe::webview_zerstoert), w);
@@ -159,7 +340,13 @@ PErgebnis<void> LinuxPlattform::webview_erstellen(const Webviewoptionen& o) {
   gtk_widget_show(widget);
   webviews_[o.label] = w;
   if (o.fokussiert) gtk_widget_grab_focus(widget);
-  webkit_web_view_load_uri(view, o.adresse.empty() ? "about:blank" : o.adresse.c_str());
+  return view;
+}
+
+PErgebnis<void> LinuxPlattform::webview_erstellen(const Webviewoptionen& o) {
+  auto view = view_bauen(o, nullptr);
+  if (!view) return fehlschlag(view.fehler());
+  webkit_web_view_load_uri(view.wert(), o.adresse.empty() ? "about:blank" : o.adresse.c_str());
   return {};
 }
 
@@ -293,5 +480,9 @@ void LinuxPlattform::titelereignisse_setzen(std::function<void(const Titelereign
 }
 
 void LinuxPlattform::navigationsfilter_setzen(Navigationsfilter filter) { filter_ = std::move(filter); }
+
+void LinuxPlattform::neue_fenster_setzen(std::function<void(Fensteranfrage&)> handler) {
+  fensteranfragen_ = std::move(handler);
+}
 
 }  // namespace quorva::plattform
