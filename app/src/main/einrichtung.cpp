@@ -24,6 +24,9 @@
 #include "regeln/regeln.hpp"
 #include "sprache/sprachwahl.hpp"
 #include "update/dienst.hpp"
+#include "kontextmenue/kontextmenue.hpp"
+#include "tasten/tasten.hpp"
+#include "tray/tray.hpp"
 
 namespace quorva::main {
 
@@ -156,6 +159,9 @@ Ergebnis<fenster::Anwendung, std::string> einrichten(plattform::Plattform& platt
   app.schritte = schritte;
   schritte_setzen(*schritte, app);
   verbinden(app);
+  // Accelerator keys and context menus of the webviews that the set-up step hands them.
+  tasten::tasten_setzen(app);
+  kontextmenue::kontextmenue_setzen(app);
 
   auto& h = *app.huelle;
   const auto [server, testserver, anbieten] = huelle::server_paar(h);
@@ -194,6 +200,9 @@ Ergebnis<fenster::Anwendung, std::string> einrichten(plattform::Plattform& platt
     ziel.post.posten([ziel, fenster] { fenster::leiste_aktualisieren(ziel, fenster); });
   };
   app.update = update::update_einrichten(app.huelle, angaben.programmordner, std::move(wege));
+
+  // The notification item; without one the shell runs on.
+  if (auto tray = tray::tray_einrichten(app); !tray) huelle::protokoll(*app.huelle, "fehler", "tray " + tray.fehler());
 
   // The start record is written at the latest after its deadline; the thread keeps the shell
   // state alive for as long as it sleeps.

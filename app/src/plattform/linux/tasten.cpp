@@ -48,7 +48,9 @@ Tastendruck druck_lesen(WebKitWebView* view, const GdkEventKey* e, bool wiederho
 // Checked in a GUI test: a handler connected to the view's key-press-event runs before the
 // view's own handler hands the key to the web process, so TRUE keeps the key from the page
 // (no keydown there) and from the engine's own shortcuts. GDK asks the X server for detectable
-// auto-repeat, so a held key arrives as further presses without releases.
+// auto-repeat, so a held key arrives as further presses without releases. Also checked: a key
+// that is passed on and that the page does not take comes back through this handler once more
+// (WebKit hands unused keys on to the window); with no release between, it counts as a repeat.
 gboolean taste_gedrueckt(GtkWidget* widget, GdkEventKey* e, gpointer daten) {
   const auto b = static_cast<Schwach*>(daten)->lock();
   if (!b) return FALSE;

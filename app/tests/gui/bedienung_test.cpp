@@ -1,0 +1,230 @@
+// Keys, context menus, the information box and the notification item of the GTK backend, with
+// real input through xdotool and a StatusNotifierWatcher of the test's own on the session bus.
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include "hilfen.hpp"
+#include "sni_waechter.hpp"
+#include "tasten/tasten.hpp"
+
+namespace {
+
+using namespace quorva;
+using plattform::Schemaantwort;
+
+// Counts the keydown events of the page, modifiers apart.
+constexpr std::string_view SEITE = R"(<!doctype html><html><body style="margin:0">
+<a id="link" href="quorvatest://a/ziel.html" style="display:block;font:40px sans-serif;padding:20px">Ziel</a>
+<p style="font:30px sans-serif;padding:20px">Text</p>
+<script>
+window.tasten = [];
+addEventListener('keydown', e => { if (!['Control', 'Shift', 'Alt', 'AltGraph', 'Meta'].includes(e.key)) tasten.push(e.key); });
+</script></body></html>)";
+
+class BedienungTest : public probe::Plattformtest {
+ protected:
+  void SetUp() override {
+    Plattformtest::SetUp();
+    p->schema_registrieren("quorvatest", [](const std::string&, auto antworten) {
+      antworten(Schemaantwort{std::string(SEITE), "text/html", {}});
+    });
+  }
+  std::string tasten() { return skript("tab-1", "window.tasten.join(' ')"); }
+};
+
+// A picture of the whole screen, kept with the test's artefacts.
+void bildschirm(const std::string& name) {
+  GdkWindow* wurzel = gdk_get_default_root_window();
+  GdkPixbuf* bild = gdk_pixbuf_get_from_window(wurzel, 0, 0, gdk_window_get_width(wurzel), gdk_window_get_height(wurzel));
+  if (!bild) return;
+  std::filesystem::create_directories(ARTEFAKTE);
+  gdk_pixbuf_save(bild, (std::filesystem::path(ARTEFAKTE) / name).c_str(), "png", nullptr, nullptr);
+  g_object_unref(bild);
+}
+
+std::vector<GtkWidget*> menues_offen() {
+  std::vector<GtkWidget*> menues;
+  GList* alle = gtk_window_list_toplevels();
+  for (GList* e = alle; e; e = e->next) {
+    GtkWidget* w = GTK_WIDGET(e->data);
+    if (!gtk_widget_get_visible(w) || gtk_window_get_window_type(GTK_WINDOW(w)) != GTK_WINDOW_POPUP) continue;
+    if (GtkWidget* kind = gtk_bin_get_child(GTK_BIN(w)); kind && GTK_IS_MENU(kind)) menues.push_back(kind);
+  }
+  g_list_free(alle);
+  return menues;
+}
+
+std::vector<std::string> beschriftungen(GtkWidget* menue) {
+  std::vector<std::string> aus;
+  GList* kinder = gtk_container_get_children(GTK_CONTAINER(menue));
+  for (GList* e = kinder; e; e = e->next) {
+    if (GTK_IS_SEPARATOR_MENU_ITEM(e->data)) {
+      aus.emplace_back("-");
+    } else if (GTK_IS_MENU_ITEM(e->data)) {
+      const char* l = gtk_menu_item_get_label(GTK_MENU_ITEM(e->data));
+      aus.emplace_back(l ? l : "?");
+    }
+  }
+  g_list_free(kinder);
+  return aus;
+}
+
+// Proved here: a handler on the view's key-press-event runs before WebKit hands the key to the
+// page, so a handled key never reaches it; the digit row is found by its place also under a
+// layout that puts other characters there, AltGr comes as the third-level shift (Mod5), and a
+// held key arrives as further presses without releases.
+TEST_F(BedienungTest, TastenVorDerSeiteNachPlatzMitWiederholung) {
+  std::vector<plattform::Tastendruck> drucke;
+  p->tastenhandler_setzen([&](const plattform::Tastendruck& d) {
+    drucke.push_back(d);
+    return tasten::taste_erkennen(d).has_value();
+  });
+  fenster_mit_seite("main", "tab-1", "quorvatest://a/seite.html", {0, 0, 640, 480});
+  p->tasten_abfangen("tab-1");
+  probe::xdotool({{"mousemove", "300", "400"}, {"click", "1"}});
+  const auto zaehlen = [&](char32_t zeichen, bool wiederholt) {
+    return std::count_if(drucke.begin(), drucke.end(),
+                         [&](const auto& d) { return d.zeichen == zeichen && d.wiederholt == wiederholt; });
+  };
+  probe::xdotool({{"key", "ctrl+1"}, {"key", "ctrl+9"}, {"key", "ctrl+Tab"}, {"key", "ctrl+shift+Tab"},
+                  {"key", "ctrl+t"}, {"key", "ctrl+n"}, {"key", "ctrl+shift+1"}, {"key", "ctrl+alt+2"}, {"key", "x"}});
+  ASSERT_TRUE(probe::warte_bis([&] { return tasten().find("x") != std::string::npos; })) << tasten();
+  // Only the keys left to the page reach it.
+  EXPECT_EQ(tasten(), R"("! 2 x")");
+  const auto erster = std::find_if(drucke.begin(), drucke.end(), [](const auto& d) { return d.zeichen == U'1'; });
+  ASSERT_NE(erster, drucke.end());
+  EXPECT_EQ(erster->ziffer, 1);
+  EXPECT_TRUE(erster->strg);
+  EXPECT_EQ(erster->webview, "tab-1");
+  const auto umschalt_tab = std::find_if(drucke.begin(), drucke.end(),
+                                         [](const auto& d) { return d.zeichen == U'\t' && d.umschalt; });
+  EXPECT_NE(umschalt_tab, drucke.end());
+
+  // Held Ctrl+W: one press, then only repeats; a fresh press counts again.
+  drucke.clear();
+  probe::xdotool({{"keydown", "ctrl"}, {"keydown", "w"}, {"keydown", "w"}, {"keydown", "w"}, {"sleep", "1"},
+                  {"keyup", "w"}, {"key", "w"}, {"keyup", "ctrl"}});
+  EXPECT_EQ(zaehlen(U'w', false), 2) << drucke.size();
+  EXPECT_GE(zaehlen(U'w', true), 2);
+
+  // The Czech layout puts "+" on the place of 1 and AltGr on the right Alt key.
+  ASSERT_EQ(std::system("setxkbmap cz"), 0);
+  drucke.clear();
+  probe::xdotool({{"key", "ctrl+plus"}, {"keydown", "ctrl"}, {"keydown", "ISO_Level3_Shift"}, {"key", "plus"},
+                  {"keyup", "ISO_Level3_Shift"}, {"keyup", "ctrl"}});
+  EXPECT_EQ(std::system("setxkbmap us"), 0);
+  // AltGr with Ctrl is no Ctrl+Alt: that key reaches the page.
+  EXPECT_TRUE(probe::warte_bis([&] { return tasten() != R"("! 2 x")"; })) << tasten();
+  std::vector<std::pair<int, bool>> gesehen;
+  // A key that the page leaves alone comes back once more (WebKit hands it on for the window's
+  // shortcuts); it is then a repeat, and nothing else.
+  for (const auto& d : drucke)
+    if (d.ziffer && !d.wiederholt) gesehen.emplace_back(d.ziffer, d.altgr);
+  EXPECT_EQ(gesehen, (std::vector<std::pair<int, bool>>{{1, false}, {1, true}}));
+}
+
+// Proved here: WebKit's context-menu signal gives the menu before it is shown, with the hit
+// test's link; entries removed and own GAction entries inserted there are what the user sees,
+// and choosing an own entry activates its action.
+TEST_F(BedienungTest, KontextmenueEigeneEintraegeZuerst) {
+  std::vector<plattform::Kontextmenue> gefragt;
+  int gewaehlt = 0;
+  p->kontextmenue_setzen([&](const plattform::Kontextmenue& m) {
+    gefragt.push_back(m);
+    plattform::Menueaenderung a;
+    if (!m.link) return a;
+    a.entfernen = {"openLinkInNewWindow"};
+    a.vorne = {{"Eigen A", [&] { ++gewaehlt; }}, {"Eigen B", {}}, {}};
+    return a;
+  });
+  fenster_mit_seite("main", "tab-1", "quorvatest://a/seite.html", {0, 0, 640, 480});
+  p->kontextmenue_abfangen("tab-1");
+  probe::xdotool({{"mousemove", "60", "45"}, {"click", "3"}});
+  ASSERT_TRUE(probe::warte_bis([&] { return !menues_offen().empty(); }));
+  ASSERT_EQ(gefragt.size(), 1u);
+  EXPECT_EQ(gefragt[0].link, "quorvatest://a/ziel.html");
+  EXPECT_EQ(gefragt[0].webview, "tab-1");
+  const auto& vorher = gefragt[0].eintraege;
+  EXPECT_NE(std::find(vorher.begin(), vorher.end(), "openLinkInNewWindow"), vorher.end());
+  EXPECT_NE(std::find(vorher.begin(), vorher.end(), "copyLinkLocation"), vorher.end());
+  GtkWidget* menue = menues_offen().front();
+  const auto texte = beschriftungen(menue);
+  ASSERT_EQ(texte.size(), vorher.size() + 2) << texte.size();
+  EXPECT_EQ(std::vector<std::string>(texte.begin(), texte.begin() + 3), (std::vector<std::string>{"Eigen A", "Eigen B", "-"}));
+  bildschirm("kontextmenue.png");
+  GList* kinder = gtk_container_get_children(GTK_CONTAINER(menue));
+  gtk_menu_shell_activate_item(GTK_MENU_SHELL(menue), GTK_WIDGET(kinder->data), TRUE);
+  g_list_free(kinder);
+  EXPECT_TRUE(probe::warte_bis([&] { return gewaehlt == 1; }));
+  // Plain text: no link.
+  probe::xdotool({{"mousemove", "300", "130"}, {"click", "3"}});
+  ASSERT_TRUE(probe::warte_bis([&] { return gefragt.size() == 2; }));
+  EXPECT_FALSE(gefragt[1].link);
+  probe::xdotool({{"key", "Escape"}});
+}
+
+// The box is not modal and runs no loop of its own: posted work goes on while it is open, and
+// its callback comes once it is closed.
+TEST_F(BedienungTest, HinweisOhneEigeneSchleife) {
+  fenster_mit_seite("main", "tab-1", "about:blank");
+  bool geschlossen = false;
+  p->hinweis_zeigen(std::string("main"), "Probe Hinweis", "Zeile 1\nZeile 2", [&] { geschlossen = true; });
+  GtkWindow* box = nullptr;
+  ASSERT_TRUE(probe::warte_bis([&] {
+    GList* alle = gtk_window_list_toplevels();
+    for (GList* e = alle; e; e = e->next)
+      if (const char* t = gtk_window_get_title(GTK_WINDOW(e->data)); t && std::string(t) == "Probe Hinweis")
+        box = GTK_WINDOW(e->data);
+    g_list_free(alle);
+    return box && gtk_widget_get_mapped(GTK_WIDGET(box));
+  }));
+  EXPECT_FALSE(gtk_window_get_modal(box));
+  EXPECT_EQ(gtk_window_get_transient_for(box), p->gtk_fenster("main"));
+  bool gelaufen = false;
+  p->posten([&] { gelaufen = true; });
+  EXPECT_TRUE(probe::warte_bis([&] { return gelaufen; }));
+  EXPECT_FALSE(geschlossen);
+  gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+  EXPECT_TRUE(probe::warte_bis([&] { return geschlossen; }));
+}
+
+// libayatana-appindicator registers with the watcher; its title, picture folder and menu are read
+// over D-Bus as a panel reads them, and a clicked entry and the middle click reach the shell.
+TEST_F(BedienungTest, TraysymbolUeberDenWaechter) {
+  plattform::Trayoptionen o;
+  o.id = "quorva-probe";
+  o.titel = "Quorva Probe";
+  o.bild = "\x89PNG\r\n\x1a\n-nur-zum-ablegen";
+  o.menue = {{"a", "Erster"}, {"b", "Zweiter"}, {}, {"c", "Letzter"}};
+  o.mittelklick = "a";
+  // No watcher on the bus: refused, nothing shown.
+  std::vector<std::string> gewaehlt;
+  auto ohne = p->tray_erstellen(o, [&](const std::string& id) { gewaehlt.push_back(id); });
+  ASSERT_FALSE(ohne);
+  EXPECT_NE(ohne.fehler().text.find("StatusNotifierWatcher"), std::string::npos);
+
+  probe::SniWaechter waechter;
+  ASSERT_TRUE(waechter.bereit());
+  ASSERT_TRUE(p->tray_erstellen(o, [&](const std::string& id) { gewaehlt.push_back(id); }));
+  ASSERT_TRUE(probe::warte_bis([&] { return !waechter.eintraege().empty(); }));
+  EXPECT_EQ(waechter.eigenschaft("Title"), "Quorva Probe");
+  EXPECT_EQ(waechter.eigenschaft("Status"), "Active");
+  const auto ordner = waechter.eigenschaft("IconThemePath");
+  ASSERT_TRUE(ordner);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(*ordner) / (waechter.eigenschaft("IconName").value_or("") + ".png")));
+  EXPECT_EQ(std::filesystem::status(*ordner).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+  const auto menue = waechter.menue();
+  std::vector<std::string> texte;
+  for (const auto& [id, text] : menue) texte.push_back(text);
+  EXPECT_EQ(texte, (std::vector<std::string>{"Erster", "Zweiter", "", "Letzter"}));
+  ASSERT_TRUE(waechter.klicken("Letzter"));
+  ASSERT_TRUE(probe::warte_bis([&] { return gewaehlt.size() == 1; }));
+  ASSERT_TRUE(waechter.mittelklick());
+  ASSERT_TRUE(probe::warte_bis([&] { return gewaehlt.size() == 2; }));
+  EXPECT_EQ(gewaehlt, (std::vector<std::string>{"c", "a"}));
+  // The picture's folder goes with the platform.
+  p.reset();
+  EXPECT_FALSE(std::filesystem::exists(*ordner));
+}
+
+}  // namespace
