@@ -3,9 +3,10 @@
 
 Serves the files of a folder (the login page at "/", scripts, styles and pictures under
 /assets/) and a set of test routes: redirects, statuses, bodies of a given size with or without
-Content-Length, slow, stalled and endless bodies, and an echo of the request. Listens on
-127.0.0.1 only, over HTTP and HTTPS; the HTTPS certificate is made with openssl at start and
-is trusted by nobody but the tests that read its path.
+Content-Length, slow, stalled and endless bodies, an echo of the request, and the ERP's logout
+(POST /api/auth/logout, which can be made to hang). Listens on 127.0.0.1 only, over HTTP and
+HTTPS; the HTTPS certificate is made with openssl at start and is trusted by nobody but the
+tests that read its path.
 
 Start: erp_server.py --ordner DIR
 It prints, one line each, "http <port>", "https <port> <certificate file>",
@@ -184,6 +185,15 @@ class Bearbeiter(BaseHTTPRequestHandler):
         while True:
             self.wfile.write(block)
 
+    def abmelden(self, werte, koerper):
+        # The ERP's logout: 204, or no answer for 30 s while the folder holds a file
+        # "abmelden-haengt". The request itself is logged like every other.
+        if os.path.exists(os.path.join(self.server.ordner, "abmelden-haengt")):
+            time.sleep(30)
+            self.close_connection = True
+            return
+        self.antworten(204, b"", "text/plain")
+
     def datei(self, pfad):
         if pfad == "/":
             pfad = "/index.html"
@@ -227,6 +237,7 @@ ROUTEN = {
     "/stockend": Bearbeiter.stockend,
     "/kopflos": Bearbeiter.kopflos,
     "/endlos": Bearbeiter.endlos,
+    "/api/auth/logout": Bearbeiter.abmelden,
 }
 
 

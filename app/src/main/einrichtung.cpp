@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "anmeldung/anmeldung.hpp"
+#include "beenden/beenden.hpp"
 #include "dateien/dateien.hpp"
 #include "einstellungen/einstellungen.hpp"
 #include "fenster/fenster.hpp"
@@ -65,14 +66,8 @@ void verbinden(const fenster::Anwendung& app) {
         regeln::ursprung_gleich(*adresse, huelle::server_lesen(*app.huelle)))
       huelle::seite_geladen(*app.huelle);
   });
-  p.sitzungsende_setzen([app] {
-    fenster::sitzungsende.store(true);
-    if (app.schritte->beenden) {
-      app.schritte->beenden();
-    } else {
-      app.p().beenden();
-    }
-  });
+  // SIGTERM, SIGHUP and logind's shutdown end the shell at once.
+  beenden::sitzungsende_verbinden(app);
 }
 
 }  // namespace
@@ -199,7 +194,22 @@ Ergebnis<fenster::Anwendung, std::string> einrichten(plattform::Plattform& platt
   wege.leiste_aktualisieren = [ziel = app](const std::string& fenster) {
     ziel.post.posten([ziel, fenster] { fenster::leiste_aktualisieren(ziel, fenster); });
   };
+  // Install now asks to quit through the close coordination and then watches whether the quit
+  // begins; the client is known here only once it is made.
+  auto dienst = std::make_shared<std::weak_ptr<update::UpdateDienst>>();
+  wege.beenden_anfordern = [ziel = app, dienst] {
+    return ziel.post.posten([ziel, dienst] {
+      if (ziel.schritte->alle_schliessen) {
+        ziel.schritte->alle_schliessen();
+      } else {
+        ziel.p().beenden();
+      }
+      if (auto d = dienst->lock()) std::thread([d] { d->auf_beenden_warten(); }).detach();
+    });
+  };
   app.update = update::update_einrichten(app.huelle, angaben.programmordner, std::move(wege));
+  *dienst = app.update;
+  beenden::update_setzen(app.update);
 
   // The notification item; without one the shell runs on.
   if (auto tray = tray::tray_einrichten(app); !tray) huelle::protokoll(*app.huelle, "fehler", "tray " + tray.fehler());
