@@ -159,8 +159,13 @@
     $('erneut').focus();
   }
 
-  // The page parts by data-seite; the settings page adds its own here.
+  // The page parts by data-seite. The settings page brings its part in einstellungen.js, loaded
+  // before this script, and gets the texts and the command bridge from here.
   const SEITEN = { auswahl: auswahl };
+  const einstellungsseite = window.quorvaEinstellungsseite;
+  delete window.quorvaEinstellungsseite;
+  if (typeof einstellungsseite === 'function')
+    SEITEN.einstellungen = () => einstellungsseite({ t: t, bruecke: bruecke, $: $, parameter: parameter });
 
   async function starten() {
     texte = await texte_laden();

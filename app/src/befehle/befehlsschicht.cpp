@@ -19,6 +19,12 @@ Befehlskoerper koerper(Befehl befehl) {
       return &einstellungen_speichern;
     case Befehl::abbrechen:
       return &abbrechen;
+    case Befehl::update_stand:
+      return &update_stand;
+    case Befehl::update_pruefen:
+      return &update_pruefen;
+    case Befehl::update_installieren:
+      return &update_installieren;
     case Befehl::systeme_lesen:
       return &systeme_lesen;
     case Befehl::waehlen:
@@ -70,10 +76,12 @@ std::shared_ptr<Befehlsschicht> Befehlsschicht::einrichten(plattform::Plattform&
                                                            std::shared_ptr<Fensteraufgaben> fenster,
                                                            hintergrund::HttpGetBegrenzt http_get,
                                                            std::shared_ptr<huelle::Druck> druck,
-                                                           std::shared_ptr<Leistenaufgaben> leiste) {
+                                                           std::shared_ptr<Leistenaufgaben> leiste,
+                                                           std::shared_ptr<update::UpdateDienst> update) {
   if (!http_get) http_get = netz::http_get_begrenzt;
-  auto schicht = std::make_shared<Befehlsschicht>(
-      Kontext{plattform, std::move(huelle), std::move(fenster), std::move(http_get), std::move(druck), std::move(leiste)});
+  auto schicht = std::make_shared<Befehlsschicht>(Kontext{plattform, std::move(huelle), std::move(fenster),
+                                                          std::move(http_get), std::move(druck), std::move(leiste),
+                                                          std::move(update)});
   plattform.befehle_setzen([schwach = std::weak_ptr<Befehlsschicht>(schicht)](plattform::Aufruf aufruf) {
     const auto s = schwach.lock();
     return s && s->befehl_verteilen(std::move(aufruf));

@@ -42,7 +42,8 @@ class Befehlsschicht {
                                                     std::shared_ptr<Fensteraufgaben> fenster,
                                                     hintergrund::HttpGetBegrenzt http_get = {},
                                                     std::shared_ptr<huelle::Druck> druck = {},
-                                                    std::shared_ptr<Leistenaufgaben> leiste = {});
+                                                    std::shared_ptr<Leistenaufgaben> leiste = {},
+                                                    std::shared_ptr<update::UpdateDienst> update = {});
 
   // The command handler: for one of the offered commands starts its task and answers true;
   // false for any other name. Never waits for a command.

@@ -13,6 +13,8 @@
 #include "huelle/protokoll.hpp"
 #include "huelle/schreiber.hpp"
 #include "regeln/regeln.hpp"
+#include "update/dienst.hpp"
+#include "update/stand.hpp"
 
 namespace quorva::befehle {
 
@@ -171,6 +173,43 @@ Antwort abbrechen(const Kontext& k, const plattform::Aufruf& aufruf) {
     return fehlschlag(tor.fehler());
   k.plattform.posten([&p = k.plattform] { einstellungsfenster::einstellungen_schliessen(p); });
   return json::Wert(nullptr);
+}
+
+namespace {
+
+// The status record as the page reads it (the record is built as text, keys in order).
+Antwort stand(const Kontext& k) {
+  auto wert = json::json_streng_lesen(update::update_stand_json(*k.huelle));
+  if (!wert) return fehlschlag(std::string("Update-Stand nicht lesbar"));
+  return std::move(wert).wert();
+}
+
+}  // namespace
+
+Antwort update_stand(const Kontext& k, const plattform::Aufruf& aufruf) {
+  if (auto tor = seite_pruefen(k, aufruf, static_cast<std::uint8_t>(Befehl::update_stand)); !tor)
+    return fehlschlag(tor.fehler());
+  return stand(k);
+}
+
+Antwort update_pruefen(const Kontext& k, const plattform::Aufruf& aufruf) {
+  if (auto tor = seite_pruefen(k, aufruf, static_cast<std::uint8_t>(Befehl::update_pruefen)); !tor)
+    return fehlschlag(tor.fehler());
+  if (k.update) k.update->pruefung_starten();
+  return stand(k);
+}
+
+Antwort update_installieren(const Kontext& k, const plattform::Aufruf& aufruf) {
+  if (auto tor = seite_pruefen(k, aufruf, static_cast<std::uint8_t>(Befehl::update_installieren)); !tor)
+    return fehlschlag(tor.fehler());
+  if (k.update) {
+    auto fertig = blockierend_warten(k, "Update-Installation", [u = k.update] {
+      u->installieren_aufgabe();
+      return true;
+    });
+    if (!fertig) return fehlschlag(fertig.fehler());
+  }
+  return stand(k);
 }
 
 }  // namespace quorva::befehle

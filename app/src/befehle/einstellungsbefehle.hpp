@@ -22,6 +22,14 @@ Antwort abbrechen(const Kontext& k, const plattform::Aufruf& aufruf);
 // The systems of a save, or the refusal answer naming the field. Pure.
 Ergebnis<systeme::Systeme, json::Wert> systeme_pruefen(const Eingabe& eingabe);
 
+// The update status record of the settings page.
+Antwort update_stand(const Kontext& k, const plattform::Aufruf& aufruf);
+// Starts a check when one may run (the answer then reads "pruefen"), then the status record.
+Antwort update_pruefen(const Kontext& k, const plattform::Aufruf& aufruf);
+// Verifies the ready update again on the blocking pool and asks to quit so that it is installed
+// with a restart; then the status record.
+Antwort update_installieren(const Kontext& k, const plattform::Aufruf& aufruf);
+
 // The log line of category "testserver" for the systems: the test address or "-", and
 // " angeboten" when one is configured and offered. Pure.
 std::string testserver_text(const systeme::Systeme& systeme);

@@ -43,6 +43,14 @@ class Fensteraufgaben {
 
 class Leistenaufgaben;
 
+}  // namespace quorva::befehle
+
+namespace quorva::update {
+class UpdateDienst;
+}  // namespace quorva::update
+
+namespace quorva::befehle {
+
 // What every command body reads: the platform, the shell state, the window steps, the GET
 // of the background search, the print state (none: printing is unavailable) and the tab-bar
 // steps (none: the tab-bar action commands are refused).
@@ -53,6 +61,8 @@ struct Kontext {
   hintergrund::HttpGetBegrenzt http_get;
   std::shared_ptr<huelle::Druck> druck = {};
   std::shared_ptr<Leistenaufgaben> leiste = {};
+  // The update client (none: the update commands answer the status alone and start nothing).
+  std::shared_ptr<update::UpdateDienst> update = {};
 };
 
 // Posts the operation to the main thread and returns at once; the operation's outcome never

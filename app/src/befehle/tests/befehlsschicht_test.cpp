@@ -147,8 +147,9 @@ TEST_F(BefehleTest, InfoNenntVersionVarianteUndEngine) {
 }
 
 TEST_F(BefehleTest, UnbekannteUndNichtGebauteBefehleLaufenNicht) {
-  // The bridge answers these itself: no task runs and nothing is logged.
-  for (const char* name : {"quorva_infox", "Quorva_info", "quorva_tab_neux", "quorva_update_stand"}) {
+  // The bridge answers these itself: no task runs and nothing is logged. (Every command of the
+  // table is built now; only names that are none are left.)
+  for (const char* name : {"quorva_infox", "Quorva_info", "quorva_tab_neux", " quorva_update_stand"}) {
     bool bekannt = true;
     auto f = rufen(name, "null", AUSWAHL, "tab-1", &bekannt);
     EXPECT_FALSE(bekannt) << name;

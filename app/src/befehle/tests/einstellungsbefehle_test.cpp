@@ -330,4 +330,17 @@ TEST_F(EinstellungsbefehleTest, AbbrechenSchliesstDasFenster) {
   EXPECT_TRUE(p.fenster("main"));
 }
 
+TEST_F(EinstellungsbefehleTest, UpdatestandNurFuerDasFenster) {
+  for (const char* befehl : {"quorva_update_stand", "quorva_update_pruefen", "quorva_update_installieren"}) {
+    const auto a = ruf(befehl, "null");
+    ASSERT_TRUE(a.ok) << befehl << " " << a.json;
+    const auto stand = nlohmann::json::parse(a.json);
+    EXPECT_EQ(stand.size(), 11u) << a.json;
+    EXPECT_EQ(stand.at("version"), huelle->version);
+    EXPECT_EQ(stand.at("linux"), false);
+    // The first-start form has no updates section.
+    EXPECT_EQ(ruf(befehl, "null", ERSTSEITE, "tab-1").json, "\"nicht erlaubt\"") << befehl;
+  }
+}
+
 }  // namespace
