@@ -212,6 +212,7 @@ void fensterereignis(const Anwendung& app, const plattform::Fensterereignis& e) 
   switch (e.art) {
     case Art::groesse:
     case Art::skalierung:
+    case Art::zustand:  // GTK may report the maximised size before the maximised state
       anordnen(app, e.label, false);
       break;
     case Art::fokus:
@@ -232,7 +233,6 @@ void fensterereignis(const Anwendung& app, const plattform::Fensterereignis& e) 
       break;
     case Art::fokus_verloren:
     case Art::verschoben:
-    case Art::zustand:
       break;
   }
 }

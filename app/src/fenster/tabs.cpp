@@ -28,15 +28,15 @@ std::optional<huelle::TabZuordnung> tab_besitzer(const Anwendung& app, const std
   return std::nullopt;
 }
 
+}  // namespace
+
 void leiste_neu_senden(const Anwendung& app, const std::string& fenster) {
   {
     auto z = app.huelle->zustand_sperren();
     if (const auto it = z->fenster.find(fenster); it != z->fenster.end()) it->second.leiste_skript.reset();
   }
-  leiste_aktualisieren(app, fenster);
+  anordnen(app, fenster, false);
 }
-
-}  // namespace
 
 void anordnen(const Anwendung& app, const std::string& fenster, bool fokus) {
   if (app.schritte->anordnen) {
@@ -168,10 +168,14 @@ Ergebnis<std::string, std::string> tab_anlegen(const Anwendung& app, const std::
     p.webview_schliessen(label);
     return fehlschlag(std::string("tab nicht eingetragen"));
   }
-  if (app.schritte->webview_einrichten &&
-      !app.post.posten([app, label] { app.schritte->webview_einrichten(label, Webviewart::tab); }))
-    huelle::protokoll(*app.huelle, "fehler", "webview " + label + ": Einrichtung nicht eingereiht");
+  webview_einrichten_anfordern(app, label, Webviewart::tab);
   return label;
+}
+
+void webview_einrichten_anfordern(const Anwendung& app, const std::string& label, Webviewart art) {
+  if (app.schritte->webview_einrichten &&
+      !app.post.posten([app, label, art] { app.schritte->webview_einrichten(label, art); }))
+    huelle::protokoll(*app.huelle, "fehler", "webview " + label + ": Einrichtung nicht eingereiht");
 }
 
 void tab_aktivieren(const Anwendung& app, const std::string& fenster, std::uint32_t id) {

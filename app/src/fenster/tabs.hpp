@@ -62,6 +62,14 @@ plattform::Webviewoptionen tab_webview_bauen(const Anwendung& app, const std::st
                                              const std::string& fenster, const plattform::Rechteck& platz,
                                              bool fokus);
 
+// Posts the set-up of the shell's webview handlers on a new webview (the step
+// webview_einrichten); logged under "fehler" when it cannot be posted.
+void webview_einrichten_anfordern(const Anwendung& app, const std::string& label, Webviewart art);
+
+// The window is laid out with its full tab-bar state pushed again, even when it did not change
+// (a reordered bar, a freshly loaded bar page).
+void leiste_neu_senden(const Anwendung& app, const std::string& fenster);
+
 // The plain layout while the window layout of the shell is not given: the active tab fills
 // the tab area and gets the focus when asked, the other tabs are hidden, the window title is
 // the active tab's title (app.name when it has none).

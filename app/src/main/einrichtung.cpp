@@ -24,6 +24,7 @@
 #include "druck/bruecke.hpp"
 #include "regeln/regeln.hpp"
 #include "sprache/sprachwahl.hpp"
+#include "start/erste_seite.hpp"
 #include "update/dienst.hpp"
 #include "kontextmenue/kontextmenue.hpp"
 #include "tasten/tasten.hpp"
@@ -37,11 +38,6 @@ namespace {
 std::string fehlertext(const std::string& was, const std::filesystem::path& pfad) {
   const int nummer = errno;
   return was + " " + pfad.string() + ": " + std::strerror(nummer);
-}
-
-// The plain first page: the production system's start address in the first tab.
-void startadresse_laden(const fenster::Anwendung& app, const std::string& tab) {
-  if (const auto ziel = fenster::ziel_pruefen(app, std::nullopt, false)) app.p().webview_laden(tab, ziel->href());
 }
 
 void verbinden(const fenster::Anwendung& app) {
@@ -181,10 +177,11 @@ Ergebnis<fenster::Anwendung, std::string> einrichten(plattform::Plattform& platt
   huelle::aktives_fenster_setzen(h, main);
   fenster::anordnen(app, main, true);
 
+  // The first page: after the start-up sweep of session cookies, at the latest after 3 s.
   if (erste_seite) {
     erste_seite(app, tab.wert());
   } else {
-    startadresse_laden(app, tab.wert());
+    start::erste_seite_zeigen(app, tab.wert());
   }
 
   // Updates: a copy without "uninstall" beside the program is portable; an installed copy adopts

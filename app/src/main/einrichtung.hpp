@@ -45,8 +45,8 @@ std::string engine_text(const std::string& version);
 std::string startzeile(const std::string& version, const std::string& engine, const std::optional<std::string>& server,
                        const std::optional<std::string>& testserver);
 
-// The first page of main, by the step that later shows the start page; empty: the production
-// system's start address is loaded into the first tab.
+// The first page of main; empty: the start page of the first tab, once the start-up sweep of
+// session cookies has finished and at the latest after 3 s.
 using Ersteseite = std::function<void(const fenster::Anwendung& app, const std::string& tab)>;
 
 // The setup procedure; the application handle on success, else the error text for the start

@@ -29,6 +29,7 @@
 #include "plattform/linux/linux_plattform.hpp"
 #include "plattform/meldung.hpp"
 #include "seiten.hpp"
+#include "start/startaufgaben.hpp"
 #include "webview/downloads.hpp"
 
 using namespace quorva;
@@ -115,12 +116,6 @@ int main(int argc, char** argv) {
   });
   plattform::GtkSpeicherdialog speicherdialog(p);
 
-  // The window steps of the commands; the first page of main is their start page.
-  std::shared_ptr<befehle::Fensteraufgaben> aufgaben;
-  const main::Ersteseite erste_seite = [&](const fenster::Anwendung& a, const std::string& tab) {
-    aufgaben = std::make_shared<befehle::Grundaufgaben>(a.p(), a.huelle);
-    aufgaben->startseite_zeigen(tab);
-  };
   // Goes before the platform: it waits for its running commands.
   std::shared_ptr<befehle::Befehlsschicht> befehlsschicht;
 
@@ -128,7 +123,7 @@ int main(int argc, char** argv) {
   main::Laufereignisse ereignisse;
   p.laufen([&](plattform::Laufereignis e) {
     if (e == plattform::Laufereignis::bereit) {
-      auto eingerichtet = main::einrichten(p, angaben, erste_seite);
+      auto eingerichtet = main::einrichten(p, angaben);
       if (!eingerichtet) {
         main::start_fehler_melden(eingerichtet.fehler());
         code = 1;
@@ -142,6 +137,8 @@ int main(int argc, char** argv) {
         huelle::protokoll(*h, kategorie, nachricht);
       });
       ereignisse.startprotokoll_setzen([h] { huelle::startprotokoll_schreiben(*h); });
+      // The window steps of the commands.
+      auto aufgaben = std::make_shared<start::Startaufgaben>(*app);
       befehlsschicht = befehle::Befehlsschicht::einrichten(p, h, aufgaben, {}, app->druck);
     }
     ereignisse(e);

@@ -1,10 +1,42 @@
 #include "main/schritte.hpp"
 
+#include <memory>
+#include <utility>
+
+#include "fenster/anordnung.hpp"
+#include "start/vorladen.hpp"
+
 namespace quorva::main {
 
+namespace {
+
+// A step's hold on the application handle. The handle holds the steps, so a step that held a
+// whole handle would keep its own steps alive for ever; it holds them weakly instead and takes
+// them back for each run (after the steps are gone the step does nothing).
+template <class F>
+auto mit_app(const fenster::Anwendung& app, F schritt) {
+  fenster::Anwendung ohne = app;
+  ohne.schritte.reset();
+  return [ohne = std::move(ohne), schwach = std::weak_ptr<const fenster::Schritte>(app.schritte),
+          schritt = std::move(schritt)](auto&&... argumente) {
+    auto a = ohne;
+    a.schritte = schwach.lock();
+    if (a.schritte) schritt(a, std::forward<decltype(argumente)>(argumente)...);
+  };
+}
+
+}  // namespace
+
 void schritte_setzen(fenster::Schritte& schritte, const fenster::Anwendung& app) {
-  (void)schritte;
-  (void)app;
+  // Window layout and tab-bar push.
+  schritte.anordnen = mit_app(app, [](const fenster::Anwendung& a, const std::string& fenster, bool fokus) {
+    fenster::fenster_anordnen(a, fenster, fokus);
+  });
+  schritte.leiste_aktualisieren = mit_app(
+      app, [](const fenster::Anwendung& a, const std::string& fenster) { fenster::anordnung_anfordern(a, fenster); });
+  // A preloaded tab whose page is ready takes the place of the choice page.
+  schritte.vorladen_bereit = mit_app(
+      app, [](const fenster::Anwendung& a, const std::string& webview) { start::vorgeladen_einsetzen(a, webview); });
 }
 
 }  // namespace quorva::main

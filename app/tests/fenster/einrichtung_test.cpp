@@ -38,6 +38,15 @@ struct Start {
     std::ofstream(ordner / "einstellungen.json") << json;
   }
   std::string datei(const char* name) { return huelle::lesen(ordner / name); }
+  // The first page is posted to the main thread: pumps until tab-1 names an address.
+  std::string erste_adresse() {
+    for (int i = 0; i < 2000; ++i) {
+      p.abarbeiten();
+      if (const auto w = p.webview("tab-1"); w && w->adresse != "about:blank" && !w->adresse.empty()) return w->adresse;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return p.webview("tab-1") ? p.webview("tab-1")->adresse : "";
+  }
 };
 
 mode_t modus(const std::filesystem::path& pfad) {
@@ -85,7 +94,7 @@ TEST(Einrichtung, MainOhneGespeichertenPlatzMaximiertMitStartzeileUndStartprotok
   ASSERT_TRUE(main);
   EXPECT_TRUE(main->sichtbar);
   EXPECT_TRUE(main->maximiert);
-  EXPECT_EQ(s.p.webview("tab-1")->adresse, "http://127.0.0.1:9/");
+  EXPECT_EQ(s.erste_adresse(), "http://127.0.0.1:9/");
   EXPECT_EQ(app->huelle->engine, "WebKitGTK 2.50.6");
   ASSERT_TRUE(app->huelle->user_agent);
   EXPECT_EQ(app->huelle->user_agent->rfind(s.p.standard_user_agent() + " QuorvaSuiteDesktop/", 0), 0u);
@@ -128,7 +137,7 @@ TEST(Einrichtung, OhneEinstellungenDieEingebauteAdresse) {
   Start s;
   auto app = einrichten(s.p, s.angaben);
   ASSERT_TRUE(app) << app.fehler();
-  EXPECT_EQ(s.p.webview("tab-1")->adresse, std::string(QUORVA_SERVER_STANDARD) + "/");
+  EXPECT_EQ(s.erste_adresse(), std::string(QUORVA_SERVER_STANDARD) + "/");
   EXPECT_NE(s.datei("protokoll.log").find(std::string(" ") + QUORVA_SERVER_STANDARD + " test=" + QUORVA_TESTSERVER_STANDARD + "\n"),
             std::string::npos)
       << s.datei("protokoll.log");
