@@ -122,6 +122,7 @@ struct Webviewoptionen {
   std::vector<std::pair<std::string, bool>> schalter;
   bool fokussiert = false;                // takes the keyboard focus when it is created
   std::optional<Farbe> hintergrund;       // drawn before the page paints; none: white
+  bool kontextmenue = true;               // false: a right click opens no menu at all
 };
 
 // Events of the event loop that reach the run callback.

@@ -335,6 +335,12 @@ PErgebnis<WebKitWebView*> LinuxPlattform::view_bauen(const Webviewoptionen& o, W
   g_signal_connect(view, "notify::title", G_CALLBACK(Rueckrufe::titel), w);
   g_signal_connect(view, "user-message-received", G_CALLBACK(Rueckrufe::nachricht), w);
   g_signal_connect(view, "destroy", G_CALLBACK(Rueckrufe::webview_zerstoert), w);
+  // TRUE from "context-menu" shows no menu.
+  if (!o.kontextmenue)
+    g_signal_connect(view, "context-menu",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer)
+                                    -> gboolean { return TRUE; }),
+                     nullptr);
   g_object_weak_ref(G_OBJECT(view), Rueckrufe::webview_freigeben, w);
   gtk_overlay_add_overlay(GTK_OVERLAY(f->ebene), widget);
   gtk_widget_show(widget);
