@@ -21,6 +21,7 @@
 #include "huelle/protokoll.hpp"
 #include "konfiguration/kennung.hpp"
 #include "konfiguration/zugriff.hpp"
+#include "leiste/leiste.hpp"
 #include "main/einrichtung.hpp"
 #include "main/fehlerbericht.hpp"
 #include "main/laufereignisse.hpp"
@@ -139,7 +140,8 @@ int main(int argc, char** argv) {
       ereignisse.startprotokoll_setzen([h] { huelle::startprotokoll_schreiben(*h); });
       // The window steps of the commands.
       auto aufgaben = std::make_shared<start::Startaufgaben>(*app);
-      befehlsschicht = befehle::Befehlsschicht::einrichten(p, h, aufgaben, {}, app->druck);
+      befehlsschicht = befehle::Befehlsschicht::einrichten(p, h, aufgaben, {}, app->druck,
+                                                           std::make_shared<leiste::Leistenschritte>(*app));
     }
     ereignisse(e);
   });

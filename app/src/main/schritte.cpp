@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "fenster/anordnung.hpp"
+#include "leiste/leiste.hpp"
 #include "start/vorladen.hpp"
 
 namespace quorva::main {
@@ -34,6 +35,9 @@ void schritte_setzen(fenster::Schritte& schritte, const fenster::Anwendung& app)
   });
   schritte.leiste_aktualisieren = mit_app(
       app, [](const fenster::Anwendung& a, const std::string& fenster) { fenster::anordnung_anfordern(a, fenster); });
+  // The tab bar of a window that holds two tabs for the first time.
+  schritte.leiste_anlegen =
+      mit_app(app, [](const fenster::Anwendung& a, const std::string& fenster) { leiste::leiste_anlegen(a, fenster); });
   // A preloaded tab whose page is ready takes the place of the choice page.
   schritte.vorladen_bereit = mit_app(
       app, [](const fenster::Anwendung& a, const std::string& webview) { start::vorgeladen_einsetzen(a, webview); });
