@@ -2,37 +2,24 @@
 
 #include "huelle/operationen.hpp"
 #include "huelle/protokoll.hpp"
-#include "lokal/lokal.hpp"
+#include "start/startseite.hpp"
 
 namespace quorva::befehle {
 
 void Grundaufgaben::startseite_zeigen(const std::string& tab) {
   const auto [server, testserver, anbieten] = huelle::server_paar(*huelle_);
-  const auto sprache = huelle_->sprache;
-  std::optional<url::Url> ziel;
-  if (!server) {
-    ziel = lokal::seite_url(lokal::LokaleSeite::einstellungen, {{"lang", sprache}, {"modus", "erst"}});
-  } else if (anbieten && testserver) {
-    huelle::tab_system_setzen(*huelle_, tab, false, std::nullopt);
-    std::string thema;
-    {
-      auto z = huelle_->zustand_sperren();
-      const auto& themen = z->anmeldung.themen;
-      auto it = themen.find(*server);
-      if (it == themen.end()) it = themen.find(*testserver);
-      if (it != themen.end() && it->second != anmeldung::Thema::system) thema = anmeldung::thema_text(it->second);
-    }
-    ziel = lokal::seite_url(lokal::LokaleSeite::auswahl, {{"lang", sprache}, {"thema", thema}});
-  } else {
-    huelle::tab_system_setzen(*huelle_, tab, false, std::nullopt);
-    ziel = url::parsen(*server + "/");
-  }
-  if (!ziel) return;
-  if (lokal::lokale_seite(*ziel)) {
+  std::map<std::string, anmeldung::Thema> themen;
+  {
     auto z = huelle_->zustand_sperren();
-    z->lokale_seiten.insert_or_assign(tab, *ziel);
+    themen = z->anmeldung.themen;
   }
-  tab_laden(tab, *ziel);
+  const auto seite = start::startseite_bestimmen({server, testserver, anbieten}, themen, huelle_->sprache);
+  if (seite.produktiv) huelle::tab_system_setzen(*huelle_, tab, false, std::nullopt);
+  if (seite.lokal) {
+    auto z = huelle_->zustand_sperren();
+    z->lokale_seiten.insert_or_assign(tab, seite.adresse);
+  }
+  tab_laden(tab, seite.adresse);
 }
 
 void Grundaufgaben::system_vorladen(const std::string& tab, const std::string& server, bool test) {
