@@ -1,8 +1,8 @@
 // The raster packed on worker threads: whatever the width, piece size and number of workers,
-// the stream inflates whole (checksum included) to exactly the image bytes of the bands.
+// the text decodes as ASCII85 and the stream inflates whole (checksum included) to exactly the
+// image bytes of the bands.
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <random>
@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "drucker/bildpacker.hpp"
+#include "entpacken.hpp"
 
 namespace quorva::druckhelfer {
 namespace {
+
+using test::entpacken;
 
 // Bands of 4-byte pixels with a row stride beyond the pixels, as PDFium may have them.
 struct Baender {
@@ -63,24 +66,43 @@ std::string erwartet(const Baender& b, bool farbig) {
   return aus;
 }
 
-// Inflates a whole zlib stream; empty with a note when it is not one.
-std::string entpacken(const std::string& strom, std::string& fehler) {
-  z_stream z{};
-  inflateInit(&z);
+// The bytes of ASCII85 text up to its end marker, as PostScript's filter reads it; a note when
+// the text is not that or has a line longer than 80 characters.
+std::string a85_lesen(const std::string& text, std::string& fehler) {
   std::string aus;
-  std::vector<unsigned char> puffer(1 << 16);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(strom.data()));
-  z.avail_in = static_cast<uInt>(strom.size());
-  int c = Z_OK;
-  while (c == Z_OK) {
-    z.next_out = puffer.data();
-    z.avail_out = static_cast<uInt>(puffer.size());
-    c = inflate(&z, Z_NO_FLUSH);
-    aus.append(reinterpret_cast<const char*>(puffer.data()), puffer.size() - z.avail_out);
+  std::uint64_t gruppe = 0;
+  int anzahl = 0;
+  std::size_t spalte = 0;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      spalte = 0;
+      continue;
+    }
+    if (++spalte > 80) fehler = "line longer than 80 characters";
+    if (c == '~') break;
+    if (c == 'z' && anzahl == 0) {
+      aus.append(4, '\0');
+      continue;
+    }
+    if (c < '!' || c > 'u') {
+      fehler = "not ASCII85 at " + std::to_string(i);
+      return aus;
+    }
+    gruppe = gruppe * 85 + static_cast<std::uint64_t>(c - '!');
+    if (++anzahl == 5) {
+      for (int k = 3; k >= 0; --k) aus += static_cast<char>(gruppe >> (8 * k));
+      gruppe = 0;
+      anzahl = 0;
+    }
   }
-  if (c != Z_STREAM_END) fehler = "inflate: " + std::to_string(c);
-  if (z.avail_in != 0) fehler += " bytes after the stream: " + std::to_string(z.avail_in);
-  inflateEnd(&z);
+  if (text.compare(i, std::string::npos, "~>\n") != 0) fehler = "no end marker at the end";
+  if (anzahl == 1) fehler = "a single character in the last group";
+  if (anzahl > 1) {
+    for (int k = anzahl; k < 5; ++k) gruppe = gruppe * 85 + 84;
+    for (int k = 3; k > 4 - anzahl; --k) aus += static_cast<char>(gruppe >> (8 * k));
+  }
   return aus;
 }
 
@@ -130,7 +152,7 @@ TEST(Bildpacker, StreamsInflateToTheImageBytes) {
       // Pages through the same packer: none may inherit another's state.
       for (const Baender* seite : {&b, &weiss, &b}) {
         std::string fehler;
-        const std::string bild = entpacken(packen(p, *seite, farbig), fehler);
+        const std::string bild = entpacken(a85_lesen(packen(p, *seite, farbig), fehler), fehler);
         EXPECT_EQ(fehler, "");
         EXPECT_TRUE(bild == erwartet(*seite, farbig)) << (seite == &b ? "noise" : "white");
       }
@@ -157,7 +179,7 @@ TEST(Bildpacker, ASinkErrorEndsTheStreamAndThePackerStaysUsable) {
   EXPECT_EQ(r.fehler().text, "cupsWriteRequestData fehlgeschlagen");
   p.abbrechen();
   std::string fehler;
-  EXPECT_TRUE(entpacken(packen(p, b, true), fehler) == erwartet(b, true));
+  EXPECT_TRUE(entpacken(a85_lesen(packen(p, b, true), fehler), fehler) == erwartet(b, true));
   EXPECT_EQ(fehler, "");
 }
 

@@ -27,10 +27,10 @@ FPDF_BITMAP Bandspeicher::naechste(std::int32_t breite, std::int32_t bandhoehe) 
     bandhoehe_ = bandhoehe;
     naechste_ = 0;
   }
-  // A page of one band needs only the first.
+  // A page of few bands needs only the first few.
   FPDF_BITMAP& bitmap = bitmaps_[naechste_];
   if (bitmap == nullptr) bitmap = pdfium_.FPDFBitmap_Create(breite, bandhoehe, 0);
-  if (bitmap != nullptr) naechste_ = 1 - naechste_;
+  if (bitmap != nullptr) naechste_ = (naechste_ + 1) % GUELTIGE_BAENDER;
   return bitmap;
 }
 

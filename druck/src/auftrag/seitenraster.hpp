@@ -10,7 +10,9 @@
 
 namespace quorva::druckhelfer {
 
-// The most bytes a band of 4-byte pixels may take; a band has at least one row.
+// The most bytes a band of 4-byte pixels may take; a band has at least one row. PDFium's
+// pixels depend slightly on where the bands begin (1 MiB bands gave 26 other bytes on a label
+// than 4 MiB bands), so the size stays.
 inline constexpr std::size_t BAND_BYTES = std::size_t{4} << 20;
 
 std::int32_t bandhoehe(std::int32_t breite_px, std::int32_t hoehe_px);
@@ -20,9 +22,8 @@ std::int32_t bandhoehe(std::int32_t breite_px, std::int32_t hoehe_px);
 FS_MATRIX band_matrix(double breite_pt, double hoehe_pt, std::int32_t breite_px,
                       std::int32_t hoehe_px, bool gedreht, std::int32_t erste);
 
-// The band bitmaps of a document's pages, used in turn so that a band stays valid until the call
-// after next, and kept from page to page while the size stays: a new bitmap costs the page
-// faults of all its memory again.
+// The band bitmaps of a document's pages, GUELTIGE_BAENDER of them used in turn, and kept from
+// page to page while the size stays: a new bitmap costs the page faults of all its memory again.
 class Bandspeicher {
  public:
   explicit Bandspeicher(const PdfiumFunktionen& pdfium) : pdfium_(pdfium) {}
@@ -37,7 +38,7 @@ class Bandspeicher {
   void freigeben();
 
   const PdfiumFunktionen& pdfium_;
-  FPDF_BITMAP bitmaps_[2] = {nullptr, nullptr};
+  FPDF_BITMAP bitmaps_[GUELTIGE_BAENDER] = {};
   std::int32_t breite_ = 0;
   std::int32_t bandhoehe_ = 0;
   int naechste_ = 0;

@@ -6,25 +6,39 @@
 #include <algorithm>
 #include <immintrin.h>
 #include <cstring>
+#include <string>
 #include <system_error>
 
-#include "antwort/fehler.hpp"
+#include "drucker/ascii85.hpp"
+#include "drucker/zeilenpacker.hpp"
 
 namespace quorva::druckhelfer {
 
 namespace {
 
-// The fastest level: a page is mostly white, and more effort only costs time.
-constexpr int STUFE = 1;
-constexpr unsigned HOECHSTENS_HELFER = 7;
-// Room beyond deflateBound for the sync flush that closes a piece.
-constexpr std::size_t FLUSH_RESERVE = 1024;
-// Rows shorter than this are never a block of their own: the block would outweigh the row.
-constexpr std::size_t MIN_WEISSE_ZEILE = 256;
+constexpr unsigned HOECHSTENS_HELFER = 3;
+// An empty stored block after a byte boundary: it adds five bytes and nothing to the image, so
+// up to three of them bring a piece to whole groups of four bytes.
+constexpr unsigned char LEERER_BLOCK[5] = {0x00, 0x00, 0x00, 0xFF, 0xFF};
+// CMF: deflate with a 32 KiB window; FLG: fastest compression, header check bits; then two
+// empty stored blocks, so that the pieces' text begins at a whole group.
+constexpr unsigned char KOPF[12] = {0x78, 0x01, 0x00, 0x00, 0x00, 0xFF,
+                                    0xFF, 0x00, 0x00, 0x00, 0xFF, 0xFF};
+// The final block, empty: final, fixed codes, the end-of-block code.
+constexpr unsigned char SCHLUSSBLOCK[2] = {0x03, 0x00};
 
-Fehler zlib_fehler(int code) {
-  return fehler_aus_text(Fehlerart::druck,
-                         "deflate fehlgeschlagen (zlib-Fehler " + std::to_string(code) + ")");
+// Pads deflated bytes that end on a byte boundary to a whole number of groups of four; there
+// must be room for three empty blocks.
+std::size_t auffuellen(unsigned char* gepackt, std::size_t laenge) {
+  while (laenge % 4 != 0) {
+    std::memcpy(gepackt + laenge, LEERER_BLOCK, sizeof LEERER_BLOCK);
+    laenge += sizeof LEERER_BLOCK;
+  }
+  return laenge;
+}
+
+std::string_view als_text(const unsigned char* bytes, std::size_t n) {
+  return {reinterpret_cast<const char*>(bytes), n};
 }
 
 }  // namespace
@@ -34,23 +48,19 @@ struct Bildpacker::Stueck {
   std::size_t abstand = 0;
   std::int32_t zeilen = 0;
   std::uint64_t band = 0;
-  bool letztes = false;
   Zustand zustand = Zustand::frei;
-  std::unique_ptr<unsigned char[]> aus;
+  std::unique_ptr<char[]> text;
   std::size_t laenge = 0;
   std::size_t roh = 0;
   unsigned long adler = 1;
-  int fehler = Z_OK;
 };
 
 struct Bildpacker::Helfer {
-  z_stream z{};
-  bool bereit = false;
+  // The piece's image bytes, and their deflated bytes before they become text.
   std::unique_ptr<std::uint8_t[]> zeilen;
   std::size_t groesse = 0;
-  ~Helfer() {
-    if (bereit) deflateEnd(&z);
-  }
+  std::unique_ptr<unsigned char[]> gepackt;
+  std::size_t gepackt_groesse = 0;
 };
 
 namespace {
@@ -91,21 +101,6 @@ void zeilen_wandeln(const std::uint8_t* band, std::size_t zeilenabstand, std::in
   }
 }
 
-// Deflates the bytes on their own, closed by a sync flush: a piece that can stand anywhere in
-// the stream. Z_OK, or the zlib error.
-int flush_packen(z_stream& z, const std::uint8_t* ein, std::size_t n, unsigned char* aus,
-                 std::size_t platz, std::size_t& geschrieben) {
-  deflateReset(&z);
-  z.next_in = const_cast<std::uint8_t*>(ein);
-  z.avail_in = static_cast<uInt>(n);
-  z.next_out = aus;
-  z.avail_out = static_cast<uInt>(platz);
-  const int c = deflate(&z, Z_SYNC_FLUSH);
-  geschrieben = platz - z.avail_out;
-  if (c == Z_OK && z.avail_in == 0 && z.avail_out > 0) return Z_OK;
-  return c == Z_OK ? Z_BUF_ERROR : c;
-}
-
 bool zeilen_weiss(const std::uint8_t* band, std::size_t zeilenabstand, std::int32_t zeilen,
                   std::int32_t breite) {
   // Two pixels a word; the fourth byte of a pixel is unused and may hold anything.
@@ -141,12 +136,7 @@ Bildpacker::Bildpacker(unsigned helfer, std::size_t stueck_bytes)
   // on a busy machine, where a thread that is woken may wait a while for a core.
   ring_.resize(std::size_t{4} * n);
   // The workers' and, last, the caller's own: it packs queued pieces while it waits.
-  for (unsigned i = 0; i <= n; ++i) {
-    auto h = std::make_unique<Helfer>();
-    // A raw deflate: the zlib header and checksum are written around the pieces here.
-    h->bereit = deflateInit2(&h->z, STUFE, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-    helfer_.push_back(std::move(h));
-  }
+  for (unsigned i = 0; i <= n; ++i) helfer_.push_back(std::make_unique<Helfer>());
   for (unsigned i = 0; i < n; ++i) {
     Helfer* eigen = helfer_[i].get();
     try {
@@ -170,68 +160,59 @@ Bildpacker::~Bildpacker() {
 
 Ergebnis<void> Bildpacker::beginnen(std::int32_t breite, bool farbig, Packsenke senke) {
   abbrechen();
-  for (const auto& h : helfer_) {
-    if (!h->bereit) return fehlschlag(zlib_fehler(Z_MEM_ERROR));
-  }
   breite_ = std::max(breite, 1);
   kanaele_ = farbig ? 3 : 1;
   const std::size_t zeile = static_cast<std::size_t>(breite_) * kanaele_;
   zeilen_je_stueck_ = static_cast<std::int32_t>(
       std::clamp<std::size_t>(stueck_bytes_ / zeile, 1, std::size_t{1} << 20));
   const std::size_t roh = zeile * static_cast<std::size_t>(zeilen_je_stueck_);
+  const std::size_t kapazitaet = zeilen_packen_platz(roh) + 3 * sizeof LEERER_BLOCK;
   // Untouched pages of these buffers take no memory; a white page touches little of them.
   for (auto& h : helfer_) {
     if (h->groesse < roh) {
       h->zeilen = std::make_unique_for_overwrite<std::uint8_t[]>(roh);
       h->groesse = roh;
     }
+    if (h->gepackt_groesse < kapazitaet) {
+      h->gepackt = std::make_unique_for_overwrite<unsigned char[]>(kapazitaet);
+      h->gepackt_groesse = kapazitaet;
+    }
   }
-  // A white row and a whole piece of white rows, packed once for the page's width: pages are
-  // mostly white, and such rows then cost only the look at them.
-  if (weisse_zeile_roh_ != zeile) {
-    if (auto r = weiss_packen(zeile, weisse_zeile_); !r) return r;
-    weisse_zeile_roh_ = zeile;
+  if (textkapazitaet_ < Ascii85::platz(kapazitaet)) {
+    textkapazitaet_ = Ascii85::platz(kapazitaet);
+    for (Stueck& st : ring_) st.text = std::make_unique_for_overwrite<char[]>(textkapazitaet_);
   }
-  if (weiss_roh_ != roh) {
-    if (auto r = weiss_packen(roh, weiss_); !r) return r;
-    weiss_adler_ = libdeflate_adler32(1, helfer_.front()->zeilen.get(), roh);
+  // A whole piece of white rows, packed once for the page's width: pages are mostly white, and
+  // such a piece then costs only the look at it.
+  if (weiss_roh_ != roh || weiss_kanaele_ != kanaele_) {
+    Helfer& h = *helfer_.front();
+    std::memset(h.zeilen.get(), 0xFF, roh);
+    std::size_t laenge = zeilen_packen(h.zeilen.get(), zeile,
+                                       static_cast<std::size_t>(zeilen_je_stueck_), kanaele_,
+                                       h.gepackt.get());
+    laenge = auffuellen(h.gepackt.get(), laenge);
+    weiss_text_.clear();
+    Ascii85 a85;
+    a85.schreiben(als_text(h.gepackt.get(), laenge), weiss_text_);
+    weiss_text_ += '\n';
+    weiss_adler_ = libdeflate_adler32(1, h.zeilen.get(), roh);
     weiss_roh_ = roh;
-  }
-  // A piece's rows may alternate between white and ink: each white row is its own block and
-  // each run of ink rows its own flushed stream.
-  const std::size_t kapazitaet =
-      static_cast<std::size_t>(deflateBound(&helfer_.front()->z, static_cast<uLong>(roh))) +
-      static_cast<std::size_t>(zeilen_je_stueck_) * (weisse_zeile_.size() + 32) + FLUSH_RESERVE;
-  if (kapazitaet_ < kapazitaet) {
-    for (Stueck& st : ring_) st.aus = std::make_unique_for_overwrite<unsigned char[]>(kapazitaet);
-    kapazitaet_ = kapazitaet;
+    weiss_kanaele_ = kanaele_;
   }
   senke_ = std::move(senke);
-  adler_ = adler32(0L, nullptr, 0);
-  // CMF: deflate with a 32 KiB window; FLG: fastest compression, header check bits.
-  static constexpr char KOPF[2] = {0x78, 0x01};
-  return senke_(std::string_view(KOPF, sizeof KOPF));
-}
-
-Ergebnis<void> Bildpacker::weiss_packen(std::size_t roh, std::vector<unsigned char>& aus) {
-  std::uint8_t* weiss = helfer_.front()->zeilen.get();
-  std::memset(weiss, 0xFF, roh);
-  aus.resize(static_cast<std::size_t>(deflateBound(&helfer_.front()->z, static_cast<uLong>(roh))) +
-             FLUSH_RESERVE);
-  std::size_t laenge = 0;
-  if (const int c = flush_packen(helfer_.front()->z, weiss, roh, aus.data(), aus.size(), laenge);
-      c != Z_OK) {
-    return fehlschlag(zlib_fehler(c));
-  }
-  aus.resize(laenge);
-  return {};
+  adler_ = 1;
+  std::string kopf;
+  Ascii85 a85;
+  a85.schreiben(als_text(KOPF, sizeof KOPF), kopf);
+  kopf += '\n';
+  return senke_(kopf);
 }
 
 Ergebnis<void> Bildpacker::band(const Band& band, std::int32_t anzahl) {
   for (std::int32_t erste = 0; erste < anzahl; erste += zeilen_je_stueck_) {
     const std::int32_t zeilen = std::min(zeilen_je_stueck_, anzahl - erste);
     if (auto r = einreihen(band.daten + band.zeilenabstand * static_cast<std::size_t>(erste),
-                           band.zeilenabstand, zeilen, false);
+                           band.zeilenabstand, zeilen);
         !r) {
       return r;
     }
@@ -242,7 +223,7 @@ Ergebnis<void> Bildpacker::band(const Band& band, std::int32_t anzahl) {
 }
 
 Ergebnis<void> Bildpacker::einreihen(const std::uint8_t* daten, std::size_t abstand,
-                                     std::int32_t zeilen, bool letztes) {
+                                     std::int32_t zeilen) {
   if (eingereiht_ - ausgegeben_ == ring_.size()) {
     // The ring is full: the oldest piece must reach the sink first.
     {
@@ -259,7 +240,6 @@ Ergebnis<void> Bildpacker::einreihen(const std::uint8_t* daten, std::size_t abst
     s.abstand = abstand;
     s.zeilen = zeilen;
     s.band = baender_;
-    s.letztes = letztes;
     s.zustand = Zustand::wartend;
     ++eingereiht_;
   }
@@ -293,9 +273,8 @@ Ergebnis<void> Bildpacker::ausgeben(bool warten) {
         return {};
       }
     }
-    if (s.fehler != Z_OK) return fehlschlag(zlib_fehler(s.fehler));
     adler_ = adler32_combine(adler_, s.adler, static_cast<z_off_t>(s.roh));
-    auto r = senke_(std::string_view(reinterpret_cast<const char*>(s.aus.get()), s.laenge));
+    auto r = senke_(std::string_view(s.text.get(), s.laenge));
     {
       const std::lock_guard l(m_);
       s.zustand = Zustand::frei;
@@ -307,19 +286,25 @@ Ergebnis<void> Bildpacker::ausgeben(bool warten) {
 }
 
 Ergebnis<void> Bildpacker::ende() {
-  if (auto r = einreihen(nullptr, 0, 0, true); !r) return r;
   if (auto r = ausgeben(true); !r) return r;
-  const char pruefsumme[4] = {static_cast<char>(adler_ >> 24), static_cast<char>(adler_ >> 16),
-                              static_cast<char>(adler_ >> 8), static_cast<char>(adler_)};
-  return senke_(std::string_view(pruefsumme, sizeof pruefsumme));
+  // The final block and the checksum; all text before ends at a whole group.
+  unsigned char schluss[sizeof SCHLUSSBLOCK + 4];
+  std::memcpy(schluss, SCHLUSSBLOCK, sizeof SCHLUSSBLOCK);
+  for (std::size_t i = 0; i < 4; ++i) {
+    schluss[sizeof SCHLUSSBLOCK + i] = static_cast<unsigned char>(adler_ >> (24 - 8 * i));
+  }
+  std::string text;
+  Ascii85 a85;
+  a85.schreiben(als_text(schluss, sizeof schluss), text);
+  a85.ende(text);
+  return senke_(text);
 }
 
 void Bildpacker::abbrechen() {
   std::unique_lock l(m_);
   mithelfen(l, [&] {
     for (std::uint64_t i = ausgegeben_; i < eingereiht_; ++i) {
-      const Zustand z = ring_[i % ring_.size()].zustand;
-      if (z == Zustand::wartend || z == Zustand::in_arbeit) return false;
+      if (ring_[i % ring_.size()].zustand != Zustand::fertig) return false;
     }
     return true;
   });
@@ -364,67 +349,36 @@ void Bildpacker::arbeiten(Helfer& helfer) {
   }
 }
 
-void Bildpacker::packen(Helfer& helfer, Stueck& s) const {
+void Bildpacker::gelesen_melden(Stueck& s) {
+  {
+    const std::lock_guard l(m_);
+    s.zustand = Zustand::gelesen;
+  }
+  fertig_.notify_all();
+}
+
+void Bildpacker::packen(Helfer& helfer, Stueck& s) {
   const std::size_t zeile = static_cast<std::size_t>(breite_) * kanaele_;
   const std::size_t roh = static_cast<std::size_t>(s.zeilen) * zeile;
   s.roh = roh;
-  s.laenge = 0;
-  s.fehler = Z_OK;
-  if (s.letztes) {
-    // The final block, empty.
-    z_stream& z = helfer.z;
-    deflateReset(&z);
-    z.next_in = nullptr;
-    z.avail_in = 0;
-    z.next_out = s.aus.get();
-    z.avail_out = static_cast<uInt>(kapazitaet_);
-    const int c = deflate(&z, Z_FINISH);
-    s.fehler = c == Z_STREAM_END ? Z_OK : (c == Z_OK ? Z_BUF_ERROR : c);
-    s.laenge = kapazitaet_ - z.avail_out;
-    s.adler = 1;
-    return;
-  }
   if (roh == weiss_roh_ && zeilen_weiss(s.daten, s.abstand, s.zeilen, breite_)) {
-    std::memcpy(s.aus.get(), weiss_.data(), weiss_.size());
-    s.laenge = weiss_.size();
+    std::memcpy(s.text.get(), weiss_text_.data(), weiss_text_.size());
+    s.laenge = weiss_text_.size();
     s.adler = weiss_adler_;
     return;
   }
+  // The rows first, so that the band is free while they are packed.
   std::uint8_t* bild = helfer.zeilen.get();
-  auto schreiben = [&](const std::uint8_t* ein, std::size_t n) {
-    std::size_t geschrieben = 0;
-    const int c =
-        flush_packen(helfer.z, ein, n, s.aus.get() + s.laenge, kapazitaet_ - s.laenge, geschrieben);
-    s.laenge += geschrieben;
-    if (c != Z_OK) s.fehler = c;
-  };
-  // Rows too short for a block of their own go with their neighbours.
-  const bool zeilenweise = zeile >= MIN_WEISSE_ZEILE;
-  auto weiss = [&](std::int32_t zeile_nr) {
-    return zeilenweise &&
-           zeilen_weiss(s.daten + s.abstand * static_cast<std::size_t>(zeile_nr), s.abstand, 1, breite_);
-  };
-  std::int32_t r = 0;
-  bool r_weiss = s.zeilen > 0 && weiss(0);
-  while (r < s.zeilen && s.fehler == Z_OK) {
-    if (r_weiss) {
-      std::memset(bild + zeile * static_cast<std::size_t>(r), 0xFF, zeile);
-      std::memcpy(s.aus.get() + s.laenge, weisse_zeile_.data(), weisse_zeile_.size());
-      s.laenge += weisse_zeile_.size();
-      ++r;
-      r_weiss = r < s.zeilen && weiss(r);
-      continue;
-    }
-    std::int32_t ende = r;
-    do {
-      zeilen_wandeln(s.daten + s.abstand * static_cast<std::size_t>(ende), s.abstand, 1, breite_,
-                     kanaele_ == 3, bild + zeile * static_cast<std::size_t>(ende));
-      ++ende;
-      r_weiss = ende < s.zeilen && weiss(ende);
-    } while (ende < s.zeilen && !r_weiss);
-    schreiben(bild + zeile * static_cast<std::size_t>(r), zeile * static_cast<std::size_t>(ende - r));
-    r = ende;
-  }
+  zeilen_wandeln(s.daten, s.abstand, s.zeilen, breite_, kanaele_ == 3, bild);
+  gelesen_melden(s);
+
+  std::size_t laenge = zeilen_packen(bild, zeile, static_cast<std::size_t>(s.zeilen), kanaele_,
+                                     helfer.gepackt.get());
+  laenge = auffuellen(helfer.gepackt.get(), laenge);
+  Ascii85 a85;
+  char* ende = a85.schreiben(als_text(helfer.gepackt.get(), laenge), s.text.get());
+  ende = a85.zeile_beenden(ende);
+  s.laenge = static_cast<std::size_t>(ende - s.text.get());
   // libdeflate's checksum: the same value as zlib's, many times faster.
   s.adler = libdeflate_adler32(1, bild, roh);
 }

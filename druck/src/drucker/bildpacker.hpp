@@ -1,12 +1,15 @@
 #pragma once
-// A page's raster as one zlib stream, deflated on worker threads while the caller renders the
-// next band. The rows are cut into pieces; each piece is turned from 4-byte pixels into RGB or
-// grey and deflated on its own (a raw deflate closed by a sync flush, the last one by the final
-// block), and the pieces go to the sink in their order behind the zlib header, followed by the
-// Adler-32 of all rows combined from the pieces' own. Any inflater reads that as one stream.
+// A page's raster as one zlib stream in ASCII85 text, made on worker threads while the caller
+// renders the next band. The rows are cut into pieces; each piece is turned from 4-byte pixels
+// into RGB or grey and deflated on its own by the row packer (a block that ends on a byte
+// boundary), padded with empty stored blocks to whole groups of four bytes and turned into
+// ASCII85 text there, so that the texts of the pieces join to the text of the whole stream.
+// They go to the sink in their order behind the zlib header, followed by the final block, the
+// Adler-32 of all rows combined from the pieces' own, and the end marker. Any inflater reads
+// that as one stream.
 //
-// All memory of the workers (their deflate state, rows and output) is allocated by the calling
-// thread; the workers only fill it.
+// All memory of the workers (their rows and output) is allocated by the calling thread; the
+// workers only fill it.
 
 #include <condition_variable>
 #include <cstddef>
@@ -14,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -22,7 +26,7 @@
 
 namespace quorva::druckhelfer {
 
-// Takes the next bytes of the stream, in order.
+// Takes the next text of the stream, in order.
 using Packsenke = std::function<Ergebnis<void>(std::string_view)>;
 
 // The rows of a band in the bytes of the image: red, green, blue per pixel, or one grey byte
@@ -40,7 +44,7 @@ unsigned packhelfer_anzahl();
 class Bildpacker {
  public:
   // `helfer` threads (at least one); pieces of about `stueck_bytes` bytes of image rows.
-  explicit Bildpacker(unsigned helfer, std::size_t stueck_bytes = 256 * 1024);
+  explicit Bildpacker(unsigned helfer, std::size_t stueck_bytes = 1024 * 1024);
   ~Bildpacker();
   Bildpacker(const Bildpacker&) = delete;
   Bildpacker& operator=(const Bildpacker&) = delete;
@@ -52,41 +56,39 @@ class Bildpacker {
   Ergebnis<void> band(const Band& band, std::int32_t anzahl);
   // Waits until the workers have read every queued band but the last `offen` ones.
   void gelesen_abwarten(std::size_t offen);
-  // The rest of the stream: the last pieces and the checksum.
+  // The rest of the stream: the last pieces, the final block, the checksum and the end marker.
   Ergebnis<void> ende();
-  // Waits until no worker reads a band any more and drops the stream.
+  // Waits until no worker works on the stream any more and drops it.
   void abbrechen();
 
  private:
-  enum class Zustand : std::uint8_t { frei, wartend, in_arbeit, fertig };
+  // A piece is read once its rows are taken from the band; its text is made after that.
+  enum class Zustand : std::uint8_t { frei, wartend, in_arbeit, gelesen, fertig };
   struct Stueck;
   struct Helfer;
 
-  // Packs that many white image bytes as a piece of its own into `aus`.
-  Ergebnis<void> weiss_packen(std::size_t roh, std::vector<unsigned char>& aus);
-  Ergebnis<void> einreihen(const std::uint8_t* daten, std::size_t abstand, std::int32_t zeilen,
-                           bool letztes);
+  Ergebnis<void> einreihen(const std::uint8_t* daten, std::size_t abstand, std::int32_t zeilen);
   // Hands the finished pieces to the sink in order; with `warten` all of them.
   Ergebnis<void> ausgeben(bool warten);
   // Waits under the lock until the condition holds, packing queued pieces meanwhile.
   template <class Bedingung>
   void mithelfen(std::unique_lock<std::mutex>& l, Bedingung erfuellt);
   void arbeiten(Helfer& helfer);
-  void packen(Helfer& helfer, Stueck& stueck) const;
+  void packen(Helfer& helfer, Stueck& stueck);
+  void gelesen_melden(Stueck& stueck);
 
   std::size_t stueck_bytes_;
   std::int32_t breite_ = 0;
   std::size_t kanaele_ = 3;
   std::int32_t zeilen_je_stueck_ = 1;
-  std::size_t kapazitaet_ = 0;
+  std::size_t textkapazitaet_ = 0;  // characters of a piece's text, at most
   Packsenke senke_;
   unsigned long adler_ = 1;
-  // A white row and a whole piece of white rows, packed: their length of image bytes, their
-  // streams and the piece's checksum.
-  std::size_t weisse_zeile_roh_ = 0;
-  std::vector<unsigned char> weisse_zeile_;
+  // A whole piece of white rows, packed: its length of image bytes and channels, its text and
+  // checksum.
   std::size_t weiss_roh_ = 0;
-  std::vector<unsigned char> weiss_;
+  std::size_t weiss_kanaele_ = 0;
+  std::string weiss_text_;
   unsigned long weiss_adler_ = 1;
 
   std::mutex m_;

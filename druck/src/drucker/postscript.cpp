@@ -1,7 +1,6 @@
 #include "drucker/postscript.hpp"
 
 #include <cstdio>
-#include <cstring>
 
 #include "pdf/pdf_schreiber.hpp"
 
@@ -10,7 +9,6 @@ namespace quorva::druckhelfer {
 namespace {
 
 constexpr std::size_t SENDEGROESSE = 64 * 1024;
-constexpr int ZEILENLAENGE = 80;
 // The longest line of a DSC comment; the spooler's PostScript filter aborts the job on a title
 // comment much longer than that.
 constexpr std::size_t DSC_ZEILE = 255;
@@ -35,78 +33,6 @@ std::string titelkommentar(std::string_view titel) {
 }
 
 }  // namespace
-
-char* Ascii85::zeichen(char z, char* aus) {
-  *aus++ = z;
-  if (++spalte_ == ZEILENLAENGE) {
-    *aus++ = '\n';
-    spalte_ = 0;
-  }
-  return aus;
-}
-
-char* Ascii85::gruppe_schreiben(std::uint32_t gruppe, char* aus) {
-  if (gruppe == 0) return zeichen('z', aus);
-  char z[5];
-  for (int i = 4; i >= 0; --i) {
-    z[i] = static_cast<char>('!' + gruppe % 85);
-    gruppe /= 85;
-  }
-  if (spalte_ + 5 < ZEILENLAENGE) {
-    std::memcpy(aus, z, sizeof z);
-    spalte_ += 5;
-    return aus + 5;
-  }
-  for (const char c : z) aus = zeichen(c, aus);
-  return aus;
-}
-
-void Ascii85::schreiben(std::string_view bytes, std::string& aus) {
-  // Five characters a group and a line feed every 80 characters, at most.
-  const std::size_t alt = aus.size();
-  aus.resize(alt + (bytes.size() / 4 + 1) * 5 * (ZEILENLAENGE + 1) / ZEILENLAENGE + 2);
-  char* p = aus.data() + alt;
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-  const unsigned char* const e = b + bytes.size();
-  while (anzahl_ != 0 && b != e) {
-    gruppe_ = (gruppe_ << 8) | *b++;
-    if (++anzahl_ == 4) {
-      p = gruppe_schreiben(gruppe_, p);
-      gruppe_ = 0;
-      anzahl_ = 0;
-    }
-  }
-  for (; e - b >= 4; b += 4) {
-    const std::uint32_t g = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
-                            (std::uint32_t{b[2]} << 8) | b[3];
-    p = gruppe_schreiben(g, p);
-  }
-  for (; b != e; ++b) {
-    gruppe_ = (gruppe_ << 8) | *b;
-    ++anzahl_;
-  }
-  aus.resize(static_cast<std::size_t>(p - aus.data()));
-}
-
-void Ascii85::ende(std::string& aus) {
-  char text[16];
-  char* p = text;
-  if (anzahl_ > 0) {
-    const int n = anzahl_;
-    std::uint32_t rest = gruppe_ << (8 * (4 - n));
-    char z[5];
-    for (int i = 4; i >= 0; --i) {
-      z[i] = static_cast<char>('!' + rest % 85);
-      rest /= 85;
-    }
-    for (int i = 0; i <= n; ++i) p = zeichen(z[i], p);
-  }
-  aus.append(text, static_cast<std::size_t>(p - text));
-  aus += "~>\n";
-  gruppe_ = 0;
-  anzahl_ = 0;
-  spalte_ = 0;
-}
 
 // PostScript string literals have the syntax of PDF's.
 std::string ps_text(std::string_view text) { return pdf_textstring(text); }
@@ -155,9 +81,8 @@ Ergebnis<void> Postscript::bild(const Seitenbild& bild, double pixel_x, double p
   if (auto r = senden(puffer, true); !r) return r;
 
   if (!packer_) packer_ = std::make_unique<Bildpacker>(packhelfer_anzahl());
-  Ascii85 a85;
-  auto r = packer_->beginnen(bild.breite, farbig_, [&](std::string_view gepackt) {
-    a85.schreiben(gepackt, puffer);
+  auto r = packer_->beginnen(bild.breite, farbig_, [&](std::string_view text) {
+    puffer += text;
     return senden(puffer, false);
   });
   // Whatever happens, no worker may read a band once the source is gone.
@@ -165,18 +90,17 @@ Ergebnis<void> Postscript::bild(const Seitenbild& bild, double pixel_x, double p
     Bildpacker& packer;
     ~Abbruch() { packer.abbrechen(); }
   } abbruch{*packer_};
-  // The source keeps a band until the call after next: the workers read one band while the
-  // next is rendered.
+  // The source keeps its last bands: the workers read them while the next is rendered, and a
+  // worker that waits a while for a core holds the rendering up only when it lags that far.
   for (std::int32_t erste = 0; r && erste < bild.hoehe; erste += bild.bandhoehe) {
     const std::int32_t anzahl = std::min(bild.bandhoehe, bild.hoehe - erste);
-    packer_->gelesen_abwarten(1);
+    packer_->gelesen_abwarten(GUELTIGE_BAENDER - 1);
     auto band = quelle(erste, anzahl);
     if (!band) return fehlschlag(band.fehler());
     r = packer_->band(*band, anzahl);
   }
   if (r) r = packer_->ende();
   if (!r) return r;
-  a85.ende(puffer);
   puffer += "QF flushfile QA flushfile\ngrestore\n";
   return senden(puffer, true);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "drucker/ascii85.hpp"
 #include "drucker/bildpacker.hpp"
 #include "drucker/spooler.hpp"
 
@@ -15,21 +16,6 @@ namespace quorva::druckhelfer {
 
 // Takes the next piece of the document.
 using Textsenke = std::function<Ergebnis<void>(std::string_view)>;
-
-// Base-85 of the bytes in groups of four ("z" for four zero bytes), lines of at most 80
-// characters; `ende` adds the final group and the end marker "~>".
-class Ascii85 {
- public:
-  void schreiben(std::string_view bytes, std::string& aus);
-  void ende(std::string& aus);
-
- private:
-  char* gruppe_schreiben(std::uint32_t gruppe, char* aus);
-  char* zeichen(char z, char* aus);
-  std::uint32_t gruppe_ = 0;
-  int anzahl_ = 0;
-  int spalte_ = 0;
-};
 
 class Postscript {
  public:

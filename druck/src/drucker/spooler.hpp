@@ -97,7 +97,12 @@ struct Band {
   std::size_t zeilenabstand = 0;
 };
 
-// Draws rows [erste, erste + anzahl) of the page; the band stays valid until the call after next.
+// How many bands a source keeps: a band stays valid while the next GUELTIGE_BAENDER - 1 bands
+// are drawn, so that a reader may lag behind the drawing by that much.
+inline constexpr int GUELTIGE_BAENDER = 2;
+
+// Draws rows [erste, erste + anzahl) of the page; the band stays valid while the source draws
+// the next GUELTIGE_BAENDER - 1 bands.
 using Bandquelle = std::function<Ergebnis<Band>(std::int32_t erste, std::int32_t anzahl)>;
 
 // A device for one printer and one spool document. Destroying it deletes it; a started
