@@ -1,7 +1,8 @@
 // Prints ERP documents through the helper and through lp to the private CUPS server and
 // renders the same pages with PDFium alone; prints times, peak memory, the page rate and their
 // ratios.
-//   druck_bench <CUPS socket> <work folder> [dpi of the bare render, default 300]
+// Each measurement is taken several times and the median shown: the machine may be shared.
+//   druck_bench <CUPS socket> <work folder> [dpi of the bare render, default 300] [runs, default 3]
 
 #include <cups/cups.h>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -140,6 +142,12 @@ struct Messung {
   std::string ausgabe;
 };
 
+double median(std::vector<double> werte) {
+  std::sort(werte.begin(), werte.end());
+  const std::size_t n = werte.size();
+  return n % 2 == 1 ? werte[n / 2] : (werte[n / 2 - 1] + werte[n / 2]) / 2;
+}
+
 double ms_seit(Uhr::time_point anfang) {
   return std::chrono::duration<double, std::milli>(Uhr::now() - anfang).count();
 }
@@ -221,6 +229,7 @@ int main(int argc, char** argv) {
   const fs::path ordner = argv[2];
   cupsSetServer(server.c_str());
   const int dpi = argc > 3 ? std::atoi(argv[3]) : 300;
+  const int laeufe = std::max(argc > 4 ? std::atoi(argv[4]) : 3, 1);
   fs::create_directories(ordner);
   auto pdfium = pdfium_laden();
   if (!pdfium) {
@@ -252,21 +261,35 @@ int main(int argc, char** argv) {
     const std::string pdf = pdf_dokument(d.seiten, d.name, bild);
     const fs::path datei = ordner / (d.name + ".pdf");
     std::ofstream(datei, std::ios::binary) << pdf;
-    leerlauf_abwarten({});
-    const Messung helfer = starten({QUORVA_DRUCK_HELFER, "drucken", "--drucker", d.schlange, "--datei",
-                                    datei.string(), "--titel", d.name},
-                                   server, d.schlange);
-    if (helfer.code != 0) std::fprintf(stderr, "%s: helper: %s", d.name.c_str(), helfer.ausgabe.c_str());
-    leerlauf_abwarten({});
-    const auto anfang = Uhr::now();
-    const bool gerendert = pdf_rendern(*pdfium, pdf, dpi);
-    const double render = gerendert ? ms_seit(anfang) : -1;
-    const Messung boden = starten({QUORVA_DRUCK_BODEN, datei.string(), std::to_string(dpi)}, server);
-    if (boden.code != 0) std::fprintf(stderr, "%s: floor failed\n", d.name.c_str());
-    const Messung lp = starten({"/usr/bin/lp", "-h", server, "-d", d.schlange, "-o",
-                                "print-scaling=none", "-t", d.name, datei.string()},
-                               server, d.schlange);
-    if (lp.code != 0) std::fprintf(stderr, "%s: lp: %s", d.name.c_str(), lp.ausgabe.c_str());
+    std::vector<double> helfer_ms, helfer_e2e, render_ms, boden_ms, lp_ms, lp_e2e;
+    long spitze_kb = 0;
+    for (int lauf = 0; lauf < laeufe; ++lauf) {
+      leerlauf_abwarten({});
+      const Messung helfer = starten({QUORVA_DRUCK_HELFER, "drucken", "--drucker", d.schlange,
+                                      "--datei", datei.string(), "--titel", d.name},
+                                     server, d.schlange);
+      if (helfer.code != 0) std::fprintf(stderr, "%s: helper: %s", d.name.c_str(), helfer.ausgabe.c_str());
+      helfer_ms.push_back(helfer.ms);
+      helfer_e2e.push_back(helfer.fertig_ms);
+      spitze_kb = std::max(spitze_kb, helfer.spitze_kb);
+      leerlauf_abwarten({});
+      const auto anfang = Uhr::now();
+      const bool gerendert = pdf_rendern(*pdfium, pdf, dpi);
+      render_ms.push_back(gerendert ? ms_seit(anfang) : -1);
+      const Messung boden = starten({QUORVA_DRUCK_BODEN, datei.string(), std::to_string(dpi)}, server);
+      if (boden.code != 0) std::fprintf(stderr, "%s: floor failed\n", d.name.c_str());
+      boden_ms.push_back(boden.ms);
+      const Messung lp = starten({"/usr/bin/lp", "-h", server, "-d", d.schlange, "-o",
+                                  "print-scaling=none", "-t", d.name, datei.string()},
+                                 server, d.schlange);
+      if (lp.code != 0) std::fprintf(stderr, "%s: lp: %s", d.name.c_str(), lp.ausgabe.c_str());
+      lp_ms.push_back(lp.ms);
+      lp_e2e.push_back(lp.fertig_ms);
+    }
+    const Messung helfer{median(helfer_ms), median(helfer_e2e), spitze_kb, 0, {}};
+    const Messung boden{median(boden_ms), 0, 0, 0, {}};
+    const Messung lp{median(lp_ms), median(lp_e2e), 0, 0, {}};
+    const double render = median(render_ms);
     std::printf("%-16s %5zu %9.0f %7.1f %7.1f %9.0f %9.0f %7.2f %9.0f %9.0f %9.0f %7.2f\n",
                 d.name.c_str(), d.seiten.size(), helfer.ms, d.seiten.size() * 1000.0 / helfer.ms,
                 helfer.spitze_kb / 1024.0, render, boden.ms, helfer.ms / boden.ms, lp.ms,
@@ -283,6 +306,7 @@ int main(int argc, char** argv) {
   std::printf("largest page count within the helper's %.0f s time limit: %.0f (estimated; the helper "
               "accepts up to %d pages)\n",
               grenze / 1000, passend, HOECHSTE_SEITENZAHL);
+  std::printf("medians of %d runs; peak MB: the helper's highest peak\n", laeufe);
   std::printf("helper ms: start to job accepted; render: PDFium alone in this process at %d dpi, same "
               "bands; floor: the same as a process of its own (start, PDFium loaded from its folder, "
               "render); lp: lp -o print-scaling=none of the same file to the same queue; e2e: start "
