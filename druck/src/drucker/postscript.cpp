@@ -81,9 +81,14 @@ Ergebnis<void> Postscript::bild(const Seitenbild& bild, double pixel_x, double p
   if (auto r = senden(puffer, true); !r) return r;
 
   if (!packer_) packer_ = std::make_unique<Bildpacker>(packhelfer_anzahl());
-  auto r = packer_->beginnen(bild.breite, farbig_, [&](std::string_view text) {
-    puffer += text;
-    return senden(puffer, false);
+  auto r = packer_->beginnen(bild.breite, farbig_, [&](std::string_view text) -> Ergebnis<void> {
+    // A piece's text of a sending's size goes out as it is, behind what is gathered.
+    if (text.size() < SENDEGROESSE) {
+      puffer += text;
+      return senden(puffer, false);
+    }
+    if (auto gesendet = senden(puffer, true); !gesendet) return gesendet;
+    return senke_(text);
   });
   // Whatever happens, no worker may read a band once the source is gone.
   struct Abbruch {
