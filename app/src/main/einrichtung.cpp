@@ -29,6 +29,8 @@
 #include "kontextmenue/kontextmenue.hpp"
 #include "tasten/tasten.hpp"
 #include "tray/tray.hpp"
+#include "popup/popup.hpp"
+#include "webview/ereignisse.hpp"
 
 namespace quorva::main {
 
@@ -42,26 +44,17 @@ std::string fehlertext(const std::string& was, const std::filesystem::path& pfad
 
 void verbinden(const fenster::Anwendung& app) {
   auto& p = app.p();
-  p.fensterereignisse_setzen([app](const plattform::Fensterereignis& e) { fenster::fensterereignis(app, e); });
-  p.titelereignisse_setzen(
-      [app](const plattform::Titelereignis& e) { fenster::tab_titel_setzen(app, e.webview, e.titel); });
-  p.ladeereignisse_setzen([app](const plattform::Ladeereignis& e) {
-    using Art = plattform::Ladeereignisart;
-    if (e.art == Art::gestartet) {
-      fenster::navigation_gestartet(app, e.webview);
-      return;
-    }
-    if (e.art != Art::abgeschlossen && e.art != Art::fehlgeschlagen) return;
-    const auto z = huelle::zuordnung_lesen(*app.huelle, e.webview);
-    const auto* tab = z ? std::get_if<huelle::TabZuordnung>(&*z) : nullptr;
-    if (!tab) return;
-    fenster::tab_flag_setzen(app, tab->fenster, tab->id, false);
-    // The first tab of main shows a page of the production system: the first-page time.
-    const auto adresse = url::parsen(e.adresse);
-    if (e.art == Art::abgeschlossen && tab->id == 1 && adresse &&
-        regeln::ursprung_gleich(*adresse, huelle::server_lesen(*app.huelle)))
-      huelle::seite_geladen(*app.huelle);
+  p.fensterereignisse_setzen([app](const plattform::Fensterereignis& e) {
+    fenster::fensterereignis(app, e);
+    popup::popup_ereignis(app, e);
   });
+  p.titelereignisse_setzen([app](const plattform::Titelereignis& e) {
+    fenster::tab_titel_setzen(app, e.webview, e.titel);
+    popup::popup_titel(app, e);
+  });
+  p.ladeereignisse_setzen([app](const plattform::Ladeereignis& e) { webview::ladeereignis(app, e); });
+  p.navigationsfilter_setzen([app](const plattform::Navigation& n) { return webview::navigation_beginnt(app, n); });
+  p.neue_fenster_setzen([app](plattform::Fensteranfrage& a) { popup::fensteranfrage(app, a); });
   // SIGTERM, SIGHUP and logind's shutdown end the shell at once.
   beenden::sitzungsende_verbinden(app);
 }

@@ -6,6 +6,7 @@
 #include "fenster/anordnung.hpp"
 #include "leiste/leiste.hpp"
 #include "start/vorladen.hpp"
+#include "webview/ereignisse.hpp"
 
 namespace quorva::main {
 
@@ -38,6 +39,11 @@ void schritte_setzen(fenster::Schritte& schritte, const fenster::Anwendung& app)
   // The tab bar of a window that holds two tabs for the first time.
   schritte.leiste_anlegen =
       mit_app(app, [](const fenster::Anwendung& a, const std::string& fenster) { leiste::leiste_anlegen(a, fenster); });
+  // The webview handlers of every new webview: the shell's events first, then each module's own.
+  schritte.webview_einrichten = mit_app(app, [](const fenster::Anwendung& a, const std::string& webview,
+                                               fenster::Webviewart art) {
+    webview::webview_einrichten(a, webview, art);
+  });
   // A preloaded tab whose page is ready takes the place of the choice page.
   schritte.vorladen_bereit = mit_app(
       app, [](const fenster::Anwendung& a, const std::string& webview) { start::vorgeladen_einsetzen(a, webview); });

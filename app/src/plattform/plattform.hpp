@@ -183,9 +183,9 @@ struct Fensteranfrage {
   std::string webview;
   std::string adresse;
   bool geste = false;
-  // Builds the new window with its webview as the request's target (the webview related to
-  // the opener, with its own empty content manager and its own settings from the options; it
-  // loads the requested address itself). Only during the handler's call; at most once.
+  // Builds and shows the new window with its webview, which loads the requested address (a
+  // webview of its own, not related to the opener: the page's window.open gets no handle).
+  // Only during the handler's call; at most once.
   std::function<PErgebnis<void>(const Fensteroptionen&, const Webviewoptionen&)> oeffnen;
 };
 

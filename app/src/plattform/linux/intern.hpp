@@ -139,8 +139,7 @@ struct Rueckrufe {
   static void titel(GObject* view, GParamSpec*, gpointer daten);
   static gboolean tls_fehler(WebKitWebView*, gchar* adresse, GTlsCertificate*, GTlsCertificateFlags flaggen,
                              gpointer daten);
-  static GtkWidget* erstellen(WebKitWebView* view, WebKitNavigationAction* aktion, gpointer daten);
-  static void zeigen_bereit(WebKitWebView*, gpointer daten);
+  static GtkWidget* erstellen(WebKitWebView*, WebKitNavigationAction* aktion, gpointer daten);
   // bruecke.cpp
   static gboolean nachricht(WebKitWebView*, WebKitUserMessage* nachricht, gpointer daten);
 };

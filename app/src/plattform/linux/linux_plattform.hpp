@@ -158,8 +158,8 @@ class LinuxPlattform : public Plattform {
   // The window is being destroyed: its record and those of its webviews leave the maps.
   void fenster_entfernen(Fenster* f);
   void webview_entfernen(Webview* w);
-  // Makes the view of the options (related to `verwandt` when set) and takes it into the window.
-  PErgebnis<WebKitWebView*> view_bauen(const Webviewoptionen& o, WebKitWebView* verwandt);
+  // Makes the view of the options and takes it into the window, without loading anything.
+  PErgebnis<WebKitWebView*> view_bauen(const Webviewoptionen& o);
   void fensterereignis_melden(const std::string& label, Fensterereignisart art);
 
   friend struct Rueckrufe;

@@ -84,6 +84,8 @@ void Rueckrufe::webview_freigeben(gpointer daten, GObject*) { delete static_cast
 //  - A server redirect gets an action-stage decision of its own, marked as a redirect, and no
 //    response stage when its target is not http(s) (a redirect to quorva://lokal/ then fails in
 //    WebKit with an empty error domain): redirects are judged at the action stage.
+//  - A page's navigation to a file: address is refused by WebKit itself before any decision;
+//    mailto:, tel: and unknown schemes get an action-stage decision only.
 //  - So an about: document is judged when the main frame commits it (load-changed reports the
 //    main frame only); a refused one is left at once for the document before it.
 //  - A form POST to another origin has sent its body when the response stage comes.
@@ -234,40 +236,34 @@ void Rueckrufe::titel(GObject* view, GParamSpec*, gpointer daten) {
 }
 
 // Measured on WebKitGTK 2.50.6: window.open of any address, also of a scheme nobody registered,
-// reaches `create`; webkit_navigation_action_is_user_gesture is true for a trusted click, a key
-// press and a submit handler they start, false for a timer.
-GtkWidget* Rueckrufe::erstellen(WebKitWebView* view, WebKitNavigationAction* aktion, gpointer daten) {
+// reaches `create`; webkit_navigation_action_is_user_gesture is true for a trusted click and a
+// key press, false for a timer, and true for script run by webkit_web_view_evaluate_javascript.
+// A view related to the opener runs the opener's user scripts in its documents even when it was
+// built with an empty content manager and settings of its own (GUI test of the backend): the
+// new window's view is therefore not related; it loads the requested address itself, and the
+// page's window.open returns null.
+GtkWidget* Rueckrufe::erstellen(WebKitWebView*, WebKitNavigationAction* aktion, gpointer daten) {
   auto* w = static_cast<LinuxPlattform::Webview*>(daten);
   if (w->tot || !w->plattform->fensteranfragen_) return nullptr;
   auto& p = *w->plattform;
   const char* ziel = webkit_uri_request_get_uri(webkit_navigation_action_get_request(aktion));
-  WebKitWebView* neu = nullptr;
-  std::string neues_fenster;
+  bool geoeffnet = false;
   Fensteranfrage anfrage{w->label, ziel ? ziel : "", webkit_navigation_action_is_user_gesture(aktion) != FALSE, {}};
   anfrage.oeffnen = [&](const Fensteroptionen& fo, const Webviewoptionen& wo) -> PErgebnis<void> {
-    if (neu) return fehlschlag(Fehler{"webkit_web_view_new: schon geöffnet"});
+    if (geoeffnet) return fehlschlag(Fehler{"webkit_web_view_new: schon geöffnet"});
     if (auto f = p.fenster_erstellen(fo); !f) return f;
     Webviewoptionen o = wo;
     o.fenster = fo.label;
-    auto gebaut = p.view_bauen(o, view);
-    if (!gebaut) {
+    o.adresse = anfrage.adresse;
+    if (auto erstellt = p.webview_erstellen(o); !erstellt) {
       p.fenster_schliessen(fo.label);
-      return fehlschlag(gebaut.fehler());
+      return erstellt;
     }
-    neu = gebaut.wert();
-    neues_fenster = fo.label;
-    return {};
+    geoeffnet = true;
+    return p.fenster_zeigen(fo.label);
   };
   p.fensteranfragen_(anfrage);
-  if (!neu) return nullptr;
-  g_signal_connect(neu, "ready-to-show", G_CALLBACK(Rueckrufe::zeigen_bereit), nullptr);
-  return GTK_WIDGET(neu);
-}
-
-// The new window is shown once its first page is ready.
-void Rueckrufe::zeigen_bereit(WebKitWebView* view, gpointer) {
-  if (GtkWidget* fenster = gtk_widget_get_toplevel(GTK_WIDGET(view)); GTK_IS_WINDOW(fenster))
-    gtk_widget_show(fenster);
+  return nullptr;
 }
 
 // --- Records ------------------------------------------------------------------------------
@@ -284,7 +280,7 @@ void LinuxPlattform::webview_entfernen(Webview* w) {
 
 // --- Webviews -----------------------------------------------------------------------------
 
-PErgebnis<WebKitWebView*> LinuxPlattform::view_bauen(const Webviewoptionen& o, WebKitWebView* verwandt) {
+PErgebnis<WebKitWebView*> LinuxPlattform::view_bauen(const Webviewoptionen& o) {
   auto* f = fenster_suchen(o.fenster);
   if (!f) return fehlschlag(Fehler{"webkit_web_view_new: kein Fenster " + o.fenster});
   if (webviews_.contains(o.label)) return fehlschlag(Fehler{"webkit_web_view_new: Webview " + o.label + " existiert"});
@@ -300,14 +296,8 @@ PErgebnis<WebKitWebView*> LinuxPlattform::view_bauen(const Webviewoptionen& o, W
   webkit_settings_set_javascript_can_open_windows_automatically(einstellungen, o.fenster_oeffnen);
   if (o.user_agent) webkit_settings_set_user_agent(einstellungen, o.user_agent->c_str());
   schalter_anwenden(einstellungen, o.schalter);
-  // A view related to another one shares its web process and context; it gets a content manager
-  // and settings of its own here, or it would copy the opener's (its injected scripts too).
-  auto* view = WEBKIT_WEB_VIEW(verwandt ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", verwandt,
-                                                       "user-content-manager", inhalte, "settings", einstellungen,
-                                                       nullptr)
-                                        : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", kontext_,
-                                                       "user-content-manager", inhalte, "settings", einstellungen,
-                                                       nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", kontext_, "user-content-manager",
+                                            inhalte, "settings", einstellungen, nullptr));
   g_object_unref(inhalte);
   g_object_unref(einstellungen);
   if (!view) return fehlschlag(Fehler{"webkit_web_view_new fehlgeschlagen"});
@@ -350,7 +340,7 @@ PErgebnis<WebKitWebView*> LinuxPlattform::view_bauen(const Webviewoptionen& o, W
 }
 
 PErgebnis<void> LinuxPlattform::webview_erstellen(const Webviewoptionen& o) {
-  auto view = view_bauen(o, nullptr);
+  auto view = view_bauen(o);
   if (!view) return fehlschlag(view.fehler());
   webkit_web_view_load_uri(view.wert(), o.adresse.empty() ? "about:blank" : o.adresse.c_str());
   return {};
