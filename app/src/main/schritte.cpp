@@ -3,8 +3,11 @@
 #include <memory>
 #include <utility>
 
+#include "beenden/beenden.hpp"
 #include "fenster/anordnung.hpp"
 #include "leiste/leiste.hpp"
+#include "schliessen/koordination.hpp"
+#include "sitzung/cookies.hpp"
 #include "start/vorladen.hpp"
 #include "webview/ereignisse.hpp"
 
@@ -47,6 +50,24 @@ void schritte_setzen(fenster::Schritte& schritte, const fenster::Anwendung& app)
   // A preloaded tab whose page is ready takes the place of the choice page.
   schritte.vorladen_bereit = mit_app(
       app, [](const fenster::Anwendung& a, const std::string& webview) { start::vorgeladen_einsetzen(a, webview); });
+  // Closing and quitting through the close coordination; the quit itself runs once.
+  schritte.fenster_schliessen = mit_app(app, [](const fenster::Anwendung& a, const std::string& fenster) {
+    schliessen::schliessen_koordinieren(a, schliessen::FensterAnfrage{fenster});
+  });
+  schritte.tab_schliessen = mit_app(app, [](const fenster::Anwendung& a, const std::string& fenster, std::uint32_t id) {
+    schliessen::schliessen_anfordern(a, fenster, id);
+  });
+  schritte.alle_schliessen =
+      mit_app(app, [](const fenster::Anwendung& a) { schliessen::schliessen_koordinieren(a, schliessen::AlleAnfrage{}); });
+  schritte.schliessen_ausfuehren = mit_app(app, [](const fenster::Anwendung& a, schliessen::Aktionen aktionen) {
+    schliessen::schliessen_ausfuehren(a, std::move(aktionen));
+  });
+  schritte.beenden = mit_app(app, [](const fenster::Anwendung& a) { beenden::beenden_ablauf(a); });
+  // The session cookies that are not kept go before the first page.
+  schritte.startcookies_entfernen = mit_app(
+      app, [](const fenster::Anwendung& a, const std::string& tab, std::function<void()> weiter) {
+        sitzung::startcookies_entfernen(a, tab, std::move(weiter));
+      });
 }
 
 }  // namespace quorva::main
