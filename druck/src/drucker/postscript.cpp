@@ -63,6 +63,9 @@ Ergebnis<void> Postscript::seite_beginnen(double breite_pt, double hoehe_pt) {
   return senden(t, true);
 }
 
+// A colour printer gets RGB also for a page without colour: a grey image of the same values
+// prints the same on an RGB device, but Ghostscript turns RGB into grey for a grey device with
+// a rounding of its own, so that every other grey level came out one step apart.
 Ergebnis<void> Postscript::bild(const Seitenbild& bild, double pixel_x, double pixel_y,
                                 const Bandquelle& quelle) {
   const double sx = bild.breite * 72.0 / pixel_x;
