@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -89,9 +90,13 @@ class ProgrammTest : public ::testing::Test {
   pid_t starten_prozess() {
     std::vector<std::string> env{"XDG_DATA_HOME=" + (basis / "daten").string(),
                                  "XDG_RUNTIME_DIR=" + (basis / "lauf").string()};
+    env.insert(env.end(), umgebung.begin(), umgebung.end());
     for (char** e = environ; *e; ++e) {
       const std::string_view v(*e);
-      if (!v.starts_with("XDG_DATA_HOME=") && !v.starts_with("XDG_RUNTIME_DIR=")) env.emplace_back(v);
+      const bool ersetzt = std::any_of(env.begin(), env.end(), [&](const std::string& eigen) {
+        return v.substr(0, v.find('=') + 1) == std::string_view(eigen).substr(0, eigen.find('=') + 1);
+      });
+      if (!ersetzt) env.emplace_back(v);
     }
     std::vector<char*> u;
     for (auto& s : env) u.push_back(s.data());
@@ -140,6 +145,7 @@ class ProgrammTest : public ::testing::Test {
 
   std::unique_ptr<quorva::testhilfe::ErpServer> server;
   std::filesystem::path basis, ordner;
+  std::vector<std::string> umgebung;  // further NAME=value for the program, before the test's own
   pid_t kind = -1;
 };
 
