@@ -6,6 +6,7 @@
 #include "beenden/beenden.hpp"
 #include "fenster/anordnung.hpp"
 #include "leiste/leiste.hpp"
+#include "rahmen/aktionen.hpp"
 #include "schliessen/koordination.hpp"
 #include "sitzung/cookies.hpp"
 #include "start/vorladen.hpp"
@@ -46,6 +47,11 @@ void schritte_setzen(fenster::Schritte& schritte, const fenster::Anwendung& app)
   schritte.webview_einrichten = mit_app(app, [](const fenster::Anwendung& a, const std::string& webview,
                                                fenster::Webviewart art) {
     webview::webview_einrichten(a, webview, art);
+  });
+  // The action addresses that a tab's window-frame script opens.
+  schritte.rahmenaktion = mit_app(app, [](const fenster::Anwendung& a, const std::string& webview,
+                                         const std::string& adresse, bool geste) {
+    rahmen::fensternachricht_ausfuehren(a, webview, adresse, geste);
   });
   // A preloaded tab whose page is ready takes the place of the choice page.
   schritte.vorladen_bereit = mit_app(
