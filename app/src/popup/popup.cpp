@@ -2,6 +2,7 @@
 
 #include "browser/browserargumente.hpp"
 #include "fenster/platzierung.hpp"
+#include "fenster/tabs.hpp"
 #include "fensterrahmen/fensternachricht.hpp"
 #include "huelle/operationen.hpp"
 #include "huelle/protokoll.hpp"
@@ -30,9 +31,7 @@ void popup_oeffnen(const fenster::Anwendung& app, plattform::Fensteranfrage& anf
     huelle::protokoll(*app.huelle, "fehler", "fenster " + geoeffnet.fehler().text);
     return;
   }
-  if (app.schritte->webview_einrichten &&
-      !app.post.posten([app, label] { app.schritte->webview_einrichten(label, fenster::Webviewart::popup); }))
-    huelle::protokoll(*app.huelle, "fehler", "webview " + label + ": Einrichtung nicht eingereiht");
+  fenster::webview_einrichten_anfordern(app, label, fenster::Webviewart::popup);
 }
 
 }  // namespace
