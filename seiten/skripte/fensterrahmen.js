@@ -665,8 +665,9 @@
   const pfad = (d) => ['path', { d }];
 
   // WebKitGTK drops `app-region` while it parses CSS, so the sheet's drag regions do nothing there;
-  // the web-process extension starts the window move from a primary press inside an element with
-  // the attribute data-quorva-ziehen, which the update pass sets on the header and the drag strip.
+  // the web-process extension moves the window when a primary press inside an element with the
+  // attribute data-quorva-ziehen (set by the update pass on the header and the drag strip) is
+  // dragged, unless the press was on a control the sheet keeps out of the drag region.
   const flaeche = document.createElement('quorva-ziehflaeche');
   flaeche.setAttribute('data-quorva-ziehen', '');
   flaeche.setAttribute('aria-hidden', 'true');

@@ -143,6 +143,17 @@ void seiten_schreiben(const testhilfe::ErpServer& s) {
   // Served as text: checked here, a frame showing application/pdf never completes its load in
   // WebKitGTK 2.50 (the page stays "interactive" and never reports ready); the button fetches the
   // bytes itself, whatever the type.
+  // A page whose whole document scrolls below its header, with a box that scrolls itself.
+  s.datei_schreiben("bildlauf.html.kopf", RICHTLINIE);
+  s.datei_schreiben("assets/bildlauf.css",
+                    ".top-sticky{position:sticky;top:0;z-index:1}.content-shell{background:#eef1f5}"
+                    ".content-shell.selbst{overflow-y:auto;height:300px}#lang{height:3000px}"
+                    "#kasten{overflow:auto;height:100px;width:300px;margin:20px}#kasten div{height:1000px}");
+  s.datei_schreiben("bildlauf.html",
+                    "<!DOCTYPE html><html><head><title>Bildlauf</title><link rel=stylesheet href=/assets/app.css>"
+                    "<link rel=stylesheet href=/assets/bildlauf.css></head><body><div class=top-sticky>"
+                    "<header class=topbar>Kopf</header></div><div class=content-shell><div id=kasten><div></div></div>"
+                    "<div id=lang>Inhalt</div></div></body></html>");
   for (const char* pfad : {"api/invoices/7/pdf", "api/dunning/notices/3/pdf"}) {
     s.datei_schreiben(pfad, "%PDF-1.4\n% Probe " + std::string(pfad) + "\n%%EOF\n");
     s.datei_schreiben(std::string(pfad) + ".typ", "text/plain");
@@ -469,6 +480,46 @@ TEST_F(FensterrahmenTest, VorschauZeigtDenDruckknopfUndDruckt) {
   }, 10));
   EXPECT_EQ(skript("tab-1", "document.querySelector('#zwei .preview-head').lastElementChild.localName"),
             "\"quorva-druckknopf\"");
+  EXPECT_EQ(verstoesse(), "[]");
+}
+
+TEST_F(FensterrahmenTest, BildlaufleistenZeigenSichBeimRollenUndNaheDemZeiger) {
+  oeffnen("/bildlauf.html");
+  const auto attribut = [&](const std::string& el, const std::string& name) {
+    return skript("tab-1", el + ".hasAttribute('" + name + "')") == "true";
+  };
+  const std::string html = "document.documentElement", body = "document.body",
+                    kasten = "document.getElementById('kasten')";
+  // The content area does not scroll itself: the whole document does, with a reserved bar.
+  EXPECT_TRUE(attribut(html, "data-quorva-dokument"));
+  EXPECT_EQ(skript("tab-1", "getComputedStyle(document.documentElement).overflowY"), "\"scroll\"");
+  EXPECT_FALSE(attribut(html, "data-quorva-bildlauf"));
+  probe::pumpen(0.3);
+  schnappschuss("bildlauf-dokument.png");
+
+  // Scrolling shows the bar of what scrolls; 2 s later it goes again.
+  skript("tab-1", kasten + ".scrollTop=50,0");
+  ASSERT_TRUE(warte_bis([&] { return attribut(kasten, "data-quorva-bildlauf"); }, 5));
+  EXPECT_FALSE(attribut(html, "data-quorva-bildlauf"));
+  EXPECT_TRUE(warte_bis([&] { return !attribut(kasten, "data-quorva-bildlauf"); }, 10));
+  skript("tab-1", "scrollTo(0,400),0");
+  ASSERT_TRUE(warte_bis([&] { return attribut(html, "data-quorva-bildlauf") && attribut(body, "data-quorva-bildlauf"); }, 5));
+  EXPECT_TRUE(warte_bis([&] { return !attribut(html, "data-quorva-bildlauf"); }, 10));
+
+  // The pointer near the window's bar shows it until the pointer has gone for 2 s (the engine
+  // sends the page no pointer events over the bar itself, so the pointer stays beside it).
+  EXPECT_EQ(skript("tab-1", "innerWidth-document.documentElement.clientWidth"), "12");
+  probe::xdotool({{"mousemove", std::to_string(X + BREITE - 12 - 8), std::to_string(Y + 300)}});
+  ASSERT_TRUE(warte_bis([&] { return attribut(html, "data-quorva-bildlauf"); }, 5));
+  probe::pumpen(2.5);
+  EXPECT_TRUE(attribut(html, "data-quorva-bildlauf")) << "held while the pointer stays near";
+  probe::xdotool({{"mousemove", std::to_string(X + 400), std::to_string(Y + 300)}});
+  EXPECT_TRUE(warte_bis([&] { return !attribut(html, "data-quorva-bildlauf"); }, 10));
+
+  // A content area that scrolls itself: no document mode, no reserved bar.
+  skript("tab-1", "document.querySelector('.content-shell').classList.add('selbst'),0");
+  ASSERT_TRUE(warte_bis([&] { return !attribut(html, "data-quorva-dokument"); }, 5));
+  EXPECT_NE(skript("tab-1", "getComputedStyle(document.documentElement).overflowY"), "\"scroll\"");
   EXPECT_EQ(verstoesse(), "[]");
 }
 
