@@ -12,6 +12,9 @@
 #include "start/vorladen.hpp"
 #include "webview/ereignisse.hpp"
 
+#include "kontextmenue/kontextmenue.hpp"
+#include "tasten/tasten.hpp"
+
 namespace quorva::main {
 
 namespace {
@@ -74,6 +77,18 @@ void schritte_setzen(fenster::Schritte& schritte, const fenster::Anwendung& app)
       app, [](const fenster::Anwendung& a, const std::string& tab, std::function<void()> weiter) {
         sitzung::startcookies_entfernen(a, tab, std::move(weiter));
       });
+  // Every new tab and tab bar takes its accelerator keys and every tab its context menu, after
+  // the set-up above. The platform is all these need, so they hold the handle without steps.
+  {
+    fenster::Anwendung ohne = app;
+    ohne.schritte = std::make_shared<const fenster::Schritte>();
+    schritte.webview_einrichten = [weiter = std::move(schritte.webview_einrichten), ohne](
+                                      const std::string& webview, fenster::Webviewart art) {
+      if (weiter) weiter(webview, art);
+      tasten::webview_einrichten(ohne, webview, art);
+      kontextmenue::webview_einrichten(ohne, webview, art);
+    };
+  }
 }
 
 }  // namespace quorva::main
