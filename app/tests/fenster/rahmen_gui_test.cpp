@@ -64,7 +64,7 @@ class RahmenTest : public probe::Schalentest {
       rahmen::fensternachricht_ausfuehren(app, webview, adresse, geste);
     };
     schritte->leiste_aktualisieren = [this](const std::string& fenster) {
-      ++leiste;
+      if (fenster == "main") ++leiste;
       fenster::einfach_anordnen(app, fenster, false);
     };
     schritte->vorladen_bereit = [this](const std::string& webview) { bereit.push_back(webview); };
@@ -110,7 +110,7 @@ class RahmenTest : public probe::Schalentest {
     return z->tabs.at(id);
   }
 
-  int leiste = 0;
+  int leiste = 0;  // tab-bar refreshes of main
   std::vector<std::string> bereit;
 };
 
@@ -147,6 +147,7 @@ TEST_F(RahmenTest, KnoepfeLinksFarbenThemaUndBereitschaft) {
   EXPECT_EQ(p->webview_adresse("tab-3"), server->http("/app.html?beleg=7"));
   EXPECT_EQ(skript("tab-1", "location.search"), "\"\"") << "the tab itself stayed";
   bereit_warten("tab-2");
+  bereit_warten("tab-3");
 
   // An action that needs a gesture, opened from a timer, is refused.
   skript("tab-1", "window.__oeffnen='quorva-fenster:neu?wahl=tab',0");
