@@ -1,0 +1,211 @@
+// The real program under Xvfb against the fake ERP server, driven as a user drives it: the
+// notification item through a StatusNotifierWatcher of the test's own (its title, its menu
+// entries clicked over D-Bus), the accelerator keys through xdotool, also under a Czech layout,
+// and the context menu of a tab. The tabs are told apart by their document titles, which the
+// window title follows: each page load draws a new mark and counts the keys the page receives.
+
+#include "programmtest.hpp"
+#include "sni_waechter.hpp"
+#include "sprache/tabelle.hpp"
+
+using probe::ausfuehren;
+using probe::bildschirm;
+using probe::lesen;
+using probe::ProgrammTest;
+using probe::warte_bis;
+
+namespace {
+
+// The program runs in English (LANGUAGE=en).
+std::string sprache_text(std::string_view schluessel) { return quorva::sprache::text_holen("en", schluessel); }
+
+constexpr std::string_view STARTSEITE = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>-</title></head>
+<body style="margin:0;background:#e3f2fd;font:32px sans-serif">
+<a href="/ziel.html" style="position:absolute;left:20px;top:150px;height:60px">Eigener Link</a>
+<a href="https://example.org/fremd" style="position:absolute;left:20px;top:300px;height:60px">Fremder Link</a>
+<a href="/anmeldung.html" style="position:absolute;left:20px;top:450px;height:60px">Anmeldung</a>
+<script>
+const marke = 'T' + Math.random().toString(36).slice(2, 8);
+let n = 0;
+const zeigen = () => { document.title = marke + ' ' + n; };
+zeigen();
+addEventListener('keydown', e => {
+  if (!['Control', 'Shift', 'Alt', 'AltGraph', 'Meta'].includes(e.key)) { n++; zeigen(); }
+});
+</script>
+</body></html>
+)";
+
+constexpr std::string_view ZIEL = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>Ziel</title></head><body><h1>Ziel</h1></body></html>
+)";
+
+// The ERP login page as the window-frame script knows it. The links stand where a click hits
+// them with and without the tab bar above the page.
+constexpr std::string_view ANMELDUNG = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>Anmeldung</title></head>
+<body style="margin:0;font:32px sans-serif"><div class="login-page">
+<form class="login-card"><input type="email" name="email"><input type="password" name="password"></form>
+<a href="/ziel.html" style="position:absolute;left:20px;top:150px;height:60px">Eigener Link</a></div></body></html>
+)";
+
+class BedienungProgrammTest : public ProgrammTest {
+ protected:
+  void SetUp() override {
+    ::setenv("LANGUAGE", "en", 1);
+    ProgrammTest::SetUp();
+    server->datei_schreiben("index.html", STARTSEITE);
+    server->datei_schreiben("ziel.html", ZIEL);
+    server->datei_schreiben("anmeldung.html", ANMELDUNG);
+    einstellungen(R"({"server": ")" + server->http() + R"(", "fenster": {"x": 0, "y": 0, "width": 1200, "height": 800}})");
+  }
+  void TearDown() override {
+    std::system("setxkbmap us");
+    ProgrammTest::TearDown();
+  }
+
+  // The window title of main, found once by the first page's mark.
+  std::string titel() {
+    if (main_id.empty()) return "";
+    auto t = ausfuehren({"xdotool", "getwindowname", main_id});
+    while (!t.empty() && t.back() == '\n') t.pop_back();
+    return t;
+  }
+  std::string marke() { return titel().substr(0, titel().find(' ')); }
+  // Waits until main's title satisfies the condition.
+  bool titel_bis(const std::function<bool(const std::string&)>& f, double sekunden = 20) {
+    return warte_bis([&] { return f(titel()); }, sekunden);
+  }
+  void tasten(const std::vector<std::vector<std::string>>& schritte) { probe::xdotool(schritte); }
+  std::size_t fenster_anzahl(const std::string& name) {
+    const auto ids = ausfuehren({"xdotool", "search", "--onlyvisible", "--name", name});
+    return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), '\n'));
+  }
+
+  std::string main_id;
+};
+
+TEST_F(BedienungProgrammTest, TastenKontextmenueUndTray) {
+  probe::SniWaechter waechter;
+  ASSERT_TRUE(waechter.bereit());
+  starten();
+  ASSERT_TRUE(warte_bis([&] {
+    auto id = ausfuehren({"xdotool", "search", "--onlyvisible", "--name", "^T[a-z0-9]+ 0$"});
+    if (const auto ende = id.find('\n'); ende != std::string::npos) id.resize(ende);
+    main_id = id;
+    return !main_id.empty();
+  }, 40));
+  // The item and its title.
+  ASSERT_TRUE(warte_bis([&] { return !waechter.eintraege().empty(); }, 20));
+  EXPECT_EQ(waechter.eigenschaft("Title"), "Quorva Suite (Buero)");
+  const std::string eins = marke();
+
+  // Keys the shell takes never reach the page; the others do.
+  tasten({{"mousemove", "600", "600"}, {"click", "1"}, {"key", "ctrl+1"}, {"key", "ctrl+shift+1"}, {"key", "x"}});
+  ASSERT_TRUE(titel_bis([&](const std::string& t) { return t == eins + " 2"; })) << titel();
+  // Ctrl+T: a second tab of the system, active.
+  tasten({{"key", "ctrl+t"}});
+  ASSERT_TRUE(titel_bis([&](const std::string& t) { return !t.starts_with(eins) && t.ends_with(" 0"); })) << titel();
+  const std::string zwei = marke();
+  tasten({{"key", "ctrl+1"}});
+  EXPECT_TRUE(titel_bis([&](const std::string& t) { return t == eins + " 2"; })) << titel();
+  tasten({{"key", "ctrl+9"}});
+  EXPECT_TRUE(titel_bis([&](const std::string& t) { return t == zwei + " 0"; })) << titel();
+  tasten({{"key", "ctrl+Tab"}});
+  EXPECT_TRUE(titel_bis([&](const std::string& t) { return t == eins + " 2"; })) << titel();
+  tasten({{"key", "ctrl+shift+Tab"}});
+  EXPECT_TRUE(titel_bis([&](const std::string& t) { return t == zwei + " 0"; })) << titel();
+  // Czech layout: the key in the place of 1 gives "+" there and still selects the first tab.
+  ASSERT_EQ(std::system("setxkbmap cz"), 0);
+  tasten({{"key", "ctrl+plus"}});
+  EXPECT_TRUE(titel_bis([&](const std::string& t) { return t == eins + " 2"; })) << titel();
+  ASSERT_EQ(std::system("setxkbmap us"), 0);
+
+  // Ctrl+N: a window of its own; Ctrl+W on its one tab closes it.
+  tasten({{"key", "ctrl+n"}});
+  std::string drei_id;
+  ASSERT_TRUE(warte_bis([&] {
+    auto ids = ausfuehren({"xdotool", "search", "--onlyvisible", "--name", "^T[a-z0-9]+ 0$"});
+    std::istringstream z(ids);
+    for (std::string id; std::getline(z, id);)
+      if (id != main_id) drei_id = id;
+    return !drei_id.empty();
+  }, 20));
+  tasten({{"mousemove", "700", "600"}, {"windowfocus", drei_id}, {"click", "1"}, {"key", "ctrl+w"}});
+  EXPECT_TRUE(warte_bis([&] {
+    return ausfuehren({"xdotool", "search", "--onlyvisible", "--name", "^T[a-z0-9]+ 0$"}).find(drei_id) == std::string::npos;
+  }, 20));
+
+  // The context menu of a link of the tab's own system: "new tab" first, a tab in the background.
+  tasten({{"windowfocus", main_id}, {"key", "ctrl+1"}});
+  ASSERT_TRUE(titel_bis([&](const std::string& t) { return t.starts_with(eins); })) << titel();
+  tasten({{"mousemove", "100", "200"}, {"click", "3"}});
+  probe::pumpen(0.5);
+  bildschirm("bedienung-kontextmenue.png");
+  tasten({{"key", "Down"}, {"key", "Return"}});
+  probe::pumpen(1.5);
+  EXPECT_TRUE(titel().starts_with(eins)) << "the new tab stays in the background: " << titel();
+  tasten({{"key", "ctrl+9"}});
+  EXPECT_TRUE(titel_bis([&](const std::string& t) { return t == "Ziel"; })) << titel();
+  // A link of another origin keeps the engine's entries: the first one opens no tab of ours.
+  tasten({{"key", "ctrl+1"}, {"mousemove", "100", "350"}, {"click", "3"}});
+  probe::pumpen(0.5);
+  tasten({{"key", "Escape"}, {"key", "ctrl+4"}});
+  probe::pumpen(1);
+  EXPECT_TRUE(titel().starts_with(eins)) << "three tabs only: " << titel();
+
+  // Held Ctrl+W closes one tab: of three, two are left.
+  tasten({{"key", "ctrl+9"}, {"keydown", "ctrl"}, {"keydown", "w"}, {"keydown", "w"}, {"keydown", "w"},
+          {"keyup", "w"}, {"keyup", "ctrl"}});
+  probe::pumpen(1.5);
+  tasten({{"key", "ctrl+2"}});
+  EXPECT_TRUE(titel_bis([&](const std::string& t) { return t == zwei + " 0"; })) << titel();
+  tasten({{"key", "ctrl+3"}});
+  probe::pumpen(1);
+  EXPECT_EQ(titel(), zwei + " 0");
+
+  // On the login page a link of the system gets no own entries: the first entry opens it in the tab.
+  tasten({{"key", "ctrl+1"}, {"mousemove", "100", "500"}, {"click", "1"}});
+  ASSERT_TRUE(titel_bis([&](const std::string& t) { return t == "Anmeldung"; })) << titel();
+  probe::pumpen(1);
+  tasten({{"mousemove", "100", "200"}, {"click", "3"}});
+  probe::pumpen(0.5);
+  tasten({{"key", "Down"}, {"key", "Return"}});
+  EXPECT_TRUE(titel_bis([&](const std::string& t) { return t == "Ziel"; })) << titel();
+  tasten({{"key", "ctrl+3"}});
+  probe::pumpen(1);
+  EXPECT_EQ(titel(), "Ziel") << "still two tabs";
+
+  // Tray: reload the active tab (its page starts again), about once, settings, quit with the box open.
+  tasten({{"key", "ctrl+2"}, {"key", "x"}});
+  ASSERT_TRUE(titel_bis([&](const std::string& t) { return t == zwei + " 1"; })) << titel();
+  ASSERT_TRUE(waechter.klicken("Reload"));
+  EXPECT_TRUE(titel_bis([&](const std::string& t) { return t.ends_with(" 0") && !t.starts_with(zwei); })) << titel();
+  const std::string ueber = sprache_text("ueber.titel");
+  ASSERT_TRUE(waechter.klicken(sprache_text("tray.ueber")));
+  ASSERT_TRUE(warte_bis([&] { return fenster_anzahl("^" + ueber + "$") == 1; }));
+  ASSERT_TRUE(waechter.klicken(sprache_text("tray.ueber")));
+  probe::pumpen(1);
+  EXPECT_EQ(fenster_anzahl("^" + ueber + "$"), 1u);
+  bildschirm("bedienung-ueber.png");
+  ASSERT_TRUE(waechter.klicken(sprache_text("tray.einstellungen")));
+  EXPECT_TRUE(warte_bis([&] { return fenster_anzahl("^" + sprache_text("einstellungen.seitentitel") + "$") == 1; }));
+  ASSERT_TRUE(waechter.klicken(sprache_text("tray.beenden")));
+  int status = -1;
+  EXPECT_TRUE(warte_bis([&] { return ::waitpid(kind, &status, WNOHANG) == kind; }, 30));
+  kind = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(BedienungProgrammTest, OhneWaechterLaeuftDieHuelleWeiter) {
+  starten();
+  ASSERT_TRUE(warte_bis([&] { return lesen(ordner / "protokoll.log").find(" fehler tray ") != std::string::npos; }, 40));
+  EXPECT_NE(lesen(ordner / "protokoll.log").find(" fehler tray kein org.kde.StatusNotifierWatcher auf dem Sitzungsbus\n"),
+            std::string::npos)
+      << lesen(ordner / "protokoll.log");
+  EXPECT_TRUE(warte_bis([&] { return !ausfuehren({"xdotool", "search", "--onlyvisible", "--name", "^T[a-z0-9]+ 0$"}).empty(); }, 30));
+  EXPECT_EQ(beenden(), 0);
+}
+
+}  // namespace
