@@ -444,7 +444,7 @@
     druck = {
       id: id, el: el, zeiger: e.pointerId, x: e.clientX, y: e.clientY, zieht: false, aussen: false,
       start: Array.prototype.indexOf.call(tabsEl.children, el), ziel: 0, rechtecke: null,
-      letzte: null, bild: 0,
+      letzte: null, bild: 0, offen: false,
     };
     druck.ziel = druck.start;
     try {
@@ -487,6 +487,10 @@
 
   function zeigerBewegt(e) {
     if (!druck || e.pointerId !== druck.zeiger) return;
+    if (druck.offen && (e.buttons & 1) === 0) {
+      abbrechen();
+      return;
+    }
     druck.letzte = [e.clientX, e.clientY];
     if (druck.bild) return;
     druck.bild = window.requestAnimationFrame(() => {
@@ -537,6 +541,13 @@
     if (druck) druckEnden();
   }
 
+  // The page lost the focus or the pointer capture. Activating a tab moves the keyboard focus to
+  // that tab's page, and the engine drops the capture with the focus, so the press goes on as
+  // long as the pointer still reports the button held; a move without it ends the press.
+  function unterbrochen() {
+    if (druck) druck.offen = true;
+  }
+
   tabsEl.addEventListener('pointerdown', (e) => {
     if (e.button === 1) {
       // The middle button closes; its press must not start the view's autoscroll.
@@ -556,8 +567,8 @@
   window.addEventListener('pointermove', zeigerBewegt);
   window.addEventListener('pointerup', zeigerLos);
   window.addEventListener('pointercancel', abbrechen);
-  tabsEl.addEventListener('lostpointercapture', abbrechen);
-  window.addEventListener('blur', abbrechen);
+  tabsEl.addEventListener('lostpointercapture', unterbrochen);
+  window.addEventListener('blur', unterbrochen);
   window.addEventListener('keydown', (e) => {
     if (e.key === 'Escape' && druck) {
       e.preventDefault();
