@@ -196,6 +196,19 @@ TEST_F(BedienungProgrammTest, TastenKontextmenueUndTray) {
   EXPECT_TRUE(warte_bis([&] { return ::waitpid(kind, &status, WNOHANG) == kind; }, 30));
   kind = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  // After the day: every file in the data folder, the engine's own included, is the user's
+  // alone, and the shell's records read back.
+  std::size_t dateien = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(ordner)) {
+    if (!e.is_regular_file()) continue;
+    ++dateien;
+    EXPECT_EQ(probe::modus(e.path()) & 0077, 0u) << e.path();
+  }
+  EXPECT_GT(dateien, 4u);
+  EXPECT_NE(lesen(ordner / "einstellungen.json").find(server->http()), std::string::npos);
+  EXPECT_NE(lesen(ordner / "installation.json").find("\"kennung\""), std::string::npos) << lesen(ordner / "installation.json");
+  EXPECT_NE(lesen(ordner / "protokoll.log").find(" start Buero "), std::string::npos);
 }
 
 TEST_F(BedienungProgrammTest, OhneWaechterLaeuftDieHuelleWeiter) {
