@@ -97,8 +97,9 @@ class BeendenTest : public probe::ProgrammTest {
            text.find(R"(["Cookie", ")" + cookie + R"("])") != std::string::npos;
   }
 
+  // The program's mapped windows (its title changes once the page has been left).
   std::string sichtbar() {
-    return probe::ausfuehren({"xdotool", "search", "--onlyvisible", "--name", "^ERP Übersicht$"});
+    return probe::ausfuehren({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(kind)});
   }
   void bildschirm_nach_dem_schliessen() { probe::bildschirm("beenden-verborgen.png"); }
 
@@ -110,6 +111,7 @@ TEST_F(BeendenTest, DasLetzteFensterZuSchliessenMeldetAbUndLoeschtDenCookie) {
   const auto id = starten_bis_zur_seite();
   ASSERT_FALSE(id.empty());
   ASSERT_TRUE(warte_bis([&] { return im_speicher(ordner, "erp_session") == 1; }, 20));
+  ASSERT_FALSE(sichtbar().empty());
   schliessen_anfragen(id);
   EXPECT_TRUE(warte_bis([&] { return sichtbar().empty(); }, 20));
   EXPECT_EQ(ende_abwarten(20), 0);
@@ -139,6 +141,7 @@ TEST_F(BeendenTest, SigtermEndetSofortUndDerNaechsteStartFegtDenGespeichertenCoo
   ASSERT_TRUE(warte_bis([&] { return lesen(ordner / "protokoll.log").find(" abmelden ") != std::string::npos; }, 20));
   server->datei_schreiben("abmelden-haengt", "");
   ASSERT_TRUE(warte_bis([&] { return im_speicher(ordner, "erp_session") == 1; }, 20));
+  ASSERT_FALSE(sichtbar().empty());
   schliessen_anfragen(id);
   // The window goes at once; the process follows once the hanging logout has timed out.
   EXPECT_TRUE(warte_bis([&] { return sichtbar().empty(); }, 20));
