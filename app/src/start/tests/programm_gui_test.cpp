@@ -136,4 +136,36 @@ TEST_F(StartProgrammTest, ProductionFillsTheWindowAndASecondTabBringsTheBar) {
   EXPECT_EQ(beenden(), 0);
 }
 
+TEST_F(StartProgrammTest, ServerAnsweringOnlyOnTheThirdTryIsShownAfterTwoRetries) {
+  einstellungen(R"({"server": ")" + server->http() + R"(", )" + std::string(PLATZ) + "}");
+  server->datei_schreiben("aus", "");  // every connection closed without an answer
+  starten();
+  constexpr std::string_view FEHLER = "Quorva Suite – Verbindungsfehler";
+  auto id = fenster_mit_titel(FEHLER);
+  ASSERT_FALSE(id.empty());
+  // The retry button has the focus; the first retry fails again and shows the error page anew.
+  const auto fehlversuche = [&] {
+    const auto log = probe::lesen(ordner / "protokoll.log");
+    std::size_t n = 0;
+    for (auto i = log.find(" ladefehler "); i != std::string::npos; i = log.find(" ladefehler ", i + 1)) ++n;
+    return n;
+  };
+  ASSERT_TRUE(warte_bis([&] { return fehlversuche() == 1; }, 20)) << probe::lesen(ordner / "protokoll.log");
+  probe::pumpen(1.0);
+  ausfuehren({"xdotool", "windowfocus", "--sync", id});
+  ausfuehren({"xdotool", "key", "--clearmodifiers", "Return"});
+  EXPECT_TRUE(warte_bis([&] { return fehlversuche() == 2; }, 20)) << probe::lesen(ordner / "protokoll.log");
+  EXPECT_TRUE(warte_bis([&] { return fenster_namens(std::string(FEHLER)) == id; }, 20));
+  probe::pumpen(1.0);
+  probe::bildschirm("start-fehler.png");
+  // The server is back: the second retry shows its page.
+  server->datei_loeschen("aus");
+  ausfuehren({"xdotool", "windowfocus", "--sync", id});
+  ausfuehren({"xdotool", "key", "--clearmodifiers", "Return"});
+  EXPECT_EQ(fenster_mit_titel("ERP Übersicht"), id);
+  EXPECT_EQ(fehlversuche(), 2u);
+  EXPECT_EQ(pixel(400, 400), SEITENFARBE);
+  EXPECT_EQ(beenden(), 0);
+}
+
 }  // namespace
