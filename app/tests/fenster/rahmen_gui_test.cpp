@@ -29,14 +29,10 @@ constexpr const char* SEITENSKRIPT =
     "document.addEventListener('DOMContentLoaded',function(){var k=document.getElementById('knopf');"
     "if(k)k.addEventListener('click',function(){window.__klicks++;});});";
 
-bool fenstermanager_laeuft() {
-  return ausfuehren({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
-}
-
 class RahmenTest : public probe::Schalentest {
  protected:
   void SetUp() override {
-    if (!fenstermanager_laeuft()) GTEST_SKIP() << "needs a window manager on the display";
+    if (!probe::fenstermanager_laeuft()) GTEST_SKIP() << "needs a window manager on the display";
     Schalentest::SetUp();
     if (HasFatalFailure()) return;
     for (const char* seite : {"app.html", "anmeldung.html"}) server->datei_schreiben(std::string(seite) + ".kopf", RICHTLINIE);
@@ -76,7 +72,8 @@ class RahmenTest : public probe::Schalentest {
     });
   }
   void TearDown() override {
-    if (p) p->neue_fenster_setzen({});
+    if (!p) return;  // skipped before the fixture was set up
+    p->neue_fenster_setzen({});
     Schalentest::TearDown();
   }
 
@@ -139,12 +136,14 @@ TEST_F(RahmenTest, KnoepfeLinksFarbenThemaUndBereitschaft) {
   // Ctrl+click on a link of the system: a background tab; Shift+click: a new ERP window.
   const auto [lx, ly] = mitte("tab-1", "link");
   klicken(lx, ly, {{"keydown", "ctrl"}}, {{"keyup", "ctrl"}});
-  ASSERT_TRUE(warte_bis([&] { return eintrag("main").tabliste.ids.size() == 2; }, 10));
+  // (The view names its new address once the engine has started the load.)
+  const auto beleg = server->http("/app.html?beleg=7");
+  ASSERT_TRUE(warte_bis([&] { return p->webview_adresse("tab-2") == beleg; }, 10)) << p->webview_adresse("tab-2").value_or("-");
+  EXPECT_EQ(eintrag("main").tabliste.ids.size(), 2u);
   EXPECT_EQ(eintrag("main").tabliste.aktiv, 1u);
-  EXPECT_EQ(p->webview_adresse("tab-2"), server->http("/app.html?beleg=7"));
   klicken(lx, ly, {{"keydown", "shift"}}, {{"keyup", "shift"}});
-  ASSERT_TRUE(warte_bis([&] { return p->fenster_existiert("erp-2") && p->webview_adresse("tab-3"); }, 10));
-  EXPECT_EQ(p->webview_adresse("tab-3"), server->http("/app.html?beleg=7"));
+  ASSERT_TRUE(warte_bis([&] { return p->webview_adresse("tab-3") == beleg; }, 10)) << p->webview_adresse("tab-3").value_or("-");
+  EXPECT_EQ(p->fenster_der_webview("tab-3"), "erp-2");
   EXPECT_EQ(skript("tab-1", "location.search"), "\"\"") << "the tab itself stayed";
   bereit_warten("tab-2");
   bereit_warten("tab-3");

@@ -525,12 +525,8 @@ TEST_F(FensterrahmenTest, BildlaufleistenZeigenSichBeimRollenUndNaheDemZeiger) {
 
 #else  // the same pages under a window manager
 
-bool fenstermanager_laeuft() {
-  return ausfuehren({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
-}
-
 TEST_F(FensterrahmenTest, KopfZiehenVerschiebtDasFensterKlicksErreichenDieSeite) {
-  if (!fenstermanager_laeuft()) GTEST_SKIP() << "needs a window manager on the display";
+  if (!probe::fenstermanager_laeuft()) GTEST_SKIP() << "needs a window manager on the display";
   oeffnen("/app.html");
   probe::pumpen(0.5);
   const auto platz = [&] { return *p->fenster_platz("main"); };

@@ -117,6 +117,10 @@ void Plattformtest::fenster_mit_seite(const std::string& fenster, const std::str
   ASSERT_TRUE(warte_bis([&] { return geladen(webview); })) << adresse;
 }
 
+bool fenstermanager_laeuft() {
+  return ausfuehren({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+}
+
 void xdotool(const std::vector<std::vector<std::string>>& schritte) {
   std::atomic<bool> fertig{false};
   std::thread t([&] {

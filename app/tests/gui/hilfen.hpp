@@ -28,6 +28,9 @@ std::string ausfuehren(const std::vector<std::string>& argv, int* code = nullptr
 // loop keeps running, then lets the loop take up what they caused.
 void xdotool(const std::vector<std::vector<std::string>>& schritte);
 
+// Whether an EWMH window manager runs on the display (tests that need one skip themselves).
+bool fenstermanager_laeuft();
+
 class Plattformtest : public ::testing::Test {
  protected:
   void SetUp() override;
