@@ -83,6 +83,17 @@ class BedienungProgrammTest : public ProgrammTest {
     return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), '\n'));
   }
 
+  // Right-clicks at the place and waits (at most 10 s) for the menu's popup window to show.
+  void rechtsklick(const std::string& x, const std::string& y) {
+    const auto sichtbar = [&] {
+      const auto ids = ausfuehren({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(kind), "."});
+      return std::count(ids.begin(), ids.end(), '\n');
+    };
+    const auto vorher = sichtbar();
+    tasten({{"mousemove", x, y}, {"click", "3"}});
+    warte_bis([&] { return sichtbar() > vorher; }, 10);
+  }
+
   std::string main_id;
 };
 
@@ -140,8 +151,7 @@ TEST_F(BedienungProgrammTest, TastenKontextmenueUndTray) {
   // The context menu of a link of the tab's own system: "new tab" first, a tab in the background.
   tasten({{"windowfocus", main_id}, {"key", "ctrl+1"}});
   ASSERT_TRUE(titel_bis([&](const std::string& t) { return t.starts_with(eins); })) << titel();
-  tasten({{"mousemove", "100", "200"}, {"click", "3"}});
-  probe::pumpen(0.5);
+  rechtsklick("100", "200");
   bildschirm("bedienung-kontextmenue.png");
   tasten({{"key", "Down"}, {"key", "Return"}});
   probe::pumpen(1.5);
@@ -149,8 +159,8 @@ TEST_F(BedienungProgrammTest, TastenKontextmenueUndTray) {
   tasten({{"key", "ctrl+9"}});
   EXPECT_TRUE(titel_bis([&](const std::string& t) { return t == "Ziel"; })) << titel();
   // A link of another origin keeps the engine's entries: the first one opens no tab of ours.
-  tasten({{"key", "ctrl+1"}, {"mousemove", "100", "350"}, {"click", "3"}});
-  probe::pumpen(0.5);
+  tasten({{"key", "ctrl+1"}});
+  rechtsklick("100", "350");
   tasten({{"key", "Escape"}, {"key", "ctrl+4"}});
   probe::pumpen(1);
   EXPECT_TRUE(titel().starts_with(eins)) << "three tabs only: " << titel();
@@ -169,8 +179,7 @@ TEST_F(BedienungProgrammTest, TastenKontextmenueUndTray) {
   tasten({{"key", "ctrl+1"}, {"mousemove", "100", "500"}, {"click", "1"}});
   ASSERT_TRUE(titel_bis([&](const std::string& t) { return t == "Anmeldung"; })) << titel();
   probe::pumpen(1);
-  tasten({{"mousemove", "100", "200"}, {"click", "3"}});
-  probe::pumpen(0.5);
+  rechtsklick("100", "200");
   tasten({{"key", "Down"}, {"key", "Return"}});
   EXPECT_TRUE(titel_bis([&](const std::string& t) { return t == "Ziel"; })) << titel();
   tasten({{"key", "ctrl+3"}});
