@@ -11,6 +11,7 @@
 #include "beenden/beenden.hpp"
 #include "dateien/dateien.hpp"
 #include "einstellungen/einstellungen.hpp"
+#include "einstellungsfenster/einstellungsfenster.hpp"
 #include "fenster/fenster.hpp"
 #include "fenster/tabs.hpp"
 #include "huelle/operationen.hpp"
@@ -47,6 +48,7 @@ void verbinden(const fenster::Anwendung& app) {
   p.fensterereignisse_setzen([app](const plattform::Fensterereignis& e) {
     fenster::fensterereignis(app, e);
     popup::popup_ereignis(app, e);
+    einstellungsfenster::einstellungen_ereignis(app, e);
   });
   p.titelereignisse_setzen([app](const plattform::Titelereignis& e) {
     fenster::tab_titel_setzen(app, e.webview, e.titel);

@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
       // The window steps of the commands.
       auto aufgaben = std::make_shared<start::Startaufgaben>(*app);
       befehlsschicht = befehle::Befehlsschicht::einrichten(p, h, aufgaben, {}, app->druck,
-                                                           std::make_shared<leiste::Leistenschritte>(*app));
+                                                           std::make_shared<leiste::Leistenschritte>(*app), app->update);
     }
     ereignisse(e);
   });

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "beenden/beenden.hpp"
+#include "einstellungsfenster/einstellungsfenster.hpp"
 #include "fenster/anordnung.hpp"
 #include "leiste/leiste.hpp"
 #include "rahmen/aktionen.hpp"
@@ -72,6 +73,11 @@ void schritte_setzen(fenster::Schritte& schritte, const fenster::Anwendung& app)
     schliessen::schliessen_ausfuehren(a, std::move(aktionen));
   });
   schritte.beenden = mit_app(app, [](const fenster::Anwendung& a) { beenden::beenden_ablauf(a); });
+  // The one settings window, opened for an ERP window ("" for none) at a section.
+  schritte.einstellungen_oeffnen = mit_app(app, [](const fenster::Anwendung& a, const std::string& fenster,
+                                                   const std::optional<std::string>& bereich) {
+    einstellungsfenster::einstellungen_oeffnen(a, fenster, bereich);
+  });
   // The session cookies that are not kept go before the first page.
   schritte.startcookies_entfernen = mit_app(
       app, [](const fenster::Anwendung& a, const std::string& tab, std::function<void()> weiter) {
