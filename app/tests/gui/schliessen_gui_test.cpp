@@ -3,10 +3,9 @@
 // a background tab with a prompt is brought forward once that prompt is closed, "stay" calls the
 // request off and sends the tabs that had left back to their pages, "leave" closes.
 
-#include <gdk/gdk.h>
-
 #include "beenden/beenden.hpp"
 #include "huelle/uhr.hpp"
+#include "programmtest.hpp"
 #include "schalentest.hpp"
 #include "schliessen/ablauf.hpp"
 #include "schliessen/koordination.hpp"
@@ -26,14 +25,6 @@ window.addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnVal
 </body></html>
 )";
 
-void bildschirm(const std::string& name) {
-  GdkWindow* wurzel = gdk_get_default_root_window();
-  GdkPixbuf* bild = gdk_pixbuf_get_from_window(wurzel, 0, 0, gdk_window_get_width(wurzel), gdk_window_get_height(wurzel));
-  ASSERT_NE(bild, nullptr);
-  std::filesystem::create_directories(ARTEFAKTE);
-  EXPECT_TRUE(gdk_pixbuf_save(bild, (std::filesystem::path(ARTEFAKTE) / name).c_str(), "png", nullptr, nullptr));
-  g_object_unref(bild);
-}
 
 class SchliessenTest : public Schalentest {
  protected:

@@ -2,28 +2,15 @@
 // the context's cookie manager reads and deletes cookies without a webview: the engine facts
 // the close coordination and the cookie sweep rely on.
 
-#include <gdk/gdk.h>
-
 #include <algorithm>
 
-#include "erp_server.hpp"
-#include "hilfen.hpp"
+#include "programmtest.hpp"
 
 using namespace quorva;
 using namespace quorva::plattform;
 using probe::warte_bis;
 
 namespace {
-
-// A picture of the whole screen, as the user sees it.
-void bildschirm(const std::string& name) {
-  GdkWindow* wurzel = gdk_get_default_root_window();
-  GdkPixbuf* bild = gdk_pixbuf_get_from_window(wurzel, 0, 0, gdk_window_get_width(wurzel), gdk_window_get_height(wurzel));
-  ASSERT_NE(bild, nullptr);
-  std::filesystem::create_directories(ARTEFAKTE);
-  EXPECT_TRUE(gdk_pixbuf_save(bild, (std::filesystem::path(ARTEFAKTE) / name).c_str(), "png", nullptr, nullptr));
-  g_object_unref(bild);
-}
 
 constexpr std::string_view SEITE = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Bleiben</title></head>
@@ -76,7 +63,7 @@ TEST_F(VerlassenTest, LeaveAbfrageHaeltDieProbeUndBleibenLaedtNichts) {
   probe::pumpen(1.5);
   EXPECT_FALSE(*probe) << "the probe completed while the prompt is open";
   EXPECT_TRUE(ereignisse_nach(ab, "w").empty());
-  bildschirm("verlassen-abfrage.png");
+  probe::bildschirm("verlassen-abfrage.png");
   probe::xdotool({{"key", "Escape"}});
   EXPECT_TRUE(warte_bis([&] { return *probe; }));
   probe::pumpen(1.0);
