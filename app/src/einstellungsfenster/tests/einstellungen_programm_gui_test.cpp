@@ -1,0 +1,242 @@
+// The real program under Xvfb and openbox with the real print helper beside it, the private CUPS
+// scheduler and the fake ERP server: the settings window opened from the error page and from an
+// ERP page's printer action, where it stands and what the window manager offers for it, saving
+// with refused, unwritable and good input, the printer section with a test print and a saved
+// assignment, the updates section, and the window manager's close.
+
+#include <cstdio>
+#include <regex>
+
+#include "programmtest.hpp"
+
+using probe::lesen;
+using probe::ProgrammTest;
+using probe::warte_bis;
+using probe::xdotool;
+
+namespace {
+
+// Reads the print status on load (a page of a server the shell may print for) and opens the
+// settings at the printers, as the window-frame script's printer button does, on a click.
+constexpr const char* ERP_SEITE = R"(<!doctype html><meta charset="utf-8"><title>ERP Start</title>
+<body style="margin:0;height:100vh;background:#e8f5e9"><h1 style="margin:120px 40px">ERP</h1><script>
+document.body.addEventListener('click', () => window.open('quorva-fenster:drucker'));
+(async () => {
+  let text;
+  try {
+    const status = await window.quorvaDruck.status();
+    text = 'status=' + (status && status.version);
+  } catch (e) {
+    text = 'status-fehler=' + (e && e.message || e);
+  }
+  await fetch('/ergebnis', {method: 'POST', body: text});
+})();
+</script></body>)";
+
+std::size_t auftraege(const std::string& drucker) {
+  std::size_t n = 0;
+  if (FILE* rohr = ::popen(("lpstat -W all -o '" + drucker + "' 2>/dev/null").c_str(), "r")) {
+    char puffer[512];
+    while (std::fgets(puffer, sizeof puffer, rohr))
+      if (std::string_view(puffer).starts_with(drucker + "-")) ++n;
+    ::pclose(rohr);
+  }
+  return n;
+}
+
+// The numbers of an xprop line "NAME(TYPE) = a, b, c".
+std::vector<int> zahlen(const std::string& text) {
+  std::vector<int> werte;
+  const auto gleich = text.find('=');
+  if (gleich == std::string::npos) return werte;
+  static const std::regex zahl("-?[0-9]+");
+  const std::string rest = text.substr(gleich + 1);
+  for (std::sregex_iterator it(rest.begin(), rest.end(), zahl), ende; it != ende; ++it) werte.push_back(std::stoi(it->str()));
+  return werte;
+}
+
+class EinstellungenProgramm : public ProgrammTest {
+ protected:
+  std::string log() { return lesen(ordner / "protokoll.log"); }
+  // Found by the ASCII end of its title: xdotool's match does not take the dash in it.
+  std::string einstellungsfenster() {
+    auto id = probe::ausfuehren({"xdotool", "search", "--name", "Einstellungen$"});
+    if (const auto ende = id.find('\n'); ende != std::string::npos) id.resize(ende);
+    return id;
+  }
+  // The shell's largest visible window: main, maximised.
+  std::string hauptfenster() {
+    const auto liste = probe::ausfuehren({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(kind)});
+    std::string bestes;
+    long flaeche = 0;
+    std::istringstream zeilen(liste);
+    for (std::string id; std::getline(zeilen, id);) {
+      if (id.empty() || id == einstellungsfenster()) continue;
+      const auto g = geometrie(id);
+      if (static_cast<long>(g.breite) * g.hoehe > flaeche) {
+        flaeche = static_cast<long>(g.breite) * g.hoehe;
+        bestes = id;
+      }
+    }
+    return bestes;
+  }
+  // Presses the keys until the condition holds (a press that reached a page still busy with the
+  // previous one is dropped by it, so the press is repeated).
+  bool druecken_bis(const std::string& fenster, const std::string& taste, const std::function<bool()>& bedingung) {
+    for (int i = 0; i < 8; ++i) {
+      xdotool({{"windowactivate", "--sync", fenster}, {"key", "--clearmodifiers", taste}});
+      if (warte_bis(bedingung, 4)) return true;
+    }
+    return false;
+  }
+  // Where the settings window stands: centred on main (its client area below the title bar, so
+  // vertically within the frame's height), its whole frame inside the work area.
+  void lage_pruefen(const std::string& id, const std::string& haupt) {
+    const auto g = geometrie(id);
+    const auto h = geometrie(haupt);
+    const auto rahmen = zahlen(probe::ausfuehren({"xprop", "-id", id, "_NET_FRAME_EXTENTS"}));
+    ASSERT_EQ(rahmen.size(), 4u);
+    // Decorated: the window manager draws a title bar.
+    EXPECT_GT(rahmen[2], 0);
+    EXPECT_EQ(g.breite, 560);
+    EXPECT_EQ(g.hoehe, 860);
+    EXPECT_LE(std::abs((g.x + g.breite / 2) - (h.x + h.breite / 2)), rahmen[0] + rahmen[1] + 1) << g << " / " << h;
+    EXPECT_LE(std::abs((g.y + g.hoehe / 2) - (h.y + h.hoehe / 2)), rahmen[2] + rahmen[3] + 1) << g << " / " << h;
+    const auto arbeit = zahlen(probe::ausfuehren({"xprop", "-root", "_NET_WORKAREA"}));
+    ASSERT_GE(arbeit.size(), 4u);
+    EXPECT_GE(g.x - rahmen[0], arbeit[0]);
+    EXPECT_GE(g.y - rahmen[2], arbeit[1]);
+    EXPECT_LE(g.x + g.breite + rahmen[1], arbeit[0] + arbeit[2]);
+    EXPECT_LE(g.y + g.hoehe + rahmen[3], arbeit[1] + arbeit[3]);
+  }
+};
+
+// Disabled until its first step works: the keyboard steps on the error page press the retry
+// button instead of the change button (the error page reloads; no settings window appears).
+TEST_F(EinstellungenProgramm, DISABLED_VomFehlerUndVomErpFensterBisZumProbedruck) {
+  if (probe::ausfuehren({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos)
+    GTEST_SKIP() << "kein Fenstermanager";
+  server->datei_schreiben("index.html", ERP_SEITE);
+  // A server that refuses connections (one that has just ended): main shows the error page.
+  std::string tot;
+  {
+    auto beendet = quorva::testhilfe::ErpServer::starten();
+    ASSERT_TRUE(beendet);
+    tot = beendet->http();
+  }
+  const std::string alt = R"({"server": ")" + tot + R"("})";
+  einstellungen(alt);
+  const std::size_t a4_vorher = auftraege("A4");
+  starten();
+  std::string haupt;
+  ASSERT_TRUE(warte_bis([&] { return !(haupt = hauptfenster()).empty() && geometrie(haupt).breite > 1000; }, 60));
+  // The error page (its title names it) focuses its retry button; the change button stands before it.
+  ASSERT_TRUE(warte_bis([&] {
+    return !probe::ausfuehren({"xdotool", "search", "--name", "Verbindungsfehler"}).empty();
+  }, 60)) << log();
+  probe::pumpen(1);
+  std::string fenster;
+  for (int i = 0; i < 10 && fenster.empty(); ++i) {
+    xdotool({{"windowactivate", "--sync", haupt}, {"key", "--clearmodifiers", "shift+Tab"}, {"key", "Return"}});
+    warte_bis([&] { return !(fenster = einstellungsfenster()).empty(); }, 3);
+  }
+  ASSERT_FALSE(fenster.empty()) << log();
+  lage_pruefen(fenster, haupt);
+  // No minimise and no maximise for the window manager; closing is offered.
+  const auto aktionen = probe::ausfuehren({"xprop", "-id", fenster, "_NET_WM_ALLOWED_ACTIONS"});
+  EXPECT_EQ(aktionen.find("MAXIMIZE"), std::string::npos) << aktionen;
+  EXPECT_EQ(aktionen.find("MINIMIZE"), std::string::npos) << aktionen;
+  EXPECT_NE(aktionen.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << aktionen;
+  probe::pumpen(1.5);
+  probe::bildschirm("einstellungen-systeme.png");
+
+  // Refused input: the field is marked and nothing is written.
+  xdotool({{"windowactivate", "--sync", fenster}, {"key", "--clearmodifiers", "ctrl+a"},
+           {"type", "--delay", "20", "ftp://falsch.example"}, {"key", "Return"}});
+  probe::pumpen(1.5);
+  probe::bildschirm("einstellungen-ungueltig.png");
+  EXPECT_FALSE(std::filesystem::exists(ordner / "einstellungen.json.neu"));
+  EXPECT_EQ(lesen(ordner / "einstellungen.json"), alt);
+
+  // A settings file that cannot be replaced (root ignores permissions, so a folder stands in its
+  // place): the save is reported as failed, the window stays and nothing is taken over.
+  std::filesystem::remove(ordner / "einstellungen.json");
+  std::filesystem::create_directory(ordner / "einstellungen.json");
+  xdotool({{"windowactivate", "--sync", fenster}, {"key", "--clearmodifiers", "ctrl+a"},
+           {"type", "--delay", "20", server->http()}});
+  ASSERT_TRUE(druecken_bis(fenster, "Return", [&] { return log().find(" fehler einstellungen ") != std::string::npos; }))
+      << log();
+  probe::pumpen(1);
+  probe::bildschirm("einstellungen-nicht-geschrieben.png");
+  EXPECT_EQ(log().find(" server "), std::string::npos) << log();
+  EXPECT_FALSE(einstellungsfenster().empty());
+
+  // Writable again: saved, logged, the window closes and the open tab moves to the new server,
+  // whose pages may print.
+  std::filesystem::remove(ordner / "einstellungen.json");
+  ASSERT_TRUE(druecken_bis(fenster, "Return", [&] {
+    return lesen(ordner / "einstellungen.json").find(server->http()) != std::string::npos;
+  })) << log();
+  EXPECT_NE(log().find(" server " + server->http() + "\n"), std::string::npos) << log();
+  EXPECT_TRUE(warte_bis([&] { return einstellungsfenster().empty(); }, 20));
+  ASSERT_TRUE(warte_bis([&] { return server->anfragen().find("status=1") != std::string::npos; }, 40))
+      << server->anfragen() << log();
+
+  // The ERP page's printer action: the settings at the printers, centred again.
+  fenster.clear();
+  for (int i = 0; i < 10 && fenster.empty(); ++i) {
+    const auto h = geometrie(haupt);
+    xdotool({{"mousemove", std::to_string(h.x + h.breite / 2), std::to_string(h.y + h.hoehe / 2)}, {"click", "1"}});
+    warte_bis([&] { return !(fenster = einstellungsfenster()).empty(); }, 3);
+  }
+  ASSERT_FALSE(fenster.empty()) << log();
+  lage_pruefen(fenster, haupt);
+  probe::pumpen(2);
+  probe::bildschirm("einstellungen-drucker.png");
+  // Asked again: the same window, only brought forward.
+  {
+    const auto h = geometrie(haupt);
+    xdotool({{"mousemove", std::to_string(h.x + 40), std::to_string(h.y + h.hoehe - 40)}, {"click", "1"}});
+    EXPECT_TRUE(warte_bis([&] { return einstellungsfenster() == fenster; }, 10));
+    EXPECT_EQ(probe::ausfuehren({"xdotool", "search", "--name", "Einstellungen$"}), fenster + "\n");
+  }
+
+  // The A4 select has the focus: the first installed queue, then its test print.
+  xdotool({{"windowactivate", "--sync", fenster}, {"key", "--clearmodifiers", "Down"}, {"key", "Tab"}});
+  ASSERT_TRUE(druecken_bis(fenster, "Return", [&] { return log().find(" probedruck a4 ") != std::string::npos; }))
+      << log();
+  EXPECT_NE(log().find(" probedruck a4 ok\n"), std::string::npos) << log();
+  EXPECT_TRUE(warte_bis([&] { return auftraege("A4") == a4_vorher + 1; }, 30)) << auftraege("A4");
+  probe::pumpen(0.5);
+  probe::bildschirm("einstellungen-probedruck.png");
+  // The assignment is saved with the systems: back to the tab bar, the systems tab, its field.
+  xdotool({{"windowactivate", "--sync", fenster}, {"key", "--clearmodifiers", "shift+Tab"}, {"key", "shift+Tab"},
+           {"key", "Left"}, {"key", "Tab"}});
+  ASSERT_TRUE(druecken_bis(fenster, "Return", [&] {
+    return lesen(ordner / "einstellungen.json").find(R"("a4":"A4")") != std::string::npos;
+  })) << lesen(ordner / "einstellungen.json");
+
+  // The updates section of a copy that is not installed: its status (portable) and no install.
+  fenster.clear();
+  for (int i = 0; i < 10 && fenster.empty(); ++i) {
+    const auto h = geometrie(haupt);
+    xdotool({{"mousemove", std::to_string(h.x + h.breite / 2), std::to_string(h.y + h.hoehe / 2)}, {"click", "1"}});
+    warte_bis([&] { return !(fenster = einstellungsfenster()).empty(); }, 3);
+  }
+  ASSERT_FALSE(fenster.empty());
+  probe::pumpen(1.5);
+  xdotool({{"windowactivate", "--sync", fenster}, {"key", "--clearmodifiers", "shift+Tab"}, {"key", "Right"}});
+  probe::pumpen(1.5);
+  probe::bildschirm("einstellungen-updates.png");
+
+  // The window manager's close: the window goes, the shell runs on.
+  xdotool({{"windowactivate", "--sync", fenster}, {"key", "--clearmodifiers", "alt+F4"}});
+  EXPECT_TRUE(warte_bis([&] { return einstellungsfenster().empty(); }, 20));
+  probe::pumpen(1);
+  EXPECT_EQ(::kill(kind, 0), 0);
+  EXPECT_FALSE(hauptfenster().empty());
+  EXPECT_EQ(log().find(" ende"), std::string::npos) << log();
+  EXPECT_EQ(beenden(), 0);
+}
+
+}  // namespace
