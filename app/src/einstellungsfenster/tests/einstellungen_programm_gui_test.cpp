@@ -58,11 +58,13 @@ std::vector<int> zahlen(const std::string& text) {
 class EinstellungenProgramm : public ProgrammTest {
  protected:
   std::string log() { return lesen(ordner / "protokoll.log"); }
-  // Found by the ASCII end of its title: xdotool's match does not take the dash in it.
+  // The shell's window of the settings window's width.
   std::string einstellungsfenster() {
-    auto id = probe::ausfuehren({"xdotool", "search", "--name", "Einstellungen$"});
-    if (const auto ende = id.find('\n'); ende != std::string::npos) id.resize(ende);
-    return id;
+    const auto liste = probe::ausfuehren({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(kind)});
+    std::istringstream zeilen(liste);
+    for (std::string id; std::getline(zeilen, id);)
+      if (!id.empty() && geometrie(id).breite == 560) return id;
+    return "";
   }
   // The shell's largest visible window: main, maximised.
   std::string hauptfenster() {
@@ -111,8 +113,8 @@ class EinstellungenProgramm : public ProgrammTest {
   }
 };
 
-// Disabled until its first step works: the keyboard steps on the error page press the retry
-// button instead of the change button (the error page reloads; no settings window appears).
+// Disabled until its first step works: after the click on the error page's change button no
+// settings window is found yet (the error page itself shows, see fehlerseite.png).
 TEST_F(EinstellungenProgramm, DISABLED_VomFehlerUndVomErpFensterBisZumProbedruck) {
   if (probe::ausfuehren({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos)
     GTEST_SKIP() << "kein Fenstermanager";
@@ -135,9 +137,13 @@ TEST_F(EinstellungenProgramm, DISABLED_VomFehlerUndVomErpFensterBisZumProbedruck
     return !probe::ausfuehren({"xdotool", "search", "--name", "Verbindungsfehler"}).empty();
   }, 60)) << log();
   probe::pumpen(1);
+  probe::bildschirm("fehlerseite.png");
   std::string fenster;
   for (int i = 0; i < 10 && fenster.empty(); ++i) {
-    xdotool({{"windowactivate", "--sync", haupt}, {"key", "--clearmodifiers", "shift+Tab"}, {"key", "Return"}});
+    // The change button stands left of the retry button, below the card's middle.
+    const auto h = geometrie(haupt);
+    xdotool({{"mousemove", std::to_string(h.x + h.breite / 2 - 62), std::to_string(h.y + h.hoehe / 2 + 65)},
+             {"click", "1"}});
     warte_bis([&] { return !(fenster = einstellungsfenster()).empty(); }, 3);
   }
   ASSERT_FALSE(fenster.empty()) << log();
