@@ -57,7 +57,7 @@ void menue_auswahl(const fenster::Anwendung& app, const std::string& webview, co
     return;
   }
   huelle::aktives_fenster_setzen(*app.huelle, tab->fenster);
-  fenster::im_hauptthread(app, [fenster = tab->fenster, ziel = *ziel, art, test](const fenster::Anwendung& a) {
+  fenster::im_hauptthread(app, [fenster = tab->fenster, ziel = *ziel, art, test = bool(test)](const fenster::Anwendung& a) {
     if (art == Eintragart::neuer_tab) {
       fenster::tab_oeffnen(a, fenster, ziel, false, test);
     } else {

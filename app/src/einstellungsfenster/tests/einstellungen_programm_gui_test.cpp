@@ -138,14 +138,11 @@ TEST_F(EinstellungenProgramm, DISABLED_VomFehlerUndVomErpFensterBisZumProbedruck
   }, 60)) << log();
   probe::pumpen(1);
   probe::bildschirm("fehlerseite.png");
+  // The page focuses its retry button once its texts are in; the change button stands just
+  // before it. (Clicking at a computed place misses: the card grows when its texts arrive.)
   std::string fenster;
-  for (int i = 0; i < 10 && fenster.empty(); ++i) {
-    // The change button stands left of the retry button, below the card's middle.
-    const auto h = geometrie(haupt);
-    xdotool({{"mousemove", std::to_string(h.x + h.breite / 2 - 62), std::to_string(h.y + h.hoehe / 2 + 65)},
-             {"click", "1"}});
-    warte_bis([&] { return !(fenster = einstellungsfenster()).empty(); }, 3);
-  }
+  xdotool({{"windowactivate", "--sync", haupt}, {"key", "shift+Tab", "Return"}});
+  warte_bis([&] { return !(fenster = einstellungsfenster()).empty(); }, 20);
   ASSERT_FALSE(fenster.empty()) << log();
   lage_pruefen(fenster, haupt);
   // No minimise and no maximise for the window manager; closing is offered.
