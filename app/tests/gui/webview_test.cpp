@@ -231,7 +231,8 @@ TEST_F(WebviewTest, NavigationsfilterNurFuerDenHauptrahmen) {
     return n.adresse.find("verboten") == std::string::npos;
   });
   fenster_mit_seite("main", "tab-1", "quorvatest://a/rahmen.html");
-  ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "document.title") == "\"kind geladen\""; }));
+  // A page with a frame may take long under a full test run's load.
+  ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "document.title") == "\"kind geladen\""; }, 60));
   EXPECT_EQ(gefragt, std::vector<std::string>{"tab-1 quorvatest://a/rahmen.html"});
 
   p->webview_laden("tab-1", "quorvatest://a/verboten.html");

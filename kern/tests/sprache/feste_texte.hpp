@@ -6,7 +6,7 @@
 
 namespace quorva::sprache::pruefung {
 
-inline constexpr std::array<std::string_view, 170> TEXTE_SCHLUESSEL{
+inline constexpr std::array<std::string_view, 171> TEXTE_SCHLUESSEL{
     "app.name",
     "einrichtung.titel",
     "einrichtung.text",
@@ -83,6 +83,8 @@ inline constexpr std::array<std::string_view, 170> TEXTE_SCHLUESSEL{
     "einstellungen.test_anbieten",
     "einstellungen.test_anbieten_hinweis",
     "einstellungen.speichern",
+    // The settings page says so when a save could not be written.
+    "einstellungen.fehler.speichern",
     "einstellungen.reiter",
     "einstellungen.bereich.systeme",
     "einstellungen.bereich.drucker",
