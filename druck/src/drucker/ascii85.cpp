@@ -1,5 +1,6 @@
 #include "drucker/ascii85.hpp"
 
+#include <bit>
 #include <cstring>
 
 namespace quorva::druckhelfer {
@@ -26,11 +27,16 @@ char* Ascii85::zeichen(char z, char* aus) {
 
 char* Ascii85::gruppe_schreiben(std::uint32_t gruppe, char* aus) {
   if (gruppe == 0) return zeichen('z', aus);
-  char z[5];
-  for (int i = 4; i >= 0; --i) {
-    z[i] = static_cast<char>('!' + gruppe % 85);
-    gruppe /= 85;
-  }
+  // Two halves of the digits at once: the first two from gruppe / 85³, the last three from
+  // the remainder.
+  constexpr std::uint32_t HOCH3 = 85U * 85U * 85U;
+  const std::uint32_t oben = gruppe / HOCH3;
+  const std::uint32_t unten = gruppe - oben * HOCH3;
+  const std::uint32_t u1 = unten / 85;
+  const std::uint32_t u2 = u1 / 85;
+  char z[5] = {static_cast<char>('!' + oben / 85), static_cast<char>('!' + oben % 85),
+               static_cast<char>('!' + u2), static_cast<char>('!' + (u1 - u2 * 85)),
+               static_cast<char>('!' + (unten - u1 * 85))};
   if (spalte_ + 5 < ZEILENLAENGE) {
     std::memcpy(aus, z, sizeof z);
     spalte_ += 5;
@@ -52,8 +58,9 @@ char* Ascii85::schreiben(std::string_view bytes, char* p) {
     }
   }
   for (; e - b >= 4; b += 4) {
-    const std::uint32_t g = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
-                            (std::uint32_t{b[2]} << 8) | b[3];
+    std::uint32_t g;
+    std::memcpy(&g, b, sizeof g);
+    if constexpr (std::endian::native == std::endian::little) g = __builtin_bswap32(g);
     p = gruppe_schreiben(g, p);
   }
   for (; b != e; ++b) {

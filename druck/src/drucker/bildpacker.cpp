@@ -84,8 +84,16 @@ const bool MIT_SSSE3 = __builtin_cpu_supports("ssse3");
 
 void zeilen_wandeln(const std::uint8_t* band, std::size_t zeilenabstand, std::int32_t zeilen,
                     std::int32_t breite, bool farbig, std::uint8_t* aus) {
+  const std::size_t quelle = 4 * static_cast<std::size_t>(std::max(breite, 0));
+  const std::size_t ziel = static_cast<std::size_t>(std::max(breite, 0)) * (farbig ? 3 : 1);
   for (std::int32_t r = 0; r < zeilen; ++r) {
     const std::uint8_t* p = band + zeilenabstand * static_cast<std::size_t>(r);
+    // A row like the one before (white space, most of a page) is a copy of its bytes.
+    if (r > 0 && std::memcmp(p, p - zeilenabstand, quelle) == 0) {
+      std::memcpy(aus, aus - ziel, ziel);
+      aus += ziel;
+      continue;
+    }
     if (farbig) {
       std::int32_t s = MIT_SSSE3 ? rgb_ssse3(p, breite, aus) : 0;
       for (; s < breite; ++s, p += 4) {

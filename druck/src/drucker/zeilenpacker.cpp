@@ -1,7 +1,11 @@
 #include "drucker/zeilenpacker.hpp"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace quorva::druckhelfer {
 
@@ -109,13 +113,13 @@ class Bitschreiber {
 std::size_t gleich(const std::uint8_t* p, std::size_t d, std::size_t hoechstens) {
   const std::uint8_t* const vorher = p - d;
   std::size_t n = 0;
-  while (n + 8 <= hoechstens) {
-    std::uint64_t a;
-    std::uint64_t b;
-    std::memcpy(&a, p + n, 8);
-    std::memcpy(&b, vorher + n, 8);
-    if (a != b) return n + static_cast<std::size_t>(__builtin_ctzll(a ^ b)) / 8;
-    n += 8;
+  while (n + 16 <= hoechstens) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vorher + n));
+    const auto ungleich =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))) ^ 0xFFFFU;
+    if (ungleich != 0) return n + static_cast<std::size_t>(__builtin_ctz(ungleich));
+    n += 16;
   }
   while (n < hoechstens && p[n] == vorher[n]) ++n;
   return n;
@@ -124,6 +128,20 @@ std::size_t gleich(const std::uint8_t* p, std::size_t d, std::size_t hoechstens)
 bool drei_gleich(const std::uint8_t* p, std::size_t d) {
   const std::uint8_t* const vorher = p - d;
   return p[0] == vorher[0] && p[1] == vorher[1] && p[2] == vorher[2];
+}
+
+// SIMD_FENSTER positions from p on as bits: where three bytes begin that equal those `d`
+// bytes before. p - d and the 32 bytes from p on must lie inside the rows.
+constexpr std::size_t SIMD_FENSTER = 30;
+
+std::uint32_t anfaenge(const std::uint8_t* p, std::size_t d) {
+  const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - d));
+  const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 - d));
+  const auto e = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a0, b0))) |
+                 (static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a1, b1))) << 16);
+  return e & (e >> 1) & (e >> 2) & ((1U << SIMD_FENSTER) - 1);
 }
 
 }  // namespace
@@ -135,45 +153,90 @@ std::size_t zeilen_packen(const std::uint8_t* bild, std::size_t zeile, std::size
   Bitschreiber b(aus);
   b.schreiben(0b010, 3);  // not final, fixed codes
   const std::size_t gesamt = zeile * zeilen;
-  const bool oben_moeglich = zeile <= FENSTER;
+  const bool oben_moeglich = zeile <= FENSTER && zeile >= KUERZESTE;
   const Code oben = oben_moeglich ? entfernung(static_cast<std::uint32_t>(zeile)) : Code{};
   const Code davor = entfernung(1);
   const Code pixel_davor = entfernung(static_cast<std::uint32_t>(pixel));
-  std::size_t i = 0;
-  while (i < gesamt) {
-    const std::size_t rest = std::min(gesamt - i, LAENGSTE);
-    std::size_t laenge = 0;
-    const Code* d = nullptr;
-    if (i >= 1 && rest >= KUERZESTE) {
-      const std::uint8_t* p = bild + i;
-      // Only a candidate whose first three bytes agree is followed further.
-      if (drei_gleich(p, 1)) {
-        laenge = gleich(p, 1, rest);
-        d = &davor;
-      }
-      if (laenge < rest && pixel > 1 && i >= pixel && drei_gleich(p, pixel)) {
-        const std::size_t n = gleich(p, pixel, rest);
-        if (n > laenge) {
-          laenge = n;
-          d = &pixel_davor;
-        }
-      }
-      if (laenge < rest && oben_moeglich && i >= zeile && drei_gleich(p, zeile)) {
-        const std::size_t n = gleich(p, zeile, rest);
-        if (n > laenge) {
-          laenge = n;
-          d = &oben;
-        }
-      }
+  const auto kopie = [&b](std::size_t laenge, const Code& d) {
+    const Code& l = LAENGEN[laenge];
+    b.schreiben(l.bits | (std::uint64_t{d.bits} << l.laenge), l.laenge + d.laenge);
+  };
+  // Copies of n bytes (at least three), at most 258 each, none shorter than three.
+  const auto kopien = [&kopie](std::size_t n, const Code& d) {
+    while (n > 0) {
+      std::size_t l = std::min(n, LAENGSTE);
+      if (n != l && n - l < KUERZESTE) l = n - KUERZESTE;
+      kopie(l, d);
+      n -= l;
     }
-    if (laenge >= KUERZESTE) {
-      const Code& l = LAENGEN[laenge];
-      b.schreiben(l.bits, l.laenge);
-      b.schreiben(d->bits, d->laenge);
-      i += laenge;
+  };
+  const auto literal = [&b](std::uint8_t byte) {
+    const Code& c = LITERALE[byte];
+    b.schreiben(c.bits, c.laenge);
+  };
+  // The longest of the candidates whose first three bytes agree, followed as far as they go;
+  // ties go to the byte before, then the pixel before.
+  const auto folgen = [&](std::size_t i, bool byte, bool pix, bool zeile_oben) {
+    const std::size_t rest = std::min(gesamt - i, LAENGSTE);
+    std::pair<std::size_t, const Code*> best{0, nullptr};
+    const auto pruefen = [&](bool kandidat, std::size_t d, const Code& code) {
+      if (!kandidat || best.first >= rest) return;
+      const std::size_t n = gleich(bild + i, d, rest);
+      if (n > best.first) best = {n, &code};
+    };
+    pruefen(byte, 1, davor);
+    pruefen(pix, pixel, pixel_davor);
+    pruefen(zeile_oben, zeile, oben);
+    return best;
+  };
+  std::size_t i = 0;
+  std::size_t naechste_zeile = 0;
+  while (i < gesamt) {
+    if (i >= naechste_zeile) {
+      // Rows equal to the one above (most of a page: white) are copies of it as a whole; of
+      // the byte before where that row is one colour, which is the shorter code.
+      if (i == naechste_zeile && oben_moeglich && i >= zeile) {
+        std::size_t n = 0;
+        while (i + n < gesamt && std::memcmp(bild + i + n, bild + i + n - zeile, zeile) == 0) {
+          n += zeile;
+        }
+        if (n > 0) {
+          const std::uint8_t* voriges = bild + i - zeile;
+          const bool einfarbig = std::memcmp(voriges, voriges + 1, zeile - 1) == 0;
+          kopien(n, einfarbig ? davor : oben);
+          i += n;
+          naechste_zeile = i;
+          continue;
+        }
+      }
+      naechste_zeile = (i / zeile + 1) * zeile;
+    }
+    std::pair<std::size_t, const Code*> treffer{0, nullptr};
+    if (i >= zeile && i + 32 <= gesamt) {
+      // The literals before the next possible copy, found 30 positions at a time.
+      const std::uint8_t* p = bild + i;
+      const std::uint32_t a1 = anfaenge(p, 1);
+      const std::uint32_t ap = pixel > 1 ? anfaenge(p, pixel) : 0;
+      const std::uint32_t ao = oben_moeglich ? anfaenge(p, zeile) : 0;
+      const std::uint32_t alle = a1 | ap | ao;
+      const std::size_t literale =
+          alle == 0 ? SIMD_FENSTER : static_cast<std::size_t>(__builtin_ctz(alle));
+      for (std::size_t k = 0; k < literale; ++k) literal(p[k]);
+      i += literale;
+      if (alle == 0) continue;
+      const std::uint32_t bit = 1U << literale;
+      treffer = folgen(i, (a1 & bit) != 0, (ap & bit) != 0, (ao & bit) != 0);
+    } else if (i >= 1 && gesamt - i >= KUERZESTE) {
+      // Near the edges of the rows: one position at a time.
+      const std::uint8_t* p = bild + i;
+      treffer = folgen(i, drei_gleich(p, 1), pixel > 1 && i >= pixel && drei_gleich(p, pixel),
+                       oben_moeglich && i >= zeile && drei_gleich(p, zeile));
+    }
+    if (treffer.first >= KUERZESTE) {
+      kopie(treffer.first, *treffer.second);
+      i += treffer.first;
     } else {
-      const Code& c = LITERALE[bild[i]];
-      b.schreiben(c.bits, c.laenge);
+      literal(bild[i]);
       ++i;
     }
   }
