@@ -162,13 +162,18 @@ void einstellungen_oeffnen(const fenster::Anwendung& app, const std::string& auf
       !app.post.posten([app, label] { app.schritte->webview_einrichten(label, fenster::Webviewart::einstellungen); }))
     protokoll_fehler(app, "webview: Einrichtung nicht eingereiht");
 
+  // Centred by its outer size: the window manager's title bar and borders count (a frame's
+  // top-left corner is what a placement moves; without a window manager there is no frame).
+  // Placed before it is first shown, so it never jumps.
   if (bezug) {
     const auto aussen = p.fenster_platz(*bezug);
     const auto eigen = p.fenster_platz(label);
     if (aussen && eigen) {
       std::optional<plattform::Rechteck> arbeit;
       if (monitor) arbeit = monitor->arbeitsflaeche;
-      const auto ecke = fensterposition(*aussen, eigen->breite, eigen->hoehe, arbeit);
+      const auto rahmen = p.fenster_rahmen(label).value_or(plattform::Rahmen{});
+      const auto ecke = fensterposition(*aussen, eigen->breite + rahmen.links + rahmen.rechts,
+                                        eigen->hoehe + rahmen.oben + rahmen.unten, arbeit);
       p.fenster_platz_setzen(label, {ecke.x, ecke.y, eigen->breite, eigen->hoehe});
     }
   }

@@ -58,6 +58,8 @@ class PlattformDouble : public Plattform {
   void monitore_setzen(std::vector<Monitor> m) { monitore_ = std::move(m); }
   // The theme of windows created from now on.
   void dunkel_setzen(bool dunkel) { dunkel_ = dunkel; }
+  // The window manager's frame of every window (none: no window manager tells it).
+  void rahmen_setzen(std::optional<Rahmen> r) { rahmen_ = r; }
   void skriptantwort_setzen(std::string json) { skriptantwort_ = std::move(json); }
   // A page of the webview calls a command through the bridge: the access table decides, then
   // the command handler runs; the answer is what the page would receive (once answered).
@@ -133,6 +135,7 @@ class PlattformDouble : public Plattform {
   std::optional<Platzierung> fenster_platzierung(const std::string& label) const override;
   std::optional<Rechteck> fenster_innen(const std::string& label) const override;
   std::optional<Monitor> fenster_monitor(const std::string& label) const override;
+  std::optional<Rahmen> fenster_rahmen(const std::string& label) override;
   std::optional<int> fenster_skalierung(const std::string& label) const override;
   std::optional<bool> fenster_dunkel(const std::string& label) const override;
   void fenster_titel_setzen(const std::string& label, const std::string& titel) override;
@@ -210,6 +213,7 @@ class PlattformDouble : public Plattform {
   std::map<std::string, Webviewdaten> webviews_;
   std::optional<Punkt> zeiger_;
   bool dunkel_ = false;
+  std::optional<Rahmen> rahmen_;
   std::vector<Monitor> monitore_{Monitor{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1, true}};
   std::string skriptantwort_ = "null";
   std::function<void(const Fensterereignis&)> fensterhandler_;

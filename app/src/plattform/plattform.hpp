@@ -54,6 +54,15 @@ struct Rechteck {
   bool operator==(const Rechteck&) const = default;
 };
 
+// The widths of the frame a window manager draws around a window's client area.
+struct Rahmen {
+  int links = 0;
+  int rechts = 0;
+  int oben = 0;  // the title bar
+  int unten = 0;
+  bool operator==(const Rahmen&) const = default;
+};
+
 struct Monitor {
   Rechteck flaeche;         // in global logical pixels
   Rechteck arbeitsflaeche;  // without panels
@@ -362,6 +371,10 @@ class Plattform {
   virtual std::optional<Platzierung> fenster_platzierung(const std::string& label) const = 0;
   // The screen position and size of the area that holds the webviews.
   virtual std::optional<Rechteck> fenster_innen(const std::string& label) const = 0;
+  // The frame the window manager draws around the window, also before the window is first
+  // shown (then the window manager's estimate); none for an unknown window or while no window
+  // manager tells it.
+  virtual std::optional<Rahmen> fenster_rahmen(const std::string& label) = 0;
   // The monitor that holds most of the window; none for an unknown window.
   virtual std::optional<Monitor> fenster_monitor(const std::string& label) const = 0;
   // Always 1 for an existing window (see the unit convention above).

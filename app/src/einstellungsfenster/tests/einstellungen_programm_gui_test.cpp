@@ -16,11 +16,13 @@ using probe::xdotool;
 
 namespace {
 
-// Reads the print status on load (a page of a server the shell may print for) and opens the
-// settings at the printers, as the window-frame script's printer button does, on a click.
+// Reads the print status on load (a page of a server the shell may print for) and, on a click,
+// opens the settings at the printers as the window-frame script's printer button does; a click
+// into the bottom-left corner asks for the updates as the update button does.
 constexpr const char* ERP_SEITE = R"(<!doctype html><meta charset="utf-8"><title>ERP Start</title>
 <body style="margin:0;height:100vh;background:#e8f5e9"><h1 style="margin:120px 40px">ERP</h1><script>
-document.body.addEventListener('click', () => window.open('quorva-fenster:drucker'));
+document.body.addEventListener('click', (ev) => window.open(
+  ev.clientX < 100 && ev.clientY > window.innerHeight - 100 ? 'quorva-fenster:update' : 'quorva-fenster:drucker'));
 (async () => {
   let text;
   try {
@@ -82,6 +84,16 @@ class EinstellungenProgramm : public ProgrammTest {
     }
     return bestes;
   }
+  // Clicks into main's page (its printer action) until the settings window is there.
+  std::string drucker_oeffnen(const std::string& haupt) {
+    std::string fenster;
+    for (int i = 0; i < 10 && fenster.empty(); ++i) {
+      const auto h = geometrie(haupt);
+      xdotool({{"mousemove", std::to_string(h.x + h.breite / 2), std::to_string(h.y + h.hoehe / 2)}, {"click", "1"}});
+      warte_bis([&] { return !(fenster = einstellungsfenster()).empty(); }, 3);
+    }
+    return fenster;
+  }
   // Presses the keys until the condition holds (a press that reached a page still busy with the
   // previous one is dropped by it, so the press is repeated).
   bool druecken_bis(const std::string& fenster, const std::string& taste, const std::function<bool()>& bedingung) {
@@ -91,31 +103,46 @@ class EinstellungenProgramm : public ProgrammTest {
     }
     return false;
   }
-  // Where the settings window stands: centred on main (its client area below the title bar, so
-  // vertically within the frame's height), its whole frame inside the work area.
+  // The client area of a window on the screen. (Checked under openbox: `xdotool
+  // getwindowgeometry` gives a framed window's client origin plus the frame's left and top
+  // widths once more, 20 px too low for a title bar of 20; xwininfo's absolute corner is right.)
+  probe::Geometrie bildschirmlage(const std::string& id) {
+    const auto text = probe::ausfuehren({"xwininfo", "-id", id});
+    probe::Geometrie g;
+    const auto wert = [&](const std::string& name) {
+      const auto stelle = text.find(name);
+      return stelle == std::string::npos ? -1 : std::stoi(text.substr(stelle + name.size()));
+    };
+    g.x = wert("Absolute upper-left X:");
+    g.y = wert("Absolute upper-left Y:");
+    g.breite = wert("Width:");
+    g.hoehe = wert("Height:");
+    return g;
+  }
+  // Where the settings window stands: decorated by the window manager, its outer rectangle
+  // (frame and title bar included) centred on main's and inside the work area.
   void lage_pruefen(const std::string& id, const std::string& haupt) {
-    const auto g = geometrie(id);
-    const auto h = geometrie(haupt);
+    const auto g = bildschirmlage(id);
+    const auto h = bildschirmlage(haupt);
     const auto rahmen = zahlen(probe::ausfuehren({"xprop", "-id", id, "_NET_FRAME_EXTENTS"}));
     ASSERT_EQ(rahmen.size(), 4u);
-    // Decorated: the window manager draws a title bar.
-    EXPECT_GT(rahmen[2], 0);
+    EXPECT_GT(rahmen[2], 0) << "keine Titelleiste";
     EXPECT_EQ(g.breite, 560);
     EXPECT_EQ(g.hoehe, 860);
-    EXPECT_LE(std::abs((g.x + g.breite / 2) - (h.x + h.breite / 2)), rahmen[0] + rahmen[1] + 1) << g << " / " << h;
-    EXPECT_LE(std::abs((g.y + g.hoehe / 2) - (h.y + h.hoehe / 2)), rahmen[2] + rahmen[3] + 1) << g << " / " << h;
+    const probe::Geometrie aussen{g.x - rahmen[0], g.y - rahmen[2], g.breite + rahmen[0] + rahmen[1],
+                                  g.hoehe + rahmen[2] + rahmen[3]};
+    EXPECT_LE(std::abs(2 * aussen.x + aussen.breite - (2 * h.x + h.breite)), 1) << aussen << " / " << h;
+    EXPECT_LE(std::abs(2 * aussen.y + aussen.hoehe - (2 * h.y + h.hoehe)), 1) << aussen << " / " << h;
     const auto arbeit = zahlen(probe::ausfuehren({"xprop", "-root", "_NET_WORKAREA"}));
     ASSERT_GE(arbeit.size(), 4u);
-    EXPECT_GE(g.x - rahmen[0], arbeit[0]);
-    EXPECT_GE(g.y - rahmen[2], arbeit[1]);
-    EXPECT_LE(g.x + g.breite + rahmen[1], arbeit[0] + arbeit[2]);
-    EXPECT_LE(g.y + g.hoehe + rahmen[3], arbeit[1] + arbeit[3]);
+    EXPECT_GE(aussen.x, arbeit[0]);
+    EXPECT_GE(aussen.y, arbeit[1]);
+    EXPECT_LE(aussen.x + aussen.breite, arbeit[0] + arbeit[2]);
+    EXPECT_LE(aussen.y + aussen.hoehe, arbeit[1] + arbeit[3]);
   }
 };
 
-// Disabled until its first step works: after the click on the error page's change button no
-// settings window is found yet (the error page itself shows, see fehlerseite.png).
-TEST_F(EinstellungenProgramm, DISABLED_VomFehlerUndVomErpFensterBisZumProbedruck) {
+TEST_F(EinstellungenProgramm, VomFehlerUndVomErpFensterBisZumProbedruck) {
   if (probe::ausfuehren({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos)
     GTEST_SKIP() << "kein Fenstermanager";
   server->datei_schreiben("index.html", ERP_SEITE);
@@ -129,12 +156,15 @@ TEST_F(EinstellungenProgramm, DISABLED_VomFehlerUndVomErpFensterBisZumProbedruck
   const std::string alt = R"({"server": ")" + tot + R"("})";
   einstellungen(alt);
   const std::size_t a4_vorher = auftraege("A4");
+  // The page texts in English, whatever the machine's language: the titles below are English.
+  umgebung.push_back("LANGUAGE=en");
   starten();
   std::string haupt;
   ASSERT_TRUE(warte_bis([&] { return !(haupt = hauptfenster()).empty() && geometrie(haupt).breite > 1000; }, 60));
-  // The error page (its title names it) focuses its retry button; the change button stands before it.
+  // The error page takes its title from its texts and then focuses its retry button; the change
+  // button stands before it.
   ASSERT_TRUE(warte_bis([&] {
-    return !probe::ausfuehren({"xdotool", "search", "--name", "Verbindungsfehler"}).empty();
+    return !probe::ausfuehren({"xdotool", "search", "--name", "Connection error$"}).empty();
   }, 60)) << log();
   probe::pumpen(1);
   probe::bildschirm("fehlerseite.png");
@@ -145,11 +175,17 @@ TEST_F(EinstellungenProgramm, DISABLED_VomFehlerUndVomErpFensterBisZumProbedruck
   warte_bis([&] { return !(fenster = einstellungsfenster()).empty(); }, 20);
   ASSERT_FALSE(fenster.empty()) << log();
   lage_pruefen(fenster, haupt);
-  // No minimise and no maximise for the window manager; closing is offered.
+  // The window asks the window manager for move, resize and close only (Motif hints: flags
+  // functions and decorations, functions 0x26, decorations border, resize handle, title and
+  // menu 0x1e). Checked under openbox: it keeps offering minimise and maximise (its
+  // _NET_WM_ALLOWED_ACTIONS still lists them) for any window that can be resized, whatever the
+  // hints or window type say; it drops maximise only for a window of fixed size.
+  const auto hinweise = probe::ausfuehren({"xprop", "-id", fenster, "_MOTIF_WM_HINTS"});
+  EXPECT_NE(hinweise.find("= 0x3, 0x26, 0x1e,"), std::string::npos) << hinweise;
   const auto aktionen = probe::ausfuehren({"xprop", "-id", fenster, "_NET_WM_ALLOWED_ACTIONS"});
-  EXPECT_EQ(aktionen.find("MAXIMIZE"), std::string::npos) << aktionen;
-  EXPECT_EQ(aktionen.find("MINIMIZE"), std::string::npos) << aktionen;
   EXPECT_NE(aktionen.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << aktionen;
+  EXPECT_NE(aktionen.find("_NET_WM_ACTION_MOVE"), std::string::npos) << aktionen;
+  EXPECT_NE(aktionen.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << aktionen;
   probe::pumpen(1.5);
   probe::bildschirm("einstellungen-systeme.png");
 
@@ -186,23 +222,11 @@ TEST_F(EinstellungenProgramm, DISABLED_VomFehlerUndVomErpFensterBisZumProbedruck
       << server->anfragen() << log();
 
   // The ERP page's printer action: the settings at the printers, centred again.
-  fenster.clear();
-  for (int i = 0; i < 10 && fenster.empty(); ++i) {
-    const auto h = geometrie(haupt);
-    xdotool({{"mousemove", std::to_string(h.x + h.breite / 2), std::to_string(h.y + h.hoehe / 2)}, {"click", "1"}});
-    warte_bis([&] { return !(fenster = einstellungsfenster()).empty(); }, 3);
-  }
+  fenster = drucker_oeffnen(haupt);
   ASSERT_FALSE(fenster.empty()) << log();
   lage_pruefen(fenster, haupt);
   probe::pumpen(2);
   probe::bildschirm("einstellungen-drucker.png");
-  // Asked again: the same window, only brought forward.
-  {
-    const auto h = geometrie(haupt);
-    xdotool({{"mousemove", std::to_string(h.x + 40), std::to_string(h.y + h.hoehe - 40)}, {"click", "1"}});
-    EXPECT_TRUE(warte_bis([&] { return einstellungsfenster() == fenster; }, 10));
-    EXPECT_EQ(probe::ausfuehren({"xdotool", "search", "--name", "Einstellungen$"}), fenster + "\n");
-  }
 
   // The A4 select has the focus: the first installed queue, then its test print.
   xdotool({{"windowactivate", "--sync", fenster}, {"key", "--clearmodifiers", "Down"}, {"key", "Tab"}});
@@ -216,19 +240,24 @@ TEST_F(EinstellungenProgramm, DISABLED_VomFehlerUndVomErpFensterBisZumProbedruck
   xdotool({{"windowactivate", "--sync", fenster}, {"key", "--clearmodifiers", "shift+Tab"}, {"key", "shift+Tab"},
            {"key", "Left"}, {"key", "Tab"}});
   ASSERT_TRUE(druecken_bis(fenster, "Return", [&] {
-    return lesen(ordner / "einstellungen.json").find(R"("a4":"A4")") != std::string::npos;
+    static const std::regex a4(R"("a4"\s*:\s*"A4")");
+    return std::regex_search(lesen(ordner / "einstellungen.json"), a4);
   })) << lesen(ordner / "einstellungen.json");
+  EXPECT_TRUE(warte_bis([&] { return einstellungsfenster().empty(); }, 20));
 
-  // The updates section of a copy that is not installed: its status (portable) and no install.
-  fenster.clear();
-  for (int i = 0; i < 10 && fenster.empty(); ++i) {
-    const auto h = geometrie(haupt);
-    xdotool({{"mousemove", std::to_string(h.x + h.breite / 2), std::to_string(h.y + h.hoehe / 2)}, {"click", "1"}});
-    warte_bis([&] { return !(fenster = einstellungsfenster()).empty(); }, 3);
-  }
-  ASSERT_FALSE(fenster.empty());
+  // Open again at the printers, then asked for the updates while open (the update button's
+  // action): the same window, only brought forward, now at its updates section. This copy is
+  // not installed: its status says so and it offers no install.
+  fenster = drucker_oeffnen(haupt);
+  ASSERT_FALSE(fenster.empty()) << log();
   probe::pumpen(1.5);
-  xdotool({{"windowactivate", "--sync", fenster}, {"key", "--clearmodifiers", "shift+Tab"}, {"key", "Right"}});
+  {
+    const auto h = geometrie(haupt);
+    xdotool({{"mousemove", std::to_string(h.x + 40), std::to_string(h.y + h.hoehe - 40)}, {"click", "1"}});
+  }
+  EXPECT_TRUE(warte_bis([&] { return probe::ausfuehren({"xdotool", "getactivewindow"}) == fenster + "\n"; }, 10));
+  EXPECT_EQ(einstellungsfenster(), fenster);
+  EXPECT_EQ(probe::ausfuehren({"xdotool", "search", "--name", "Settings$"}), fenster + "\n");
   probe::pumpen(1.5);
   probe::bildschirm("einstellungen-updates.png");
 

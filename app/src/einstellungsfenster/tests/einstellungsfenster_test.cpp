@@ -196,6 +196,15 @@ TEST(Einstellungsfenster, DunklerBesitzerUndKleinerMonitor) {
   a.p.abarbeiten();
   // No print helper: the printers section cannot be the first one.
   EXPECT_EQ(a.zaehlen("webview_laden einstellungen quorva://lokal/einstellungen.html?lang=de"), 1u);
+
+  // With a window manager's frame the outer rectangle is centred and kept inside: the frame's
+  // corner 11 px below the top, the client area 20 px further down.
+  einstellungen_schliessen(a.p);
+  a.p.abarbeiten();
+  a.p.rahmen_setzen(plattform::Rahmen{1, 1, 20, 5});
+  einstellungen_oeffnen(a.app, "main", std::nullopt);
+  ASSERT_TRUE(a.p.fenster("einstellungen"));
+  EXPECT_EQ(a.p.fenster("einstellungen")->platz, (Rechteck{359, 11, 560, 852}));
 }
 
 TEST(Einstellungsfenster, OhneErpFensterHellUnbesessenOhneVerschiebung) {

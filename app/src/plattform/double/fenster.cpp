@@ -221,6 +221,11 @@ std::optional<int> PlattformDouble::fenster_skalierung(const std::string& label)
   return 1;
 }
 
+std::optional<Rahmen> PlattformDouble::fenster_rahmen(const std::string& label) {
+  if (scheitert("fenster_rahmen") || !fenster_existiert(label)) return std::nullopt;
+  return rahmen_;
+}
+
 std::optional<bool> PlattformDouble::fenster_dunkel(const std::string& label) const {
   if (scheitert("fenster_dunkel")) return std::nullopt;
   std::lock_guard lock(sperre_);

@@ -88,6 +88,7 @@ class LinuxPlattform : public Plattform {
   void fenster_platz_setzen(const std::string& label, const Rechteck& platz) override;
   std::optional<Platzierung> fenster_platzierung(const std::string& label) const override;
   std::optional<Rechteck> fenster_innen(const std::string& label) const override;
+  std::optional<Rahmen> fenster_rahmen(const std::string& label) override;
   std::optional<Monitor> fenster_monitor(const std::string& label) const override;
   std::optional<int> fenster_skalierung(const std::string& label) const override;
   std::optional<bool> fenster_dunkel(const std::string& label) const override;
