@@ -2,6 +2,8 @@
 // renders the same pages with PDFium alone; prints times, peak memory, the page rate and their
 // ratios.
 // Each measurement is taken several times and the median shown: the machine may be shared.
+// Beside each wall time stands the CPU time (user + system) of the same work: on a loaded
+// machine the wall times stretch with the load, the CPU times much less.
 //   druck_bench <CUPS socket> <work folder> [dpi of the bare render, default 300] [runs, default 3]
 
 #include <cups/cups.h>
@@ -136,6 +138,7 @@ PdfSeite lieferliste(int seite) {
 
 struct Messung {
   double ms = 0;
+  double cpu_ms = 0;     // user + system of the process and the children it waited for
   double fertig_ms = 0;  // until the queue had spooled the job, when asked for
   long spitze_kb = 0;
   int code = -1;
@@ -150,6 +153,11 @@ double median(std::vector<double> werte) {
 
 double ms_seit(Uhr::time_point anfang) {
   return std::chrono::duration<double, std::milli>(Uhr::now() - anfang).count();
+}
+
+double cpu_ms(const rusage& r) {
+  return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 +
+         (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
 }
 
 // The jobs of the queue (every queue when empty) that are waiting or printing; -1 when the
@@ -211,6 +219,7 @@ Messung starten(const std::vector<std::string>& argumente, const std::string& se
   ::wait4(pid, &status, 0, &nutzung);
   m.ms = ms_seit(anfang);
   m.spitze_kb = nutzung.ru_maxrss;
+  m.cpu_ms = cpu_ms(nutzung);
   m.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (!schlange.empty()) {
     leerlauf_abwarten(schlange);
@@ -252,16 +261,20 @@ int main(int argc, char** argv) {
   for (int i = 1; i <= 20; ++i) dokumente[1].seiten.push_back(rechnungsseite(i, 20));
   for (int i = 1; i <= 100; ++i) dokumente[4].seiten.push_back(lieferliste(i));
 
-  std::printf("%-16s %5s %9s %7s %7s %9s %9s %7s %9s %9s %9s %7s\n", "document", "pages",
-              "helper ms", "pages/s", "peak MB", "render ms", "floor ms", "h/floor", "lp ms",
-              "h e2e ms", "lp e2e ms", "e2e h/lp");
+  std::printf("%-16s %5s %9s %7s %7s %7s %9s %7s %9s %7s %7s %7s %9s %9s %9s %7s\n", "document",
+              "pages", "helper ms", "cpu ms", "pages/s", "peak MB", "render ms", "cpu ms",
+              "floor ms", "cpu ms", "h/floor", "cpu h/f", "lp ms", "h e2e ms", "lp e2e ms",
+              "e2e h/lp");
   double liste_1 = 0;
   double liste_100 = 0;
+  double liste_1_cpu = 0;
+  double liste_100_cpu = 0;
   for (const Dokument& d : dokumente) {
     const std::string pdf = pdf_dokument(d.seiten, d.name, bild);
     const fs::path datei = ordner / (d.name + ".pdf");
     std::ofstream(datei, std::ios::binary) << pdf;
     std::vector<double> helfer_ms, helfer_e2e, render_ms, boden_ms, lp_ms, lp_e2e;
+    std::vector<double> helfer_cpu, render_cpu, boden_cpu;
     long spitze_kb = 0;
     for (int lauf = 0; lauf < laeufe; ++lauf) {
       leerlauf_abwarten({});
@@ -270,15 +283,22 @@ int main(int argc, char** argv) {
                                      server, d.schlange);
       if (helfer.code != 0) std::fprintf(stderr, "%s: helper: %s", d.name.c_str(), helfer.ausgabe.c_str());
       helfer_ms.push_back(helfer.ms);
+      helfer_cpu.push_back(helfer.cpu_ms);
       helfer_e2e.push_back(helfer.fertig_ms);
       spitze_kb = std::max(spitze_kb, helfer.spitze_kb);
       leerlauf_abwarten({});
+      rusage vorher{};
+      ::getrusage(RUSAGE_SELF, &vorher);
       const auto anfang = Uhr::now();
       const bool gerendert = pdf_rendern(*pdfium, pdf, dpi);
       render_ms.push_back(gerendert ? ms_seit(anfang) : -1);
+      rusage nachher{};
+      ::getrusage(RUSAGE_SELF, &nachher);
+      render_cpu.push_back(cpu_ms(nachher) - cpu_ms(vorher));
       const Messung boden = starten({QUORVA_DRUCK_BODEN, datei.string(), std::to_string(dpi)}, server);
       if (boden.code != 0) std::fprintf(stderr, "%s: floor failed\n", d.name.c_str());
       boden_ms.push_back(boden.ms);
+      boden_cpu.push_back(boden.cpu_ms);
       const Messung lp = starten({"/usr/bin/lp", "-h", server, "-d", d.schlange, "-o",
                                   "print-scaling=none", "-t", d.name, datei.string()},
                                  server, d.schlange);
@@ -286,16 +306,25 @@ int main(int argc, char** argv) {
       lp_ms.push_back(lp.ms);
       lp_e2e.push_back(lp.fertig_ms);
     }
-    const Messung helfer{median(helfer_ms), median(helfer_e2e), spitze_kb, 0, {}};
-    const Messung boden{median(boden_ms), 0, 0, 0, {}};
-    const Messung lp{median(lp_ms), median(lp_e2e), 0, 0, {}};
+    const Messung helfer{median(helfer_ms), median(helfer_cpu), median(helfer_e2e), spitze_kb, 0, {}};
+    const Messung boden{median(boden_ms), median(boden_cpu), 0, 0, 0, {}};
+    const Messung lp{median(lp_ms), 0, median(lp_e2e), 0, 0, {}};
     const double render = median(render_ms);
-    std::printf("%-16s %5zu %9.0f %7.1f %7.1f %9.0f %9.0f %7.2f %9.0f %9.0f %9.0f %7.2f\n",
-                d.name.c_str(), d.seiten.size(), helfer.ms, d.seiten.size() * 1000.0 / helfer.ms,
-                helfer.spitze_kb / 1024.0, render, boden.ms, helfer.ms / boden.ms, lp.ms,
-                helfer.fertig_ms, lp.fertig_ms, helfer.fertig_ms / lp.fertig_ms);
-    if (d.name == "lieferliste-1") liste_1 = helfer.ms;
-    if (d.name == "lieferliste-100") liste_100 = helfer.ms;
+    std::printf("%-16s %5zu %9.0f %7.0f %7.1f %7.1f %9.0f %7.0f %9.0f %7.0f %7.2f %7.2f %9.0f %9.0f "
+                "%9.0f %7.2f\n",
+                d.name.c_str(), d.seiten.size(), helfer.ms, helfer.cpu_ms,
+                d.seiten.size() * 1000.0 / helfer.ms, helfer.spitze_kb / 1024.0, render,
+                median(render_cpu), boden.ms, boden.cpu_ms, helfer.ms / boden.ms,
+                helfer.cpu_ms / boden.cpu_ms, lp.ms, helfer.fertig_ms, lp.fertig_ms,
+                helfer.fertig_ms / lp.fertig_ms);
+    if (d.name == "lieferliste-1") {
+      liste_1 = helfer.ms;
+      liste_1_cpu = helfer.cpu_ms;
+    }
+    if (d.name == "lieferliste-100") {
+      liste_100 = helfer.ms;
+      liste_100_cpu = helfer.cpu_ms;
+    }
   }
   // The pages beyond the first cost the same each; the first carries the start.
   const double je_seite = (liste_100 - liste_1) / 99;
@@ -306,7 +335,17 @@ int main(int argc, char** argv) {
   std::printf("largest page count within the helper's %.0f s time limit: %.0f (estimated; the helper "
               "accepts up to %d pages)\n",
               grenze / 1000, passend, HOECHSTE_SEITENZAHL);
-  std::printf("medians of %d runs; peak MB: the helper's highest peak\n", laeufe);
+  // The same from CPU time: what the wall times would give on a machine with a core to spare.
+  const double cpu_je_seite = (liste_100_cpu - liste_1_cpu) / 99;
+  const double cpu_passend =
+      cpu_je_seite > 0 ? std::floor((grenze - liste_1_cpu) / cpu_je_seite) + 1 : 0;
+  std::printf("by CPU time: %.1f ms a page beyond the first page's %.0f ms, %.0f pages within the "
+              "time limit\n",
+              cpu_je_seite, liste_1_cpu, cpu_passend);
+  std::printf("medians of %d runs; peak MB: the helper's highest peak; cpu ms: user + system time of "
+              "the column before (the helper with its work process, the floor process, the bare "
+              "render in this process); cpu h/f: the helper's CPU time over the floor's\n",
+              laeufe);
   std::printf("helper ms: start to job accepted; render: PDFium alone in this process at %d dpi, same "
               "bands; floor: the same as a process of its own (start, PDFium loaded from its folder, "
               "render); lp: lp -o print-scaling=none of the same file to the same queue; e2e: start "

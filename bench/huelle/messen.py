@@ -6,7 +6,9 @@ The page reports its first painted frame: two animation frames after it began, i
 /gemalt.txt, and the server's request log says when that arrived. Each run starts the program
 with a data and a run folder of its own (cold caches), samples the proportional set size (PSS)
 of its whole process tree (the program and the WebKit processes it starts) every 20 ms until
-a second after the first paint, and ends the tree.
+a second after the first paint, and ends the tree. Beside the wall time stands the CPU time
+(user + system) that the tree had used when the first paint was reported: on a loaded machine
+the wall time stretches with the load, the CPU time much less.
 
   messen.py --huelle <quorva-huelle> --nackt <huelle_nackt> --server <erp_server.py> [--laeufe N]
 """
@@ -64,6 +66,24 @@ def nachfahren(wurzel):
         baum.append(pid)
         offen.extend(kinder.get(pid, []))
     return baum
+
+
+TAKT = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_ms(pids):
+    """User and system time of the processes and of their children they have waited for."""
+    summe = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat", encoding="utf-8", errors="replace") as f:
+                text = f.read()
+        except OSError:
+            continue
+        felder = text[text.rfind(")") + 2:].split()
+        # utime, stime, cutime, cstime: fields 14 to 17 of the line, 12 to 15 after the name.
+        summe += sum(int(x) for x in felder[11:15])
+    return summe * 1000.0 / TAKT
 
 
 def pss_kb(pid):
@@ -140,6 +160,7 @@ def lauf(befehl, umgebung, server):
     abtaster = threading.Thread(target=abtasten)
     abtaster.start()
     gemalt = server.gemalt_abwarten(anfang + HOECHSTENS_S)
+    cpu = cpu_ms(nachfahren(prozess.pid))
     if gemalt is not None:
         time.sleep(NACHLAUF_S)
     fertig.set()
@@ -153,7 +174,7 @@ def lauf(befehl, umgebung, server):
     prozess.wait(timeout=10)
     if gemalt is None:
         return None
-    return (gemalt[0] - anfang) * 1000, gemalt[1], spitze[0] / 1024
+    return (gemalt[0] - anfang) * 1000, gemalt[1], spitze[0] / 1024, cpu
 
 
 def main():
@@ -201,7 +222,7 @@ def main():
         shutil.rmtree(arbeit, ignore_errors=True)
 
     print(f"{'program':<12} {'runs':>4} {'first paint ms':>14} {'min':>6} {'max':>6} "
-          f"{'in page ms':>10} {'peak PSS MB':>11}")
+          f"{'cpu ms':>7} {'in page ms':>10} {'peak PSS MB':>11}")
     mitte = {}
     for name, werte in ergebnisse.items():
         if not werte:
@@ -210,16 +231,21 @@ def main():
         starts = [w[0] for w in werte]
         seite = [w[1] for w in werte if w[1] is not None]
         speicher = [w[2] for w in werte]
-        mitte[name] = (statistics.median(starts), statistics.median(speicher))
+        cpu = [w[3] for w in werte]
+        mitte[name] = (statistics.median(starts), statistics.median(speicher),
+                       statistics.median(cpu))
         print(f"{name:<12} {len(werte):>4} {mitte[name][0]:>14.0f} {min(starts):>6.0f} "
-              f"{max(starts):>6.0f} {statistics.median(seite) if seite else 0:>10.0f} "
-              f"{mitte[name][1]:>11.1f}")
+              f"{max(starts):>6.0f} {mitte[name][2]:>7.0f} "
+              f"{statistics.median(seite) if seite else 0:>10.0f} {mitte[name][1]:>11.1f}")
     if len(mitte) == 2:
         zeit = mitte["shell"][0] / mitte["bare window"][0]
         speicher = mitte["shell"][1] / mitte["bare window"][1]
-        print(f"{'shell/bare':<12} {'':>4} {zeit:>14.2f} {'':>6} {'':>6} {'':>10} {speicher:>11.2f}")
+        cpu = mitte["shell"][2] / mitte["bare window"][2]
+        print(f"{'shell/bare':<12} {'':>4} {zeit:>14.2f} {'':>6} {'':>6} {cpu:>7.2f} {'':>10} "
+              f"{speicher:>11.2f}")
     print("first paint: program start until the page's report of its first painted frame reached "
-          "the server (median); in page: the page's own time from its navigation start to that "
+          "the server (median); cpu: user + system time of the process tree until then (median); "
+          "in page: the page's own time from its navigation start to that "
           "frame; peak PSS: the whole process tree, up to a second after the first paint")
     return 0 if len(mitte) == 2 else 1
 
