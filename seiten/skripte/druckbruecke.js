@@ -6,8 +6,9 @@
   if (window.top !== window.self) return;
   const schema = window.location.protocol;
   if (schema !== 'http:' && schema !== 'https:') return;
-  // The shell's own pages live on the host "lokal"; they never get the bridge.
-  if (String(window.location.hostname).toLowerCase() === 'lokal') return;
+  // The host names that stand for the shell itself (filled in by the shell): never the bridge.
+  const INTERNE_HOSTS = __QUORVA_INTERNE_HOSTS__;
+  if (INTERNE_HOSTS.indexOf(String(window.location.hostname).toLowerCase()) >= 0) return;
   if (Object.prototype.hasOwnProperty.call(window, 'quorvaDruck')) return;
 
   // Taken now, before any page script can replace them. Checked in WebKitGTK 2.50: the shell's

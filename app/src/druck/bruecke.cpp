@@ -5,6 +5,7 @@
 #include "seiten.hpp"
 #include "huelle/operationen.hpp"
 #include "huelle/protokoll.hpp"
+#include "json/json_streng.hpp"
 #include "regeln/regeln.hpp"
 
 namespace quorva::druck {
@@ -21,9 +22,19 @@ bool host_zeichen(char c) {
 
 std::optional<std::string> druckbruecke_skript(const huelle::Druck& druck) {
   if (!druck.helfer) return std::nullopt;
-  // One of the embedded page files, as the window-frame script is.
-  for (const auto& datei : eingebettet::seiten())
-    if (datei.pfad == "skripte/druckbruecke.js") return std::string(datei.daten);
+  // One of the embedded page files, as the window-frame script is, with the shell's own host
+  // names filled in.
+  for (const auto& datei : eingebettet::seiten()) {
+    if (datei.pfad != "skripte/druckbruecke.js") continue;
+    std::string text(datei.daten);
+    const std::string_view platzhalter = "__QUORVA_INTERNE_HOSTS__";
+    const auto pos = text.find(platzhalter);
+    if (pos == std::string::npos) return std::nullopt;
+    json::Wert hosts = json::Wert::array();
+    for (std::string_view host : regeln::INTERNE_HOSTS) hosts.push_back(std::string(host));
+    text.replace(pos, platzhalter.size(), hosts.dump());
+    return text;
+  }
   return std::nullopt;
 }
 

@@ -102,6 +102,10 @@ TEST_F(Rechte, OhneHelferNichtsUndKeinSkript) {
   const auto skript = druckbruecke_skript(*druck_mit(true));
   ASSERT_TRUE(skript);
   EXPECT_NE(skript->find("quorvaDruck"), std::string::npos);
+  // The shell's own host names are filled in, not a host "lokal" that an ERP server may carry.
+  EXPECT_NE(skript->find(R"(const INTERNE_HOSTS = ["lokal.quorva.invalid","ipc.quorva.invalid","asset.quorva.invalid"];)"),
+            std::string::npos);
+  EXPECT_EQ(skript->find("__QUORVA_"), std::string::npos);
 }
 
 TEST(Brueckenpruefung, Entscheidung) {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "druck/aufgaben.hpp"
 #include "druck/druckjob.hpp"
@@ -80,6 +85,37 @@ std::string offene_auftraege(const std::string& drucker) {
   return text;
 }
 
+// The queue's jobs, finished ones included, as job id and state (completed, canceled, ...), asked
+// with an IPP Get-Jobs request through ipptool; its test file is written to `ordner`.
+std::vector<std::pair<long, std::string>> auftragszustaende(const std::string& drucker,
+                                                            const std::filesystem::path& ordner) {
+  const auto datei = ordner / "auftraege.test";
+  std::ofstream(datei) << "{ OPERATION Get-Jobs GROUP operation-attributes-tag\n"
+                          "  ATTR charset attributes-charset utf-8 ATTR naturalLanguage attributes-natural-language en\n"
+                          "  ATTR uri printer-uri $uri ATTR keyword which-jobs all\n"
+                          "  ATTR keyword requested-attributes job-id,job-state DISPLAY job-id DISPLAY job-state }\n";
+  // The scheduler's socket as the host of the address, its slashes escaped.
+  const char* server = std::getenv("CUPS_SERVER");
+  std::string sockel;
+  for (char c : std::string(server ? server : "")) sockel += c == '/' ? std::string("%2F") : std::string(1, c);
+  std::string text;
+  const std::string befehl = "ipptool -c 'ipp://" + sockel + "/printers/" + drucker + "' '" + datei.string() + "' 2>&1";
+  if (FILE* rohr = ::popen(befehl.c_str(), "r")) {
+    char puffer[512];
+    while (std::fgets(puffer, sizeof puffer, rohr)) text += puffer;
+    ::pclose(rohr);
+  }
+  // Lines "<id>,<state>" after the header.
+  std::vector<std::pair<long, std::string>> liste;
+  std::istringstream zeilen(text);
+  for (std::string zeile; std::getline(zeilen, zeile);) {
+    const auto komma = zeile.find(',');
+    if (komma == std::string::npos || komma == 0 || zeile.find_first_not_of("0123456789") != komma) continue;
+    liste.emplace_back(std::stol(zeile.substr(0, komma)), zeile.substr(komma + 1));
+  }
+  return liste;
+}
+
 // Whether the queue has no open job within the time (jobs of earlier tests may still be printing).
 bool warteschlange_leer(const std::string& drucker, std::chrono::seconds frist) {
   const auto bis = std::chrono::steady_clock::now() + frist;
@@ -110,8 +146,10 @@ TEST_F(Cups, EinVomZeitlimitAbgebrochenerAuftragBleibtNichtInDerWarteschlange) {
   e.drucker.a4 = "PDF";
   h = huelle::test_huelle(ordner.pfad(), e);
   ASSERT_TRUE(warteschlange_leer("PDF", std::chrono::seconds(60))) << offene_auftraege("PDF");
+  long zuletzt = 0;
+  for (const auto& [id, zustand] : auftragszustaende("PDF", ordner.pfad())) zuletzt = std::max(zuletzt, id);
   // The helper's own limit cuts the job off while its pages are still being sent.
-  ::setenv("QUORVA_DRUCK_ZEITLIMIT_MS", "1500", 1);
+  ::setenv("QUORVA_DRUCK_ZEITLIMIT_MS", "3000", 1);
   Druckjob job;
   job.pdf = viele_seiten(400);
   job.format = "a4";
@@ -119,8 +157,18 @@ TEST_F(Cups, EinVomZeitlimitAbgebrochenerAuftragBleibtNichtInDerWarteschlange) {
   ::unsetenv("QUORVA_DRUCK_ZEITLIMIT_MS");
   EXPECT_EQ(antwort.dump(), R"({"grund":"druck","ok":false})");
   EXPECT_NE(huelle::lesen(ordner.pfad() / "protokoll.log").find(" druck a4 fehler druck\n"), std::string::npos);
-  // The job the helper had opened was cancelled, not left held or incoming.
+  // The helper had opened its job and cancelled it: none is left held or incoming, and the
+  // scheduler has a job newer than the test's start in the state cancelled.
   EXPECT_TRUE(warteschlange_leer("PDF", std::chrono::seconds(10))) << offene_auftraege("PDF");
+  // (Other tests of this scheduler print to the queue at the same time; none cancels a job.)
+  std::string neue;
+  bool abgebrochen = false;
+  for (const auto& [id, zustand] : auftragszustaende("PDF", ordner.pfad())) {
+    if (id <= zuletzt) continue;
+    neue += std::to_string(id) + " " + zustand + "\n";
+    abgebrochen = abgebrochen || zustand == "canceled";
+  }
+  EXPECT_TRUE(abgebrochen) << neue;
   EXPECT_TRUE(std::filesystem::is_empty(druck.druckordner));
 }
 

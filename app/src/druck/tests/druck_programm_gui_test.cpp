@@ -1,39 +1,30 @@
 // The real program under Xvfb with the real print helper beside it and the private CUPS
 // scheduler: an ERP page of the configured server prints an invoice and a label through
-// window.quorvaDruck, each to the printer its settings name, and reads the print status.
+// window.quorvaDruck, each to the printer its settings name, at true size, while its frames get
+// no bridge; and in the ERP's PDF preview a user's click on the print button prints the shown
+// invoice on the invoice printer.
 
-#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
+#include "blatt.hpp"
 #include "programmtest.hpp"
 
+using probe::ausfuehren;
+using probe::auftraege;
+using probe::bildschirm;
+using probe::blatt_lesen;
+using probe::einseitiges_pdf;
 using probe::lesen;
-using probe::ProgrammTest;
 using probe::warte_bis;
 
 namespace {
 
-// The jobs of the queue, completed ones included, as lpstat lists them (the test's CUPS_SERVER).
-std::size_t auftraege(const std::string& drucker) {
-  std::size_t n = 0;
-  if (FILE* rohr = ::popen(("lpstat -W all -o '" + drucker + "' 2>/dev/null").c_str(), "r")) {
-    char puffer[512];
-    while (std::fgets(puffer, sizeof puffer, rohr))
-      if (std::string_view(puffer).starts_with(drucker + "-")) ++n;
-    ::pclose(rohr);
-  }
-  return n;
-}
-
-std::string pdf(double breite, double hoehe) {
-  return "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-         "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
-         "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 " +
-         std::to_string(breite) + " " + std::to_string(hoehe) + "]/Contents 4 0 R>>endobj\n"
-         "4 0 obj<</Length 22>>stream\n0 g 10 10 40 40 re f\n\nendstream endobj\n"
-         "trailer<</Root 1 0 R>>\n%%EOF\n";
-}
-
-constexpr const char* DRUCKSEITE = R"(<!doctype html><meta charset="utf-8"><title>ERP Druck</title><script>
+// Prints an invoice and a label, reads the status, and asks its frames (one of its own origin,
+// one of another) whether they got the bridge; each frame posts its answer itself.
+constexpr const char* DRUCKSEITE = R"(<!doctype html><meta charset="utf-8"><title>ERP Druck</title>
+<iframe src="/rahmen.html"></iframe><iframe id="fremd"></iframe><script>
+document.getElementById('fremd').src = location.protocol + '//localhost:' + location.port + '/rahmen.html';
 (async () => {
   const holen = async (p) => new Uint8Array(await (await fetch(p)).arrayBuffer());
   let text;
@@ -50,25 +41,217 @@ constexpr const char* DRUCKSEITE = R"(<!doctype html><meta charset="utf-8"><titl
 })();
 </script>)";
 
-TEST_F(ProgrammTest, ErpSeiteDrucktRechnungUndEtikettAufIhreDrucker) {
+constexpr const char* RAHMEN = R"(<!doctype html><title>Rahmen</title><script>
+fetch('/rahmen', {method: 'POST', body: location.host + ' ' + typeof window.quorvaDruck});
+</script>)";
+
+// The ERP's PDF preview of an invoice, as its pages build it: a dialog with a head (name and
+// download link) and a body with the PDF in a frame. Once the window-frame script's print button
+// is there, the page posts where it stands.
+constexpr const char* VORSCHAU = R"(<!doctype html><html><head><meta charset="utf-8"><title>ERP Vorschau</title>
+<style>body{margin:0;font:14px sans-serif;background:#f5f6f8}.topbar{height:56px;background:#123456;color:#fff}
+.preview-modal{position:fixed;left:40px;right:40px;top:90px;bottom:40px;background:#fff;border:1px solid #ccc}
+.preview-head{display:flex;align-items:center;gap:12px;height:56px;padding:0 16px;border-bottom:1px solid #ddd}
+.pdf-name{flex:1}.preview-body iframe{width:100%;height:500px;border:0}</style></head>
+<body><header class="topbar">ERP</header>
+<div class="preview-modal"><div class="preview-head"><span class="pdf-name">Rechnung 7</span>
+<a class="btn" href="/api/invoices/7/pdf?download=true">Herunterladen</a></div>
+<div class="preview-body"><iframe src="/api/invoices/7/pdf"></iframe></div></div>
+<script>
+(function melden() {
+  const knopf = document.querySelector('quorva-druckknopf.bereit');
+  if (!knopf) return setTimeout(melden, 100);
+  // Posted once the button has been painted.
+  requestAnimationFrame(() => requestAnimationFrame(() => {
+    const r = knopf.getBoundingClientRect();
+    fetch('/knopf', {method: 'POST', body: JSON.stringify({x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2)})});
+  }));
+})();
+</script></body></html>)";
+
+// Every page of the server, in whichever tab or window it opens: takes its name from /rolle.txt
+// as it stands when the page loads, says it is ready, and once /los-<name> exists sends its
+// requests (30, or 31 when /anzahl-<name> says so), each without a PDF, and posts the reasons.
+constexpr const char* ANFRAGESEITE = R"(<!doctype html><meta charset="utf-8"><title>ERP Anfragen</title><script>
+(async () => {
+  const holen = async (p) => { const a = await fetch(p, {cache: 'no-store'}); return a.ok ? (await a.text()).trim() : null; };
+  const name = await holen('/rolle.txt');
+  await fetch('/bereit', {method: 'POST', body: name});
+  let anzahl;
+  while ((anzahl = await holen('/los-' + name)) === null) await new Promise((r) => setTimeout(r, 100));
+  const gruende = [];
+  for (let i = 0; i < Number(anzahl); i++) {
+    try {
+      gruende.push((await window.quorvaDruck.drucken({format: 'a4'})).grund);
+    } catch (e) {
+      gruende.push('fehler ' + (e && e.message || e));
+    }
+  }
+  await fetch('/gruende', {method: 'POST', body: name + ' ' + gruende.join(',')});
+})();
+</script>)";
+
+class DruckProgramm : public probe::ProgrammTest {
+ protected:
+  void SetUp() override {
+    ProgrammTest::SetUp();
+    if (HasFatalFailure()) return;
+    const char* cups = std::getenv("CUPS_SERVER");
+    ASSERT_NE(cups, nullptr) << "CUPS_SERVER must name the private scheduler's socket";
+    ausgabe = std::filesystem::path(cups).parent_path() / "ausgabe";
+  }
+  std::string log() { return lesen(ordner / "protokoll.log"); }
+  // The queue has spooled everything and its output file is there.
+  bool gespoolt(const std::string& schlange) {
+    return std::filesystem::exists(ausgabe / schlange) && ausfuehren({"lpstat", "-o", schlange}).empty();
+  }
+  // The bodies of the requests to the path, in their order.
+  std::vector<std::string> koerper(const std::string& pfad) {
+    std::vector<std::string> liste;
+    std::istringstream zeilen(server->anfragen());
+    for (std::string zeile; std::getline(zeilen, zeile);) {
+      const auto j = nlohmann::json::parse(zeile, nullptr, false);
+      if (j.is_object() && j["pfad"] == pfad) liste.push_back(j["koerper"].get<std::string>());
+    }
+    return liste;
+  }
+  // The program's first visible window.
+  std::string fenster() {
+    auto id = ausfuehren({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(kind), "."});
+    if (const auto ende = id.find('\n'); ende != std::string::npos) id.resize(ende);
+    return id;
+  }
+
+  std::filesystem::path ausgabe;
+};
+
+TEST_F(DruckProgramm, ErpSeiteDrucktRechnungUndEtikettAufIhreDrucker) {
   server->datei_schreiben("index.html", DRUCKSEITE);
-  server->datei_schreiben("rechnung.pdf", pdf(595, 842));
-  server->datei_schreiben("etikett.pdf", pdf(175.7, 82.2));
+  server->datei_schreiben("rahmen.html", RAHMEN);
+  server->datei_schreiben("rechnung.pdf", einseitiges_pdf(595, 842));
+  server->datei_schreiben("etikett.pdf", einseitiges_pdf(175.7, 82.2));
   einstellungen(R"({"server": ")" + server->http() +
                 R"(", "drucker": {"a4": "A4", "etikett": "Etikett", "dokumente": {"rechnung": "PDF"}}})");
+  std::error_code fehler;
+  for (const char* s : {"PDF", "Etikett"}) std::filesystem::remove(ausgabe / s, fehler);
   const std::size_t pdf_vorher = auftraege("PDF"), etikett_vorher = auftraege("Etikett"), a4_vorher = auftraege("A4");
   starten();
-  ASSERT_TRUE(warte_bis([&] { return server->anfragen().find("/ergebnis") != std::string::npos; }, 60))
-      << lesen(ordner / "protokoll.log");
-  const std::string anfragen = server->anfragen();
-  EXPECT_NE(anfragen.find("rechnung=true etikett=true status-rechnung=PDF"), std::string::npos) << anfragen;
+  ASSERT_TRUE(warte_bis([&] { return !koerper("/ergebnis").empty(); }, 90)) << log();
+  EXPECT_EQ(koerper("/ergebnis"), std::vector<std::string>{"rechnung=true etikett=true status-rechnung=PDF"});
   // The invoice went to the invoice printer, the label to the label queue, nothing to A4.
   EXPECT_EQ(auftraege("PDF"), pdf_vorher + 1);
   EXPECT_EQ(auftraege("Etikett"), etikett_vorher + 1);
   EXPECT_EQ(auftraege("A4"), a4_vorher);
-  const std::string log = lesen(ordner / "protokoll.log");
-  EXPECT_NE(log.find(" druck a4 ok\n"), std::string::npos) << log;
-  EXPECT_NE(log.find(" druck etikett ok\n"), std::string::npos) << log;
+  const std::string protokoll = log();
+  EXPECT_NE(protokoll.find(" druck a4 ok\n"), std::string::npos) << protokoll;
+  EXPECT_NE(protokoll.find(" druck etikett ok\n"), std::string::npos) << protokoll;
+
+  // Read back: the invoice on an A4 sheet, the label on its 62 x 29 mm label, each with the
+  // document's square 10 pt from its lower left corner and nothing elsewhere.
+  ASSERT_TRUE(warte_bis([&] { return gespoolt("PDF") && gespoolt("Etikett"); }, 60));
+  const auto rechnung = blatt_lesen(ausgabe / "PDF", basis / "rechnung.pgm");
+  ASSERT_TRUE(rechnung);
+  EXPECT_NEAR(rechnung->breite, 595, 2);
+  EXPECT_NEAR(rechnung->hoehe, 842, 2);
+  EXPECT_TRUE(rechnung->dunkel_in(15, 15, 45, 45));
+  EXPECT_FALSE(rechnung->dunkel_in(0, 0, 8, 842) || rechnung->dunkel_in(55, 55, 595, 842));
+  const auto etikett = blatt_lesen(ausgabe / "Etikett", basis / "etikett.pgm");
+  ASSERT_TRUE(etikett);
+  EXPECT_NEAR(etikett->breite_mm(), 62.0, 0.5);
+  EXPECT_NEAR(etikett->hoehe_mm(), 29.0, 0.5);
+  EXPECT_TRUE(etikett->dunkel_in(15, 15, 45, 45));
+  EXPECT_FALSE(etikett->dunkel_in(55, 55, 170, 80));
+
+  // Neither the page's own frame nor a frame of another origin has the bridge.
+  ASSERT_TRUE(warte_bis([&] { return koerper("/rahmen").size() == 2; }, 30)) << server->anfragen();
+  auto rahmen = koerper("/rahmen");
+  std::sort(rahmen.begin(), rahmen.end());
+  const std::string port = server->http().substr(server->http().rfind(':') + 1);
+  EXPECT_EQ(rahmen, (std::vector<std::string>{"127.0.0.1:" + port + " undefined", "localhost:" + port + " undefined"}));
+  EXPECT_EQ(beenden(), 0);
+}
+
+TEST_F(DruckProgramm, DruckknopfDerVorschauDrucktAufDenRechnungsdrucker) {
+  server->datei_schreiben("index.html", VORSCHAU);
+  server->datei_schreiben("api/invoices/7/pdf", einseitiges_pdf(595, 842));
+  server->datei_schreiben("api/invoices/7/pdf.typ", "application/pdf");
+  einstellungen(R"({"server": ")" + server->http() + R"(", "drucker": {"a4": "A4", "dokumente": {"rechnung": "PDF"}}})");
+  std::error_code fehler;
+  std::filesystem::remove(ausgabe / "PDF", fehler);
+  const std::size_t pdf_vorher = auftraege("PDF"), a4_vorher = auftraege("A4");
+  starten();
+  ASSERT_TRUE(warte_bis([&] { return !koerper("/knopf").empty(); }, 90)) << log();
+  const auto knopf = nlohmann::json::parse(koerper("/knopf").front());
+  std::string id;
+  ASSERT_TRUE(warte_bis([&] { return !(id = fenster()).empty(); }, 20));
+  probe::pumpen(1.0);
+  bildschirm("druckknopf-programm.png");
+  EXPECT_EQ(log().find(" druck "), std::string::npos) << "nothing prints before the click";
+
+  const auto g = geometrie(id);
+  const std::string x = std::to_string(g.x + knopf["x"].get<int>()), y = std::to_string(g.y + knopf["y"].get<int>());
+  probe::xdotool({{"mousemove", x, y}, {"click", "1"}});
+  ASSERT_TRUE(warte_bis([&] { return log().find(" druck a4 ") != std::string::npos; }, 90)) << log();
+  EXPECT_NE(log().find(" druck a4 ok\n"), std::string::npos) << log();
+  // The answer reaches the page right after its log line; the button says so for 2.5 s.
+  probe::pumpen(0.8);
+  bildschirm("druckknopf-programm-gedruckt.png");
+  EXPECT_EQ(auftraege("PDF"), pdf_vorher + 1);
+  EXPECT_EQ(auftraege("A4"), a4_vorher);
+  ASSERT_TRUE(warte_bis([&] { return gespoolt("PDF"); }, 60));
+  const auto blatt = blatt_lesen(ausgabe / "PDF", basis / "vorschau.pgm");
+  ASSERT_TRUE(blatt);
+  EXPECT_NEAR(blatt->breite, 595, 2);
+  EXPECT_NEAR(blatt->hoehe, 842, 2);
+  EXPECT_TRUE(blatt->dunkel_in(15, 15, 45, 45));
+  EXPECT_EQ(beenden(), 0);
+}
+
+TEST_F(DruckProgramm, SechzigAnfragenJeFensterGeteiltVonSeinenTabs) {
+  server->datei_schreiben("index.html", ANFRAGESEITE);
+  server->datei_schreiben("rolle.txt", "a");
+  einstellungen(R"({"server": ")" + server->http() + R"(", "drucker": {"a4": "A4"}})");
+  starten();
+  ASSERT_TRUE(warte_bis([&] { return koerper("/bereit").size() == 1; }, 90)) << log();
+  std::string id;
+  ASSERT_TRUE(warte_bis([&] { return !(id = fenster()).empty(); }, 20));
+  // A second tab of main (Ctrl+T), then a second window (Ctrl+N), each showing the server's page.
+  const auto taste = [&](const std::string& rolle, const std::string& kuerzel, std::size_t bereit) {
+    server->datei_schreiben("rolle.txt", rolle);
+    for (int i = 0; i < 5 && koerper("/bereit").size() < bereit; ++i) {
+      probe::xdotool({{"windowfocus", "--sync", id}, {"key", "--clearmodifiers", kuerzel}});
+      warte_bis([&] { return koerper("/bereit").size() >= bereit; }, 30);
+    }
+    return koerper("/bereit").size() == bereit;
+  };
+  ASSERT_TRUE(taste("b", "ctrl+t", 2)) << server->anfragen() << log();
+  ASSERT_TRUE(taste("c", "ctrl+n", 3)) << server->anfragen() << log();
+  EXPECT_EQ(koerper("/bereit"), (std::vector<std::string>{"a", "b", "c"}));
+
+  // Tab a sends 30, then tab b 31: the window's 61st request within 60 s is refused. The other
+  // window's request is counted on its own.
+  const auto senden = [&](const std::string& name, int anzahl) {
+    server->datei_schreiben("los-" + name, std::to_string(anzahl));
+    const auto vorher = koerper("/gruende").size();
+    EXPECT_TRUE(warte_bis([&] { return koerper("/gruende").size() > vorher; }, 90)) << name << "\n" << log();
+    const auto g = koerper("/gruende");
+    return g.empty() ? std::string() : g.back();
+  };
+  std::string dreissig;
+  for (int i = 0; i < 30; ++i) dreissig += std::string(i ? "," : "") + "kein_pdf";
+  EXPECT_EQ(senden("a", 30), "a " + dreissig);
+  EXPECT_EQ(senden("b", 31), "b " + dreissig + ",zu_viele");
+  EXPECT_EQ(senden("c", 1), "c kein_pdf");
+  const std::string protokoll = log();
+  std::size_t abgelehnt = 0, zu_viele = 0;
+  for (auto pos = protokoll.find(" druck a4 fehler kein_pdf\n"); pos != std::string::npos;
+       pos = protokoll.find(" druck a4 fehler kein_pdf\n", pos + 1))
+    ++abgelehnt;
+  for (auto pos = protokoll.find(" druck a4 fehler zu_viele\n"); pos != std::string::npos;
+       pos = protokoll.find(" druck a4 fehler zu_viele\n", pos + 1))
+    ++zu_viele;
+  EXPECT_EQ(abgelehnt, 61u) << protokoll;
+  EXPECT_EQ(zu_viele, 1u) << protokoll;
   EXPECT_EQ(beenden(), 0);
 }
 

@@ -36,6 +36,7 @@ drucken)
   echo "start $3" >> "$d/ablauf"
   cat "$5" > "$d/kopie.pdf"
   [ -f "$d/pause-$3" ] && sleep "$(cat "$d/pause-$3")"
+  while [ -f "$d/halt-$3" ]; do sleep 0.02; done
   echo "ende $3" >> "$d/ablauf"
   if [ -f "$d/antwort" ]; then cat "$d/antwort"; else echo '{"ok":true,"seiten":1}'; fi ;;
 probedruck)
@@ -170,12 +171,17 @@ TEST_F(Job, HelferUeberDerFristWirdBeendet) {
 }
 
 TEST_F(Job, VerschiedeneDruckerParallelEinDruckerNacheinander) {
-  datei("pause-Langsam", "1");
+  // The slow printer's helper holds its job until the test lets it go.
+  datei("halt-Langsam", "");
   auto langsam = std::async(std::launch::async, [&] { return druckauftrag_aufgabe(*druck, *h, job("a4", "rechnung")); });
   while (zeilen("ablauf") < 1) std::this_thread::sleep_for(5ms);
   // While the slow printer's job runs, a job to another printer starts and ends.
   EXPECT_EQ(druckauftrag_aufgabe(*druck, *h, job()).dump(), R"({"ok":true})");
+  // A second job to the slow printer waits for the first: its helper has not started.
   auto zweiter = std::async(std::launch::async, [&] { return druckauftrag_aufgabe(*druck, *h, job("a4", "rechnung")); });
+  EXPECT_EQ(zweiter.wait_for(300ms), std::future_status::timeout);
+  EXPECT_EQ(lesen(ordner.pfad() / "ablauf"), "start Langsam\nstart A4\nende A4\n");
+  std::filesystem::remove(ordner.pfad() / "halt-Langsam");
   EXPECT_EQ(langsam.get().dump(), R"({"ok":true})");
   EXPECT_EQ(zweiter.get().dump(), R"({"ok":true})");
   EXPECT_EQ(lesen(ordner.pfad() / "ablauf"),
@@ -183,29 +189,46 @@ TEST_F(Job, VerschiedeneDruckerParallelEinDruckerNacheinander) {
 }
 
 TEST_F(Job, WartendeAuftraegeSindDurchIhrenSpeicherBegrenzt) {
+  // Bookings as the print command makes them for jobs that wait for their printer: the bytes
+  // count, not the number. Five PDFs of 50 MiB (250 MiB) still let the window's next request in,
+  // the sixth (300 MiB) does not; two hundred labels of 100 kB never stop it.
+  constexpr std::uint64_t MIB = 1024 * 1024;
+  std::vector<std::unique_ptr<Wartebuchung>> gross, klein;
+  std::uint64_t jetzt = 1;
+  for (int i = 0; i < 200; ++i) {
+    klein.push_back(std::make_unique<Wartebuchung>(*druck, "erp-2", 100'000));
+    EXPECT_TRUE(anfrage_annehmen(*druck, "erp-2", jetzt += 1000)) << i;  // one a second: within the rate
+  }
+  for (int i = 0; i < 5; ++i) gross.push_back(std::make_unique<Wartebuchung>(*druck, "main", 50 * MIB));
   EXPECT_TRUE(anfrage_annehmen(*druck, "main", 1));
-  datei("pause-Langsam", "1");
+  gross.push_back(std::make_unique<Wartebuchung>(*druck, "main", 50 * MIB));
+  EXPECT_FALSE(anfrage_annehmen(*druck, "main", 2));  // the window's next request
+  EXPECT_TRUE(anfrage_annehmen(*druck, "erp-3", 2));  // another window's
+  EXPECT_EQ(druck->druck_sperren()->anfragen["main"].size(), 1u);  // the refused one added no stamp
+  gross.back()->aufheben();
+  EXPECT_TRUE(anfrage_annehmen(*druck, "main", 3));
+  gross.clear();
+  klein.clear();
+  EXPECT_TRUE(druck->druck_sperren()->wartend.empty());
+
+  // A job's booking ends once it holds its printer, not when it has printed.
+  datei("halt-Langsam", "");
   auto laeuft = std::async(std::launch::async, [&] { return druckauftrag_aufgabe(*druck, *h, job("a4", "rechnung")); });
   while (zeilen("ablauf") < 1) std::this_thread::sleep_for(5ms);
-  // A job behind the busy printer whose bytes count as more than the bound.
   Wartebuchung buchung(*druck, "main", MAX_WARTEND + 1);
   auto wartet = std::async(std::launch::async,
                            [&] { return druckauftrag_aufgabe(*druck, *h, job("a4", "rechnung"), &buchung); });
-  std::this_thread::sleep_for(100ms);
-  EXPECT_FALSE(anfrage_annehmen(*druck, "main", 2));   // the window's next request
-  EXPECT_TRUE(anfrage_annehmen(*druck, "erp-2", 2));   // another window's
+  EXPECT_EQ(wartet.wait_for(300ms), std::future_status::timeout);
+  EXPECT_FALSE(anfrage_annehmen(*druck, "main", 4));  // still waiting behind the busy printer
+  std::filesystem::remove(ordner.pfad() / "halt-Langsam");
   EXPECT_EQ(laeuft.get().dump(), R"({"ok":true})");
-  // Once the waiting job holds its printer, its bytes no longer count.
-  while (zeilen("ablauf") < 3) std::this_thread::sleep_for(5ms);
-  EXPECT_TRUE(anfrage_annehmen(*druck, "main", 3));
   EXPECT_EQ(wartet.get().dump(), R"({"ok":true})");
+  EXPECT_TRUE(anfrage_annehmen(*druck, "main", 5));
   EXPECT_TRUE(druck->druck_sperren()->wartend.empty());
-  // The refused request added no stamp: two accepted ones for main.
-  EXPECT_EQ(druck->druck_sperren()->anfragen["main"].size(), 2u);
 
   // Exactly the bound still lets requests in.
   Wartebuchung genau(*druck, "main", MAX_WARTEND);
-  EXPECT_TRUE(anfrage_annehmen(*druck, "main", 4));
+  EXPECT_TRUE(anfrage_annehmen(*druck, "main", 6));
 }
 
 TEST_F(Job, Probedruck) {

@@ -1,0 +1,158 @@
+// The print commands of the settings page in WebKitGTK, with the real command layer, shell state
+// and print state, the real print helper and the private CUPS scheduler: a probe page served under
+// the settings page's address in the settings window reads the printer list and prints a test
+// page that arrives in its queue, and an ERP tab reads the print status.
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "befehle/befehlsschicht.hpp"
+#include "blatt.hpp"
+#include "druck/bruecke.hpp"
+#include "erp_server.hpp"
+#include "hilfen.hpp"
+#include "huelle/operationen.hpp"
+#include "probeseiten.hpp"
+#include "seiten.hpp"
+#include "testhilfe.hpp"
+
+using namespace quorva;
+using probe::warte_bis;
+
+namespace {
+
+// The jobs of a queue that are not completed, and all of them, as lpstat lists them.
+std::string offen(const std::string& schlange) { return probe::ausfuehren({"lpstat", "-o", schlange}); }
+std::size_t alle(const std::string& schlange) {
+  const std::string text = probe::ausfuehren({"lpstat", "-W", "all", "-o", schlange});
+  std::size_t n = 0;
+  for (auto pos = text.find(schlange + "-"); pos != std::string::npos; pos = text.find("\n" + schlange + "-", pos + 1)) ++n;
+  return n;
+}
+
+class Einstellungsseite : public probe::Plattformtest {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
+    const char* cups = std::getenv("CUPS_SERVER");
+    ASSERT_NE(cups, nullptr) << "CUPS_SERVER must name the private scheduler's socket";
+    ausgabe = std::filesystem::path(cups).parent_path() / "ausgabe";
+    // The probe page answers under the settings page's own address, ahead of the product pages,
+    // so the page gate judges it as the settings page.
+    for (const auto& d : eingebettet::probeseiten()) {
+      probeseiten.push_back({d.pfad, d.daten});
+      if (d.pfad == "probe/druckeinstellungen.html") vorn.push_back({"einstellungen.html", d.daten});
+    }
+    ASSERT_EQ(vorn.size(), 1u);
+    for (const auto& d : eingebettet::seiten()) seiten.push_back({d.pfad, d.daten});
+    datenordner = probe::neuer_ordner("druck-einstellungen");
+    plattform::Linuxoptionen optionen;
+    optionen.datenordner = datenordner;
+    optionen.erweiterungsordner = ERWEITERUNGSORDNER;
+    optionen.seiten = {vorn, seiten, probeseiten};
+    optionen.zugriff = &zugriff;
+    auto gestartet = plattform::LinuxPlattform::starten(optionen);
+    ASSERT_TRUE(gestartet.ok()) << gestartet.fehler().text;
+    p = std::move(gestartet.wert());
+    p->ladeereignisse_setzen([this](const plattform::Ladeereignis& e) { ladeereignisse.push_back(e); });
+
+    erp = testhilfe::ErpServer::starten();
+    ASSERT_TRUE(erp);
+    erp->datei_schreiben("index.html", "<!DOCTYPE html><title>ERP</title>");
+    druck = std::make_shared<huelle::Druck>(ordner.pfad() / "druck", std::filesystem::path(QUORVA_DRUCK_HELFER));
+    einstellungen::Einstellungen e;
+    e.server = erp->http();
+    e.drucker.a4 = "A4";
+    e.drucker.etikett = "Etikett";
+    e.drucker.dokumente[4] = "PDF";  // rechnung
+    huelle = huelle::test_huelle(ordner.pfad(), e);
+    schicht = befehle::Befehlsschicht::einrichten(*p, huelle, std::make_shared<befehle::Grundaufgaben>(*p, huelle),
+                                                  {}, druck);
+    druck::rechte_fuer_server(*p, *druck, *huelle, erp->http(), std::nullopt);
+  }
+  void TearDown() override {
+    schicht.reset();
+    erp.reset();
+    Plattformtest::TearDown();
+  }
+  std::string log() { return huelle::lesen(ordner.pfad() / "protokoll.log"); }
+
+  std::vector<konfiguration::Seitendatei> vorn;
+  std::filesystem::path ausgabe;
+  huelle::Testordner ordner;
+  std::unique_ptr<testhilfe::ErpServer> erp;
+  std::shared_ptr<huelle::Druck> druck;
+  std::shared_ptr<huelle::Huelle> huelle;
+  std::shared_ptr<befehle::Befehlsschicht> schicht;
+};
+
+TEST_F(Einstellungsseite, DruckerlisteProbedruckUndStatus) {
+  ASSERT_TRUE(warte_bis([&] { return offen("Versand").empty(); }, 60)) << offen("Versand");
+  std::error_code fehler;
+  std::filesystem::remove(ausgabe / "Versand", fehler);
+  const std::size_t vorher = alle("Versand");
+  { huelle->zustand_sperren()->labels["einstellungen"] = huelle::EinstellungenZuordnung{}; }
+  fenster_mit_seite("einstellungen", "einstellungen", "quorva://lokal/einstellungen.html?lang=de");
+  ASSERT_TRUE(warte_bis([&] { return skript("einstellungen", "document.title") == "\"fertig\""; }, 120)) << log();
+  const auto antworten = nlohmann::json::parse(skript("einstellungen", "JSON.stringify(window.__antworten)"))
+                             .get<std::string>();
+  const auto a = nlohmann::json::parse(antworten);
+  ASSERT_EQ(a.size(), 4u) << antworten;
+  // The installed printers of the scheduler (the two names the rule refuses left out), A4 the
+  // default, and the assignment in force.
+  EXPECT_EQ(a[0].get<std::string>().substr(0, 25), "quorva_drucker_lesen ok {") << a[0];
+  const auto liste = nlohmann::json::parse(a[0].get<std::string>().substr(24));
+  std::vector<std::string> namen;
+  for (const auto& d : liste["drucker"]) {
+    namen.push_back(d["name"]);
+    EXPECT_EQ(d["standard"], d["name"] == "A4") << d;
+  }
+  std::sort(namen.begin(), namen.end());
+  EXPECT_EQ(namen, (std::vector<std::string>{"A4", "Büro", "Etikett", "PDF", "Versand"}));
+  EXPECT_EQ(liste["gewaehlt"]["a4"], "A4");
+  EXPECT_EQ(liste["gewaehlt"]["dokumente"]["rechnung"], "PDF");
+  EXPECT_EQ(liste["dokumente"].size(), 14u);
+  EXPECT_EQ(a[1], R"(quorva_probedruck ok {"ok":true})");
+  EXPECT_EQ(a[2], R"(quorva_probedruck ok {"grund":"kein_drucker","ok":false})");
+  // The print status belongs to ERP tabs; the settings window is refused.
+  EXPECT_EQ(a[3], "quorva_druck_status fehler quorva_druck_status nicht erlaubt");
+  EXPECT_NE(log().find(" probedruck versand ok\n"), std::string::npos) << log();
+  EXPECT_EQ(log().find(" probedruck versand fehler"), std::string::npos) << log();
+
+  // The test page arrived in its queue: one job more, printed to its end on the 100 x 150 mm sheet.
+  EXPECT_EQ(alle("Versand"), vorher + 1);
+  ASSERT_TRUE(warte_bis([&] { return offen("Versand").empty() && std::filesystem::exists(ausgabe / "Versand"); }, 60));
+  const auto blatt = probe::blatt_lesen(ausgabe / "Versand", ordner.pfad() / "versand.pgm");
+  ASSERT_TRUE(blatt);
+  EXPECT_NEAR(blatt->breite_mm(), 100.0, 0.5);
+  EXPECT_NEAR(blatt->hoehe_mm(), 150.0, 0.5);
+
+  // An ERP tab of the configured server reads the status against the installed printers.
+  plattform::Fensteroptionen f;
+  f.label = "main";
+  f.platz = plattform::Rechteck{0, 0, 800, 600};
+  ASSERT_TRUE(p->fenster_erstellen(f).ok());
+  {
+    auto z = huelle->zustand_sperren();
+    z->labels["tab-1"] = huelle::TabZuordnung{"main", 1};
+    z->tabs[1] = {};
+  }
+  plattform::Webviewoptionen w;
+  w.label = "tab-1";
+  w.fenster = "main";
+  w.adresse = erp->http("/");
+  w.init_skripte = {*druck::druckbruecke_skript(*druck)};
+  ASSERT_TRUE(p->webview_erstellen(w).ok());
+  ASSERT_TRUE(warte_bis([&] { return geladen("tab-1"); }));
+  skript("tab-1", "window.__status = null; window.quorvaDruck.status().then(s => window.__status = JSON.stringify(s),"
+                  " e => window.__status = 'fehler ' + e.message); 0");
+  std::string status;
+  ASSERT_TRUE(warte_bis([&] { return (status = skript("tab-1", "window.__status")) != "null" && !status.empty(); }, 60));
+  const auto s = nlohmann::json::parse(nlohmann::json::parse(status).get<std::string>());
+  EXPECT_EQ(s["formate"]["a4"]["drucker"], "A4") << s;
+  EXPECT_EQ(s["formate"]["versand"]["drucker"], "Etikett") << s;
+  EXPECT_EQ(s["dokumente"]["rechnung"]["drucker"], "PDF") << s;
+  EXPECT_EQ(s["dokumente"]["mahnung"]["drucker"], "A4") << s;
+}
+
+}  // namespace
