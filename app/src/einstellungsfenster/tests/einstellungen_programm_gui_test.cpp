@@ -84,6 +84,33 @@ class EinstellungenProgramm : public ProgrammTest {
     }
     return bestes;
   }
+  // Whether a print helper that the shell started runs now.
+  bool helfer_laeuft() {
+    std::error_code fehler;
+    for (const auto& eintrag : std::filesystem::directory_iterator("/proc", fehler)) {
+      std::ifstream datei(eintrag.path() / "stat");
+      std::string stat;
+      if (!std::getline(datei, stat)) continue;
+      const auto auf = stat.find('(');
+      const auto zu = stat.rfind(')');
+      if (auf == std::string::npos || zu == std::string::npos || zu + 2 >= stat.size()) continue;
+      std::istringstream rest(stat.substr(zu + 2));
+      char zustand = 0;
+      pid_t eltern = 0;
+      rest >> zustand >> eltern;
+      if (eltern == kind && stat.substr(auf + 1, zu - auf - 1) == "quorva-druck") return true;
+    }
+    return false;
+  }
+  // A settings page just opened asks the print helper for the printers and builds its sections
+  // (and moves the focus to the section asked for) once the answer is in: the helper is seen
+  // running and then gone. A helper run too short to be seen costs the first bound; by then the
+  // page has given up waiting for it anyway (after 10 s).
+  void seite_abwarten() {
+    warte_bis([&] { return helfer_laeuft(); }, 15);
+    warte_bis([&] { return !helfer_laeuft(); }, 60);
+    probe::pumpen(2);
+  }
   // Clicks into main's page (its printer action) until the settings window is there.
   std::string drucker_oeffnen(const std::string& haupt) {
     std::string fenster;
@@ -175,6 +202,7 @@ TEST_F(EinstellungenProgramm, VomFehlerUndVomErpFensterBisZumProbedruck) {
   warte_bis([&] { return !(fenster = einstellungsfenster()).empty(); }, 20);
   ASSERT_FALSE(fenster.empty()) << log();
   lage_pruefen(fenster, haupt);
+  seite_abwarten();
   // The window asks the window manager for move, resize and close only (Motif hints: flags
   // functions and decorations, functions 0x26, decorations border, resize handle, title and
   // menu 0x1e). Checked under openbox: it keeps offering minimise and maximise (its
@@ -186,7 +214,6 @@ TEST_F(EinstellungenProgramm, VomFehlerUndVomErpFensterBisZumProbedruck) {
   EXPECT_NE(aktionen.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << aktionen;
   EXPECT_NE(aktionen.find("_NET_WM_ACTION_MOVE"), std::string::npos) << aktionen;
   EXPECT_NE(aktionen.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << aktionen;
-  probe::pumpen(1.5);
   probe::bildschirm("einstellungen-systeme.png");
 
   // Refused input: the field is marked and nothing is written.
@@ -225,13 +252,16 @@ TEST_F(EinstellungenProgramm, VomFehlerUndVomErpFensterBisZumProbedruck) {
   fenster = drucker_oeffnen(haupt);
   ASSERT_FALSE(fenster.empty()) << log();
   lage_pruefen(fenster, haupt);
-  probe::pumpen(2);
+  seite_abwarten();
   probe::bildschirm("einstellungen-drucker.png");
 
-  // The A4 select has the focus: the first installed queue, then its test print.
+  // The A4 select has the focus: the first installed queue, then its test print (the helper
+  // renders and spools a page: slow on a loaded machine).
   xdotool({{"windowactivate", "--sync", fenster}, {"key", "--clearmodifiers", "Down"}, {"key", "Tab"}});
-  ASSERT_TRUE(druecken_bis(fenster, "Return", [&] { return log().find(" probedruck a4 ") != std::string::npos; }))
-      << log();
+  const auto probedruck = [&] { return log().find(" probedruck a4 ") != std::string::npos; };
+  xdotool({{"key", "--clearmodifiers", "Return"}});
+  if (!warte_bis(probedruck, 60)) xdotool({{"windowactivate", "--sync", fenster}, {"key", "--clearmodifiers", "Return"}});
+  ASSERT_TRUE(warte_bis(probedruck, 60)) << log();
   EXPECT_NE(log().find(" probedruck a4 ok\n"), std::string::npos) << log();
   EXPECT_TRUE(warte_bis([&] { return auftraege("A4") == a4_vorher + 1; }, 30)) << auftraege("A4");
   probe::pumpen(0.5);
@@ -250,7 +280,7 @@ TEST_F(EinstellungenProgramm, VomFehlerUndVomErpFensterBisZumProbedruck) {
   // not installed: its status says so and it offers no install.
   fenster = drucker_oeffnen(haupt);
   ASSERT_FALSE(fenster.empty()) << log();
-  probe::pumpen(1.5);
+  seite_abwarten();
   {
     const auto h = geometrie(haupt);
     xdotool({{"mousemove", std::to_string(h.x + 40), std::to_string(h.y + h.hoehe - 40)}, {"click", "1"}});
