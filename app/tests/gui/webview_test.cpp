@@ -147,8 +147,8 @@ TEST_F(WebviewTest, RichtlinieSperrtFremdesUndErlaubtEigenes) {
 }
 
 // A local page never shows inside a frame of another page. WebKit does not apply
-// frame-ancestors to responses of a custom scheme; this stays disabled until the backend
-// refuses local pages as the main resource of a subframe.
+// frame-ancestors to responses of a custom scheme: the backend refuses a local page as the
+// main resource of a subframe.
 TEST_F(WebviewTest, LokaleSeiteNichtImFremdenRahmen) {
   Fremdseiten fremd;
   fremd.seiten["quorvatest://a/kind.html"] = "<!doctype html><script>parent.postMessage('kind geladen', '*');</script>";
@@ -216,9 +216,9 @@ TEST_F(WebviewTest, AufrufWaehrendDerNavigationZaehltMitDerAdresseDesAufrufers) 
   EXPECT_EQ(skript("tab-1", "window.r"), "\"zugelassen\"");
 }
 
-// Disabled: passes alone every time, but in the full test run its frame's message never arrives
-// (seen twice, also with a 60 s wait); to be found before it runs again.
-TEST_F(WebviewTest, DISABLED_NavigationsfilterNurFuerDenHauptrahmen) {
+// The frame's address would be refused: only the main frame's navigations reach the filter,
+// also for a scheme registered with the context (this test's pages are served by one).
+TEST_F(WebviewTest, NavigationsfilterNurFuerDenHauptrahmen) {
   Fremdseiten fremd;
   fremd.seiten["quorvatest://a/rahmen.html"] =
       "<!doctype html><title>rahmen</title><script>"

@@ -99,9 +99,16 @@ gboolean Rueckrufe::entscheiden(WebKitWebView* view, WebKitPolicyDecision* entsc
     const char* roh = webkit_uri_request_get_uri(webkit_navigation_action_get_request(aktion));
     const std::string ziel = roh ? roh : "";
     const bool umleitung = webkit_navigation_action_is_redirect(aktion);
+    // A scheme registered with the context (schema_registrieren) is loaded by the engine too
+    // and reaches the response stage. Judged here, a frame's navigation to it would reach the
+    // main frame's filter (this stage cannot tell the frames apart).
+    const auto doppelpunkt = ziel.find(':');
+    gchar* schema = doppelpunkt == std::string::npos ? nullptr : g_ascii_strdown(ziel.c_str(), static_cast<gssize>(doppelpunkt));
+    const bool registriert = schema && w->plattform->schemata_.contains(schema);
+    g_free(schema);
     // Addresses the engine cannot load itself (mailto:, tel:, file: from a page, the frame
     // script's action scheme, any unknown scheme) reach no later stage: judged now.
-    if ((!umleitung && selbst_geladen(ziel)) || !filter) return FALSE;
+    if ((!umleitung && (selbst_geladen(ziel) || registriert)) || !filter) return FALSE;
     if (w->tot) {
       webkit_policy_decision_ignore(entscheidung);
       return TRUE;
