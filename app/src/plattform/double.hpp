@@ -74,7 +74,8 @@ class PlattformDouble : public Plattform {
   // The addresses handed to the user's default handlers, in order.
   std::vector<std::string> extern_geoeffnet() const;
   // A webview starts a download: the download handler gets it, the result holds its answer
-  // once given (a dropped answer counts as cancelled). Without a handler it stays empty.
+  // once given (a dropped answer counts as cancelled). Without a handler, or when the webview
+  // does not intercept its downloads, it stays empty (the engine's default).
   std::shared_ptr<std::optional<Downloadantwort>> download_starten(const std::string& webview,
                                                                    const std::string& dateiname);
   void download_ordner_setzen(std::optional<std::filesystem::path> ordner) { download_ordner_ = std::move(ordner); }
@@ -166,6 +167,7 @@ class PlattformDouble : public Plattform {
   void neue_fenster_setzen(std::function<void(Fensteranfrage&)> handler) override;
   void extern_oeffnen(const std::string& adresse) override;
   void downloads_setzen(std::function<void(Download)> handler) override;
+  void downloads_abfangen(const std::string& webview) override;
   std::optional<std::filesystem::path> download_ordner() const override;
 
   void befehle_setzen(Befehlshandler handler) override;
@@ -232,6 +234,7 @@ class PlattformDouble : public Plattform {
   std::vector<std::string> extern_;
   Befehlshandler befehle_;
   std::function<void(Download)> downloads_;
+  std::set<std::string> download_webviews_;  // the webviews that intercept their downloads
   std::optional<std::filesystem::path> download_ordner_;
   // Keys, menus, tray and boxes (tray.cpp); made on first use.
   Bedienung& bedienung() const;

@@ -421,8 +421,12 @@ class Plattform {
   // Hands the address to the user's default handler for its scheme (g_app_info_launch_default_
   // for_uri; never a shell command line). The outcome is not reported.
   virtual void extern_oeffnen(const std::string& adresse) = 0;
-  // Receives every download on the main thread. Without a handler the engine picks the target.
+  // Receives on the main thread the downloads of the webviews that intercept them. Downloads of
+  // other webviews, and every download while there is no handler, go where the engine puts
+  // them by default.
   virtual void downloads_setzen(std::function<void(Download)> handler) = 0;
+  // The webview's downloads go to the download handler.
+  virtual void downloads_abfangen(const std::string& webview) = 0;
   // The user's download folder; none when it cannot be had.
   virtual std::optional<std::filesystem::path> download_ordner() const = 0;
 

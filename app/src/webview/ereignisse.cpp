@@ -148,6 +148,9 @@ void webview_einrichten(const fenster::Anwendung& app, const std::string& label,
   auto zustand = std::make_unique<Webviewzustand>();
   zustand->art = art;
   alle.insert_or_assign(label, std::move(zustand));
+  // Tabs and popup windows ask where their downloads go; the tab bar and the settings window
+  // leave theirs to the engine.
+  if (art == fenster::Webviewart::tab || art == fenster::Webviewart::popup) app.p().downloads_abfangen(label);
 }
 
 bool navigation_beginnt(const fenster::Anwendung& app, const plattform::Navigation& n) {

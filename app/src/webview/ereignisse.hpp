@@ -38,7 +38,8 @@ void adresse_eintragen(Webviewzustand& zustand, std::uint64_t nummer, std::strin
 Webviewzustand* zustand_von(const std::string& label);
 
 // Gives the webview its handler state (replacing an earlier one of the label); the states of
-// webviews that no longer exist are dropped.
+// webviews that no longer exist are dropped. Tabs and popup windows have their downloads
+// intercepted.
 void webview_einrichten(const fenster::Anwendung& app, const std::string& label, fenster::Webviewart art);
 
 // The navigation filter of the platform: the navigation's start, then the filter's decision.

@@ -126,6 +126,7 @@ TEST_F(DownloadTest, FeindlicheNamenLandenBereinigtImGewaehltenOrdner) {
     protokoll.push_back(std::string(k) + " " + t);
   });
   fenster_mit_seite("main", "tab-1", "about:blank");
+  p->downloads_abfangen("tab-1");
   std::ofstream(ziel / "boese.txt") << "alt";  // the dialog confirmed replacing it
 
   dialog->ausgang = download::Gewaehlt{ziel};
@@ -160,10 +161,17 @@ TEST_F(DownloadTest, FeindlicheNamenLandenBereinigtImGewaehltenOrdner) {
   dialog->ausgang = download::Dialogfehler{"Testfehler"};
   herunterladen("../fehler.txt");
   EXPECT_TRUE(warte_bis([&] { return liegt_da(vorschlag / "fehler.txt"); }));
+  // A webview that does not intercept its downloads (as the tab bar and the settings window):
+  // the engine writes the suggested name into the download folder and the dialog is never asked.
+  fenster_mit_seite("einstellungen", "einstellungen", "about:blank");
+  const auto gefragt = dialog->anfragen.size();
+  p->webview_laden("einstellungen", "quorvatest://a/laden.html?standard.txt");
+  EXPECT_TRUE(warte_bis([&] { return liegt_da(vorschlag / "standard.txt"); }));
+  EXPECT_EQ(dialog->anfragen.size(), gefragt);
   probe::pumpen(0.5);
 
   EXPECT_EQ(inhalt(ziel), erwartet);
-  EXPECT_EQ(inhalt(vorschlag), std::set<std::string>{"fehler.txt"});
+  EXPECT_EQ(inhalt(vorschlag), (std::set<std::string>{"fehler.txt", "standard.txt"}));
   EXPECT_EQ(inhalt(wurzel / "a"), std::set<std::string>{"b"});
   EXPECT_EQ(inhalt(wurzel / "a" / "b"), std::set<std::string>{"ziel"});
   EXPECT_EQ(inhalt(wurzel), (std::set<std::string>{"a", "konfig", "vorschlag"}));
@@ -247,6 +255,7 @@ TEST_F(DownloadTest, FensterSchliesstBeiOffenemDialog) {
   Haltedialog halt;
   webview::downloads_fragen(*p, halt, nullptr);
   fenster_mit_seite("main", "tab-1", "about:blank");
+  p->downloads_abfangen("tab-1");
   struct Zaehler {
     int gestartet = 0, freigegeben = 0;
   } zaehler;

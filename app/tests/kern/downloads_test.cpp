@@ -42,6 +42,7 @@ class Downloads : public ::testing::Test {
     w.label = "tab-1";
     w.fenster = "main";
     ASSERT_TRUE(p.webview_erstellen(w).ok());
+    p.downloads_abfangen("tab-1");
     webview::downloads_fragen(p, dialog, [this](std::string_view kategorie, const std::string& text) {
       protokoll.push_back(std::string(kategorie) + " " + text);
     });
@@ -116,6 +117,7 @@ TEST_F(Downloads, AntwortDesDialogsEntscheidetDasZiel) {
 TEST_F(Downloads, OhneOrdnerUndOhneFensterBleibtDerDownloadKontrolliert) {
   p.download_ordner_setzen(std::nullopt);
   // A webview of no window of ours: the dialog has no owner, the download still waits.
+  p.downloads_abfangen("fremd");
   auto d = p.download_starten("fremd", "a.pdf");
   ASSERT_EQ(dialog.anfragen.size(), 1u);
   EXPECT_EQ(dialog.anfragen[0].besitzer, std::nullopt);

@@ -1,4 +1,7 @@
-// Downloads of the Linux backend: WebKit's decide-destination held until the shell answers.
+// Downloads of the Linux backend: WebKit's decide-destination held until the shell answers, for
+// the webviews that intercept their downloads. The others keep the engine's own handler of the
+// signal (checked in the GUI test of downloads: it writes the suggested name into the user's
+// download folder, asking nobody).
 #include <atomic>
 
 #include "plattform/linux/intern.hpp"
@@ -8,6 +11,9 @@ namespace quorva::plattform {
 namespace {
 
 using Weiche = LinuxPlattform::Downloadweiche;
+
+// Set on the views whose downloads go to the handler.
+constexpr const char* ABFANGEN_SCHLUESSEL = "quorva-downloads";
 
 // The pending answer of one download; the download is held until it is answered.
 struct Downloadzustand {
@@ -48,9 +54,10 @@ struct Downloadzustand {
 // Holds the download back (TRUE) until the handler answers; WebKit writes nothing before.
 gboolean download_ziel(WebKitDownload* download, gchar* vorgeschlagen, gpointer daten) {
   const auto& weiche = *static_cast<std::shared_ptr<Weiche>*>(daten);
-  if (weiche->beendet || !weiche->handler) return FALSE;
-  std::string label;
-  if (WebKitWebView* view = webkit_download_get_web_view(download)) label = webview_label_von(view);
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  if (weiche->beendet || !weiche->handler || !view || !g_object_get_data(G_OBJECT(view), ABFANGEN_SCHLUESSEL))
+    return FALSE;
+  const std::string label = webview_label_von(view);
   auto zustand = std::make_shared<Downloadzustand>();
   zustand->weiche = weiche;
   zustand->download = WEBKIT_DOWNLOAD(g_object_ref(download));
@@ -77,6 +84,10 @@ void downloads_verbinden(WebKitWebContext* kontext, const std::shared_ptr<Weiche
 
 void LinuxPlattform::downloads_setzen(std::function<void(Download)> handler) {
   downloads_->handler = std::move(handler);
+}
+
+void LinuxPlattform::downloads_abfangen(const std::string& label) {
+  if (auto* w = webview_suchen(label)) g_object_set_data(G_OBJECT(w->view), ABFANGEN_SCHLUESSEL, GINT_TO_POINTER(1));
 }
 
 }  // namespace quorva::plattform

@@ -120,6 +120,7 @@ class LinuxPlattform : public Plattform {
   void neue_fenster_setzen(std::function<void(Fensteranfrage&)> handler) override;
   void extern_oeffnen(const std::string& adresse) override;
   void downloads_setzen(std::function<void(Download)> handler) override;
+  void downloads_abfangen(const std::string& webview) override;
   std::optional<std::filesystem::path> download_ordner() const override;
 
   void befehle_setzen(Befehlshandler handler) override;

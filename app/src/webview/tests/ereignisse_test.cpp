@@ -294,6 +294,26 @@ TEST(Ladefehler, AbgebrochenSchweigtGeladenZaehltFremdesZertifikatMachtKeinTls) 
   }
 }
 
+// Tabs and popup windows ask where their downloads go; the tab bar, the settings window and a
+// webview that was never set up leave theirs to the engine (the handler never hears of them).
+TEST(Downloads, NurTabsUndPopupsFragenNachDemZiel) {
+  Aufbau a;
+  std::vector<std::string> gefragt;
+  a.p.downloads_setzen([&](plattform::Download d) {
+    gefragt.push_back(d.webview);
+    d.antworten(plattform::DownloadAbbrechen{});
+  });
+  EXPECT_TRUE(a.p.fenster_anfragen(a.tab, "http://erp.test:8080/hilfe", false));
+  a.p.abarbeiten();
+  webview_einrichten(a.app, "leiste-main", fenster::Webviewart::leiste);
+  webview_einrichten(a.app, "einstellungen", fenster::Webviewart::einstellungen);
+  const std::pair<std::string, bool> faelle[] = {
+      {a.tab, true}, {"fenster-1", true}, {"leiste-main", false}, {"einstellungen", false}, {"tab-99", false}};
+  for (const auto& [label, gefragt_erwartet] : faelle)
+    EXPECT_EQ(a.p.download_starten(label, "beleg.pdf")->has_value(), gefragt_erwartet) << label;
+  EXPECT_EQ(gefragt, (std::vector<std::string>{a.tab, "fenster-1"}));
+}
+
 TEST(Popup, GleichesSystemOeffnetFensterMitEigenerZaehlungOhneSkripte) {
   Aufbau a;
   EXPECT_TRUE(a.p.fenster_anfragen(a.tab, "http://erp.test:8080/hilfe", false));
