@@ -254,6 +254,12 @@ TEST_F(EinstellungenProgramm, VomFehlerUndVomErpFensterBisZumProbedruck) {
   lage_pruefen(fenster, haupt);
   seite_abwarten();
   probe::bildschirm("einstellungen-drucker.png");
+  // The A4 select lists the queues of the private scheduler (its list kept as a picture).
+  xdotool({{"windowactivate", "--sync", fenster}, {"key", "--clearmodifiers", "space"}});
+  probe::pumpen(1);
+  probe::bildschirm("einstellungen-druckerliste.png");
+  xdotool({{"key", "Escape"}});
+  probe::pumpen(0.5);
 
   // The A4 select has the focus: the first installed queue, then its test print (the helper
   // renders and spools a page: slow on a loaded machine).
