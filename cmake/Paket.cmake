@@ -68,4 +68,24 @@ target_compile_definitions(paket_test_name PRIVATE
 add_test(NAME Paket.BautUndEnthaeltDieDateien
          COMMAND "${PROJECT_SOURCE_DIR}/paket/paket_test.sh" "${CMAKE_BINARY_DIR}"
                  "${QUORVA_PAKETDATEI}" "${QUORVA_PROGRAMMORDNER}")
-set_tests_properties(Paket.BautUndEnthaeltDieDateien PROPERTIES LABELS paket TIMEOUT 300)
+set_tests_properties(Paket.BautUndEnthaeltDieDateien PROPERTIES LABELS paket TIMEOUT 300
+                     FIXTURES_SETUP paket_lauf)
+
+# The shell unpacked from that package starts, finds its print helper (which names the queues of
+# a private CUPS scheduler) and counts as installed.
+# The fixture paket_lauf: the package above and the scheduler.
+quorva_cups_server(paket_lauf paket_cups_ordner LABELS paket cups)
+quorva_test(paket_programm_gui_test
+            SOURCES "${PROJECT_SOURCE_DIR}/app/tests/gui/gui_main.cpp" "${PROJECT_SOURCE_DIR}/app/tests/gui/hilfen.cpp"
+                    "${PROJECT_SOURCE_DIR}/app/tests/gui/sni_waechter.cpp"
+                    "${PROJECT_SOURCE_DIR}/app/src/update/tests/e2e_gui_test.cpp"
+            LIBS app_plattform app_seiten app_probeseiten netz_testhilfe kern_update kern_sprache
+            LABELS gui app paket
+            PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE
+            NACHHER FIXTURES_REQUIRED paket_lauf ENVIRONMENT "CUPS_SERVER=${paket_cups_ordner}/cups.sock")
+target_compile_definitions(paket_programm_gui_test PRIVATE
+  ARTEFAKTE="${PROJECT_BINARY_DIR}/artefakte" ERWEITERUNGSORDNER="${PROJECT_BINARY_DIR}/app/erweiterung"
+  PAKET_DEB="${quorva_paket_bau}/${QUORVA_PAKETDATEI}.deb" PROGRAMMORDNER="${QUORVA_PROGRAMMORDNER}"
+  QUORVA_VARIANTE="${QUORVA_VARIANTE}" QUORVA_VERSION="${PROJECT_VERSION}")
+target_include_directories(paket_programm_gui_test PRIVATE
+  "${PROJECT_SOURCE_DIR}/app/tests/gui" "${PROJECT_SOURCE_DIR}/app/tests/fenster")

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree and checks it: its file name, the files it holds,
 # its dependencies, and that the print helper unpacked from it runs with its PDFium beside it.
+# The checked package is left as <build folder>/paket/<name>.deb for the test that starts the
+# shell unpacked from it.
 # Usage: paket_test.sh <build folder> <package file name without .deb> <program folder>
 set -euo pipefail
 
@@ -42,4 +44,6 @@ grep -q '"ok":true' <<<"$antwort" || fehler "print helper: $antwort"
 if ldd "$wurzel/quorva-huelle" "$wurzel/druck/quorva-druck" | grep -q "not found\|$bau"; then
   fehler "unresolved or build-tree libraries: $(ldd "$wurzel/quorva-huelle" | grep "not found\|$bau")"
 fi
+cp "$deb" "$bau/paket/$name.deb.neu"
+mv "$bau/paket/$name.deb.neu" "$bau/paket/$name.deb"
 echo "paket_test: $name.deb ok"
