@@ -16,6 +16,7 @@ std::string schluessel;
 constexpr const char* NACHRICHT_AUFRUF = "quorva-aufruf";
 constexpr const char* NACHRICHT_ZIEHEN = "quorva-ziehen";
 constexpr const char* NACHRICHT_DOKUMENT = "quorva-dokument";
+constexpr const char* NACHRICHT_FORMULAR = "quorva-formular";
 
 // Runs before any script of the page: binds the native senders into closures that the page
 // cannot reach, and defines `window.quorvaAufruf(befehl, argumente)` -> Promise. Each call
@@ -155,6 +156,26 @@ void ziehen(gboolean doppelt, gpointer daten) {
   webkit_web_page_send_message_to_view(seite, nachricht, nullptr, nullptr, nullptr);
 }
 
+// The origin of an http(s) address as "scheme://host:port" (the port always written), or ""
+// for any other address: its documents share an origin with none.
+std::string ursprung_von(const char* adresse) {
+  if (!adresse) return "";
+  GUri* uri = g_uri_parse(adresse, G_URI_FLAGS_NONE, nullptr);
+  if (!uri) return "";
+  std::string ergebnis;
+  const char* schema = g_uri_get_scheme(uri);
+  const char* rechner = g_uri_get_host(uri);
+  const bool sicher = schema && g_ascii_strcasecmp(schema, "https") == 0;
+  if (rechner && *rechner && schema && (sicher || g_ascii_strcasecmp(schema, "http") == 0)) {
+    const int port = g_uri_get_port(uri) > 0 ? g_uri_get_port(uri) : (sicher ? 443 : 80);
+    gchar* klein = g_ascii_strdown(rechner, -1);
+    ergebnis = std::string(sicher ? "https" : "http") + "://" + klein + ":" + std::to_string(port);
+    g_free(klein);
+  }
+  g_uri_unref(uri);
+  return ergebnis;
+}
+
 void fenster_geleert(WebKitScriptWorld* welt, WebKitWebPage* seite, WebKitFrame* rahmen, gpointer) {
   if (!webkit_frame_is_main_frame(rahmen)) return;
   JSCContext* kontext = webkit_frame_get_js_context_for_script_world(rahmen, welt);
@@ -182,8 +203,44 @@ void dokument_geladen(WebKitWebPage* seite, gpointer) {
   webkit_web_page_send_message_to_view(seite, nachricht, nullptr, nullptr, nullptr);
 }
 
+// A form of the main frame that posts into another origin never sends its data: its request is
+// stopped here, before anything of it goes out, and the shell judges the address as it judges
+// any navigation (it may hand it to the user's default handler, which gets no data). Measured on
+// WebKitGTK 2.50.6 with the real program against the fake ERP server (GUI test of navigation),
+// for a main-frame form POST from http://127.0.0.1:<port> to http://localhost:<port>:
+//  - send-request of the page comes before anything is sent, in the page's own web process,
+//    with the method POST; the page's address already names the form's target, and the
+//    request's Origin header names the submitting document's origin.
+//  - Returning TRUE stops it: the server receives no request at all. The engine then commits
+//    an empty about:blank document, which the shell refuses, so the view goes back to the
+//    document before it (its timers run on).
+//  - A 307 redirect of a same-origin POST comes again as a POST to the new address, with the
+//    first response (its address the page's) and the Origin "null"; stopped there, only the
+//    first request reached the own server, and no about:blank follows. A 307 redirect within
+//    the same origin keeps its Origin and goes on.
+// Any other request (GET, the page's subresources and frames, whose address is not the page's)
+// goes on: subresources stay under the page's own rules.
+gboolean anfrage_senden(WebKitWebPage* seite, WebKitURIRequest* anfrage, WebKitURIResponse* umgeleitet, gpointer) {
+  const char* methode = webkit_uri_request_get_http_method(anfrage);
+  const char* ziel = webkit_uri_request_get_uri(anfrage);
+  const char* seitenadresse = webkit_web_page_get_uri(seite);
+  const char* vorher = umgeleitet ? webkit_uri_response_get_uri(umgeleitet) : ziel;
+  SoupMessageHeaders* kopf = webkit_uri_request_get_http_headers(anfrage);
+  const char* herkunft = kopf ? soup_message_headers_get_one(kopf, "Origin") : nullptr;
+  if (!methode || g_ascii_strcasecmp(methode, "POST") != 0 || !ziel || !seitenadresse || !vorher ||
+      g_strcmp0(vorher, seitenadresse) != 0)
+    return FALSE;
+  // No Origin, or "null": the form's origin cannot be told, and nothing is sent.
+  const std::string eigen = ursprung_von(herkunft);
+  if (!eigen.empty() && eigen == ursprung_von(ziel)) return FALSE;
+  WebKitUserMessage* nachricht = webkit_user_message_new(NACHRICHT_FORMULAR, g_variant_new("(ss)", schluessel.c_str(), ziel));
+  webkit_web_page_send_message_to_view(seite, nachricht, nullptr, nullptr, nullptr);
+  return TRUE;
+}
+
 void seite_erstellt(WebKitWebExtension*, WebKitWebPage* seite, gpointer) {
   g_signal_connect(seite, "document-loaded", G_CALLBACK(dokument_geladen), nullptr);
+  g_signal_connect(seite, "send-request", G_CALLBACK(anfrage_senden), nullptr);
 }
 
 }  // namespace

@@ -150,6 +150,52 @@ setTimeout(() => {
   EXPECT_EQ(beenden(), 0);
 }
 
+// A form of the page that posts into another origin, directly or through a redirect that keeps
+// the method, sends none of its data there; the address reaches the user's default handler. A
+// form that posts to the page's own server still sends its data, also through such a redirect.
+TEST_F(NavigationTest, FormularInEinenFremdenUrsprungSendetNichts) {
+  const std::string fremd = "http://localhost:" + server->http().substr(server->http().rfind(':') + 1);
+  server->datei_schreiben("index.html", R"(<!doctype html><html><head><meta charset="utf-8"><title>ERP Formulare</title></head>
+<body>
+<form id="fremd" method="post" action=")" + fremd + R"(/echo?fremd=1"><input name="feld" value="geheim-fremd"></form>
+<form id="umweg" method="post" action="/umleitung?code=307&amp;ziel=)" + fremd + R"(/echo%3Fumweg%3D1"><input name="feld" value="geheim-umweg"></form>
+<form id="eigen" method="post" action="/umleitung?code=307&amp;ziel=/echo%3Feigen%3D1"><input name="feld" value="eigen-ja"></form>
+<script>
+const schritte = ['fremd', 'umweg', 'eigen'];
+schritte.forEach((f, i) => setTimeout(() => {
+  document.title = 'ERP Formular ' + f;
+  document.getElementById(f).submit();
+}, 1500 + 2500 * i));
+</script></body></html>)");
+  einstellungen(R"({"server": ")" + server->http() + R"("})");
+  starten();
+
+  // The page's own form went out with its data, also through a redirect to its own server that
+  // keeps the method.
+  const auto eigene_anfrage = [&] {
+    const auto a = server->anfragen();
+    const auto anfang = a.find(R"("pfad": "/echo?eigen=1")");
+    return anfang == std::string::npos ? std::string() : a.substr(anfang, a.find('\n', anfang) - anfang);
+  };
+  ASSERT_TRUE(warte_bis([&] { return !eigene_anfrage().empty(); }, 60)) << protokoll() << server->anfragen();
+  EXPECT_NE(eigene_anfrage().find(R"("koerper": "feld=eigen-ja")"), std::string::npos) << eigene_anfrage();
+  // The redirect's first request went to the own server; nothing reached the other origin.
+  const auto anfragen = server->anfragen();
+  EXPECT_NE(anfragen.find("\"/umleitung?code=307"), std::string::npos) << anfragen;
+  EXPECT_EQ(anfragen.find("geheim-fremd"), std::string::npos) << anfragen;
+  EXPECT_EQ(anfragen.find("/echo?umweg=1"), std::string::npos) << anfragen;
+  EXPECT_EQ(anfragen.find("/echo?fremd=1"), std::string::npos) << anfragen;
+  // Both addresses were handed to the user's default handler instead, and logged reduced.
+  EXPECT_TRUE(warte_bis([&] {
+    const auto a = lesen(aufzeichnung);
+    return a.find(fremd + "/echo?fremd=1") != std::string::npos && a.find(fremd + "/echo?umweg=1") != std::string::npos;
+  }, 30)) << lesen(aufzeichnung) << protokoll();
+  const auto log = protokoll();
+  EXPECT_NE(log.find(" extern " + fremd + "/echo\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find(" ladefehler "), std::string::npos) << log;
+  EXPECT_EQ(beenden(), 0);
+}
+
 TEST_F(NavigationTest, SeiteMit404GiltAlsGeladen) {
   einstellungen(R"({"server": ")" + server->http("/fehlt") + R"("})");
   server->datei_schreiben("index.html", "<!doctype html><title>ERP</title><script>location.href='/fehlt?x';</script>");

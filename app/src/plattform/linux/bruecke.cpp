@@ -75,6 +75,18 @@ gboolean Rueckrufe::nachricht(WebKitWebView*, WebKitUserMessage* nachricht, gpoi
     p.ladehandler_(e);
     return TRUE;
   }
+  if (g_strcmp0(name, NACHRICHT_FORMULAR) == 0) {
+    // The extension stopped a form of the main frame that posts into another origin before
+    // anything of it was sent; the filter judges its address as that of any navigation (and
+    // may hand it to the user's default handler). Its answer changes nothing here.
+    if (w->tot || !parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE("(ss)"))) return TRUE;
+    LinuxPlattform& p = *w->plattform;
+    const char *schluessel = nullptr, *adresse = nullptr;
+    g_variant_get(parameter, "(&s&s)", &schluessel, &adresse);
+    if (!gleich_in_fester_zeit(schluessel, p.aufrufschluessel_) || !p.filter_) return TRUE;
+    (void)p.filter_(Navigation{w->label, adresse, w->nummer, false});
+    return TRUE;
+  }
   if (g_strcmp0(name, NACHRICHT_AUFRUF) != 0) return FALSE;
 
   if (w->tot || !parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE("(ssss)"))) {

@@ -23,6 +23,7 @@ inline constexpr const char* NACHRICHT_AUFRUF = "quorva-aufruf";
 inline constexpr const char* NACHRICHT_ZIEHEN = "quorva-ziehen";
 inline constexpr const char* NACHRICHT_ANTWORT = "quorva-antwort";
 inline constexpr const char* NACHRICHT_DOKUMENT = "quorva-dokument";
+inline constexpr const char* NACHRICHT_FORMULAR = "quorva-formular";
 
 // The record of a window. Made with the window; out of the label map from the window's destroy
 // on (`tot`), freed when the window is disposed.
