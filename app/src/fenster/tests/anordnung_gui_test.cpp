@@ -6,6 +6,12 @@
 
 #include <gdk/gdk.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "hilfen.hpp"
 
@@ -36,6 +42,42 @@ Pixel pixel(int x, int y) {
   const Pixel f{p[0], p[1], p[2]};
   g_object_unref(bild);
   return f;
+}
+
+// Looks at the middle of the window's tab area (600, 400 on the screen), makes the change, and
+// then looks as fast as the loop allows, letting GTK draw between looks, until it has shown
+// `ziel` for half a second (at most 15 s). Gives each colour in the order it appeared; a picture
+// of the window at each change is kept in the artefacts as <name>-<n>.png.
+std::vector<Pixel> abtasten(const std::string& name, Pixel ziel, const std::function<void()>& wechsel) {
+  using Uhr = std::chrono::steady_clock;
+  std::vector<Pixel> folge;
+  std::vector<GdkPixbuf*> bilder;
+  const auto ende = Uhr::now() + std::chrono::seconds(15);
+  std::optional<Uhr::time_point> ziel_seit;
+  for (bool erst = true; Uhr::now() < ende && (!ziel_seit || Uhr::now() - *ziel_seit < std::chrono::milliseconds(500));) {
+    while (!erst && g_main_context_iteration(nullptr, FALSE)) {
+    }
+    GdkPixbuf* bild = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), 100, 100, 1000, 700);
+    if (!bild) break;
+    const guchar* q = gdk_pixbuf_get_pixels(bild) + 300 * gdk_pixbuf_get_rowstride(bild) + 500 * gdk_pixbuf_get_n_channels(bild);
+    const Pixel f{q[0], q[1], q[2]};
+    if (folge.empty() || folge.back() != f) {
+      folge.push_back(f);
+      bilder.push_back(bild);
+    } else {
+      g_object_unref(bild);
+    }
+    if (f == ziel && !ziel_seit) ziel_seit = Uhr::now();
+    if (f != ziel) ziel_seit.reset();
+    if (std::exchange(erst, false)) wechsel();
+  }
+  std::filesystem::create_directories(ARTEFAKTE);
+  for (std::size_t i = 0; i < bilder.size(); ++i) {
+    const auto pfad = std::filesystem::path(ARTEFAKTE) / (name + "-" + std::to_string(i + 1) + ".png");
+    gdk_pixbuf_save(bilder[i], pfad.c_str(), "png", nullptr, nullptr);
+    g_object_unref(bilder[i]);
+  }
+  return folge;
 }
 
 class AnordnungGuiTest : public probe::Plattformtest {
@@ -105,26 +147,37 @@ TEST_F(AnordnungGuiTest, WebviewsAtTheirRectanglesPreloadBeyondTheEdgeSwitchAndB
   EXPECT_EQ(pixel(1099, 400), ROT);  // nothing of it shows in the window
 
   // Switching tab-1 to tab-3 as the layout does: show the new one, place it, hide the old one,
-  // in one turn of the loop. Sampled from the screen here: a webview shown for the first time
-  // since it loaded shows the white of an empty view for about a third of a second before its
-  // page (its web process had not drawn it yet); so does the preload moved in from beyond the
-  // edge, whose page drew no frame out there. Switching back and forth between tabs that were
-  // shown before showed their pages at once, never white.
-  p->webview_sichtbar("tab-3", true);
-  p->webview_platz_setzen("tab-3", Rechteck{0, 36, 1000, 664});
-  p->webview_sichtbar("tab-1", false);
-  EXPECT_TRUE(warte_bis([&] { return pixel(600, 400) == GRUEN; }));
+  // in one turn of the loop. The screen, sampled as fast as the loop allows, goes from the old
+  // page straight to the new one: tab-3 is shown for the first time since it loaded, and when the
+  // backend hid the old view at once the window was blank (its white background) for a third of a
+  // second and more.
+  EXPECT_EQ(abtasten("wechsel-erstmals", GRUEN, [&] {
+              p->webview_sichtbar("tab-3", true);
+              p->webview_platz_setzen("tab-3", Rechteck{0, 36, 1000, 664});
+              p->webview_sichtbar("tab-1", false);
+            }),
+            (std::vector<Pixel>{ROT, GRUEN}));
   // A hidden tab keeps its page and its timers.
   const int ticks1 = zahl("tab-1", "ticks");
   EXPECT_TRUE(warte_bis([&] { return zahl("tab-1", "ticks") > ticks1 + 2; }));
-  p->webview_sichtbar("tab-1", true);
-  p->webview_sichtbar("tab-3", false);
-  EXPECT_TRUE(warte_bis([&] { return pixel(600, 400) == ROT; }));
+  EXPECT_EQ(abtasten("wechsel-zurueck", ROT, [&] {
+              p->webview_sichtbar("tab-1", true);
+              p->webview_sichtbar("tab-3", false);
+            }),
+            (std::vector<Pixel>{GRUEN, ROT}));
 
-  // The preload swapped in at the tab's place shows its page, at the tab's size.
-  p->webview_platz_setzen("tab-4", Rechteck{0, 36, 1000, 664});
-  p->webview_sichtbar("tab-1", false);
-  EXPECT_TRUE(warte_bis([&] { return pixel(600, 400) == GRUEN && zahl("tab-4", "frames") > 2; }));
+  // The preload swapped in at the tab's place as the shell does it (placed, shown, the old tab
+  // hidden and closed) shows its page, at the tab's size, again without a white frame: its page
+  // drew no frame while it lay beyond the edge.
+  EXPECT_EQ(abtasten("vorgeladen-eingesetzt", GRUEN, [&] {
+              p->webview_platz_setzen("tab-4", Rechteck{0, 36, 1000, 664});
+              p->webview_sichtbar("tab-4", true);
+              p->webview_sichtbar("tab-1", false);
+              p->webview_schliessen("tab-1");
+            }),
+            (std::vector<Pixel>{ROT, GRUEN}));
+  EXPECT_FALSE(p->webview_adresse("tab-1"));  // closed at once for the shell
+  EXPECT_TRUE(warte_bis([&] { return zahl("tab-4", "frames") > 2; }));
   EXPECT_EQ(skript("tab-4", "[innerWidth,innerHeight]"), "[1000,664]");
 
   // The resize borders work over whichever webview lies at the edge: the bottom-right corner

@@ -236,6 +236,8 @@ void LinuxPlattform::fenster_entfernen(Fenster* f) {
   for (const auto& [label, w] : webviews_)
     if (w->fenster == f->label) kinder.push_back(w);
   for (auto* w : kinder) webview_entfernen(w);
+  // Closed views kept in sight go with the window.
+  for (GtkWidget* widget : std::exchange(f->spaeter_schliessen, {})) g_object_unref(widget);
   fensterereignis_melden(f->label, Fensterereignisart::zerstoert);
 }
 

@@ -50,6 +50,9 @@ struct LinuxPlattform::Fenster {
   Rechteck normal{};
   Rechteck normal_davor{};
   bool normal_seit_zustand = false;
+  // Closed webviews kept in sight (referenced) until the views that replace them have drawn
+  // (webviews.cpp, show before hide).
+  std::vector<GtkWidget*> spaeter_schliessen;
 };
 
 // The record of a webview; its lifetime follows its widget like a window's.
@@ -65,6 +68,13 @@ struct LinuxPlattform::Webview {
   std::string zuletzt;        // the address of the last committed document
   guint frist = 0;            // the time-out of the current navigation until it commits
   bool abgelaufen = false;    // that time-out stopped the navigation
+  // Show before hide (webviews.cpp): shown or moved into sight, the view has not drawn a frame
+  // there yet (`wartet`, with the bound of that wait and its frame query); hidden by the shell
+  // while such a view lay below it, it stays in sight until that view has drawn.
+  bool wartet = false;
+  guint bildfrist = 0;
+  GCancellable* bildabfrage = nullptr;
+  bool spaeter_verbergen = false;
 };
 
 // The closures posted to the main loop that have not run yet. Once the loop has ended (or the
@@ -141,6 +151,10 @@ struct Rueckrufe {
   static gboolean tls_fehler(WebKitWebView*, gchar* adresse, GTlsCertificate*, GTlsCertificateFlags flaggen,
                              gpointer daten);
   static GtkWidget* erstellen(WebKitWebView*, WebKitNavigationAction* aktion, gpointer daten);
+  // webviews.cpp: show before hide
+  static void bild_abwarten(LinuxPlattform::Webview* w);
+  static void bild_beenden(LinuxPlattform::Webview* w);
+  static void aufdecken(LinuxPlattform& p, const std::string& fenster);
   // bruecke.cpp
   static gboolean nachricht(WebKitWebView*, WebKitUserMessage* nachricht, gpointer daten);
 };

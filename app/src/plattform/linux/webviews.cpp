@@ -1,4 +1,6 @@
 // The webviews of the Linux backend: WebKitWebViews stacked in their window's overlay.
+#include <algorithm>
+
 #include "konfiguration/zugriff.hpp"
 #include "plattform/linux/intern.hpp"
 
@@ -53,7 +55,106 @@ gboolean frist_abgelaufen(gpointer daten) {
   return G_SOURCE_REMOVE;
 }
 
+// Show before hide. Measured on WebKitGTK 2.50.6 under Xvfb (GUI test of the backend, the
+// screen sampled as fast as the loop allows, a picture kept at each change): a view shown for
+// the first time since its page loaded, and a view moved into sight from beyond the window's
+// edge, left the window blank for a third of a second and more when the old view was hidden at
+// once: their web process draws the first frame only once the view is in sight, and until then
+// the view draws nothing, so the window's own background showed. What removed the blank frame:
+// the views the shell hides or closes meanwhile stay in sight until the new view's page has run
+// two animation frames (the first of them drawn and handed over); with that, the samples went
+// from the old page straight to the new one, 0.6 to 1 s later on the loaded test machine. The
+// new view is also stacked below its siblings while it waits (not needed in that test, as an
+// empty view is see-through, but a view that paints a background of its own first must not
+// cover the old page). The wait is bounded, for a page whose process is stuck.
+constexpr guint BILDFRIST_MS = 2500;
+constexpr const char* BILDWELT = "quorva-bild";  // an isolated world: the page cannot see or stop it
+constexpr const char* BILDSKRIPT =
+    "return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))));";
+
+// Whether the view's rectangle lies (partly) in its window's visible area.
+bool im_blick(const LinuxPlattform::Fenster& f, const std::optional<Rechteck>& platz) {
+  if (!platz) return true;
+  const std::int64_t breite = gtk_widget_get_allocated_width(f.ebene);
+  const std::int64_t hoehe = gtk_widget_get_allocated_height(f.ebene);
+  const std::int64_t x = platz->x, y = platz->y;
+  return platz->breite > 0 && platz->hoehe > 0 && x < breite && y < hoehe && x + platz->breite > 0 &&
+         y + platz->hoehe > 0;
+}
+
 }  // namespace
+
+void Rueckrufe::bild_beenden(LinuxPlattform::Webview* w) {
+  if (w->bildfrist) g_source_remove(w->bildfrist);
+  w->bildfrist = 0;
+  if (w->bildabfrage) {
+    g_cancellable_cancel(w->bildabfrage);
+    g_object_unref(w->bildabfrage);
+    w->bildabfrage = nullptr;
+  }
+  w->wartet = false;
+}
+
+void Rueckrufe::bild_abwarten(LinuxPlattform::Webview* w) {
+  auto* f = w->plattform->fenster_suchen(w->fenster);
+  // An unmapped window shows nothing, and its views draw nothing until it is mapped.
+  if (!f || !gtk_widget_get_mapped(f->fenster)) return;
+  bild_beenden(w);
+  w->wartet = true;
+  gtk_overlay_reorder_overlay(GTK_OVERLAY(f->ebene), GTK_WIDGET(w->view), 0);
+  w->bildabfrage = g_cancellable_new();
+  struct Abfrage {
+    LinuxPlattform* plattform;
+    std::string label;
+    GCancellable* abfrage;
+  };
+  webkit_web_view_call_async_javascript_function(
+      w->view, BILDSKRIPT, -1, nullptr, BILDWELT, nullptr, w->bildabfrage,
+      [](GObject* quelle, GAsyncResult* ergebnis, gpointer roh) {
+        std::unique_ptr<Abfrage> a(static_cast<Abfrage*>(roh));
+        GError* fehler = nullptr;
+        JSCValue* wert = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(quelle), ergebnis, &fehler);
+        if (wert) g_object_unref(wert);
+        const bool abgebrochen = fehler && g_error_matches(fehler, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        if (fehler) g_error_free(fehler);
+        // Cancelled: the wait was ended or the view is gone (maybe the platform with it).
+        if (abgebrochen || g_cancellable_is_cancelled(a->abfrage)) {
+          g_object_unref(a->abfrage);
+          return;
+        }
+        g_object_unref(a->abfrage);
+        // A failed query (a page that could not run it) ends the wait as well.
+        auto* v = a->plattform->webview_suchen(a->label);
+        if (!v || !v->wartet) return;
+        const std::string fenster = v->fenster;
+        bild_beenden(v);
+        aufdecken(*a->plattform, fenster);
+      },
+      new Abfrage{w->plattform, w->label, G_CANCELLABLE(g_object_ref(w->bildabfrage))});
+  w->bildfrist = g_timeout_add(BILDFRIST_MS, [](gpointer daten) -> gboolean {
+    auto* v = static_cast<LinuxPlattform::Webview*>(daten);
+    v->bildfrist = 0;
+    const std::string fenster = v->fenster;
+    bild_beenden(v);
+    aufdecken(*v->plattform, fenster);
+    return G_SOURCE_REMOVE;
+  }, w);
+}
+
+// Once no view of the window waits for its first frame, the views kept in sight for it go.
+void Rueckrufe::aufdecken(LinuxPlattform& p, const std::string& fenster) {
+  auto* f = p.fenster_suchen(fenster);
+  if (!f) return;
+  for (const auto& [label, w] : p.webviews_)
+    if (w->fenster == fenster && w->wartet) return;
+  for (const auto& [label, w] : p.webviews_)
+    if (w->fenster == fenster && std::exchange(w->spaeter_verbergen, false))
+      gtk_widget_set_visible(GTK_WIDGET(w->view), FALSE);
+  for (GtkWidget* widget : std::exchange(f->spaeter_schliessen, {})) {
+    gtk_widget_destroy(widget);
+    g_object_unref(widget);
+  }
+}
 
 std::string webview_label_von(WebKitWebView* view) {
   const auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(view), LABEL_SCHLUESSEL));
@@ -69,7 +170,11 @@ void webview_label_setzen(WebKitWebView* view, const std::string& label) {
 void Rueckrufe::webview_zerstoert(GtkWidget*, gpointer daten) {
   auto* w = static_cast<LinuxPlattform::Webview*>(daten);
   frist_beenden(w);
-  if (!w->tot) w->plattform->webview_entfernen(w);
+  const bool wartete = w->wartet;
+  bild_beenden(w);
+  if (w->tot) return;
+  w->plattform->webview_entfernen(w);
+  if (wartete) aufdecken(*w->plattform, w->fenster);
 }
 
 void Rueckrufe::webview_freigeben(gpointer daten, GObject*) { delete static_cast<LinuxPlattform::Webview*>(daten); }
@@ -373,12 +478,38 @@ std::optional<std::string> LinuxPlattform::fenster_der_webview(const std::string
 void LinuxPlattform::webview_platz_setzen(const std::string& label, const std::optional<Rechteck>& platz) {
   auto* w = webview_suchen(label);
   if (!w) return;
+  auto* f = fenster_suchen(w->fenster);
+  const bool sichtbar = gtk_widget_get_visible(GTK_WIDGET(w->view)) && !w->spaeter_verbergen;
+  const bool kommt = f && sichtbar && !im_blick(*f, w->platz) && im_blick(*f, platz);
   w->platz = platz;
   gtk_widget_queue_resize(GTK_WIDGET(w->view));
+  if (kommt) Rueckrufe::bild_abwarten(w);
 }
 
 void LinuxPlattform::webview_sichtbar(const std::string& label, bool sichtbar) {
-  if (auto* w = webview_suchen(label)) gtk_widget_set_visible(GTK_WIDGET(w->view), sichtbar);
+  auto* w = webview_suchen(label);
+  if (!w) return;
+  GtkWidget* widget = GTK_WIDGET(w->view);
+  auto* f = fenster_suchen(w->fenster);
+  if (sichtbar) {
+    const bool kommt = !gtk_widget_get_visible(widget) && f && im_blick(*f, w->platz);
+    w->spaeter_verbergen = false;
+    gtk_widget_set_visible(widget, TRUE);
+    if (kommt) Rueckrufe::bild_abwarten(w);
+    return;
+  }
+  if (w->spaeter_verbergen || !gtk_widget_get_visible(widget)) return;
+  const bool wartete = w->wartet;
+  Rueckrufe::bild_beenden(w);
+  const bool verdeckt_wartende = std::any_of(webviews_.begin(), webviews_.end(), [&](const auto& e) {
+    return e.second != w && e.second->fenster == w->fenster && e.second->wartet;
+  });
+  if (verdeckt_wartende) {
+    w->spaeter_verbergen = true;  // above the waiting views: they were stacked below it
+    return;
+  }
+  gtk_widget_set_visible(widget, FALSE);
+  if (wartete) Rueckrufe::aufdecken(*this, w->fenster);
 }
 
 void LinuxPlattform::webview_fokussieren(const std::string& label) {
@@ -386,8 +517,26 @@ void LinuxPlattform::webview_fokussieren(const std::string& label) {
 }
 
 void LinuxPlattform::webview_schliessen(const std::string& label) {
+  auto* w = webview_suchen(label);
+  if (!w) return;
+  GtkWidget* widget = GTK_WIDGET(w->view);
+  auto* f = fenster_suchen(w->fenster);
+  const bool verdeckt_wartende = f && gtk_widget_get_visible(widget) &&
+                                 std::any_of(webviews_.begin(), webviews_.end(), [&](const auto& e) {
+                                   return e.second != w && e.second->fenster == w->fenster && e.second->wartet;
+                                 });
+  if (verdeckt_wartende) {
+    // Closed for the shell at once (label free, no more events), but still in sight above the
+    // views that replace it until they have drawn.
+    frist_beenden(w);
+    Rueckrufe::bild_beenden(w);
+    webview_entfernen(w);
+    webkit_web_view_stop_loading(w->view);
+    f->spaeter_schliessen.push_back(GTK_WIDGET(g_object_ref(widget)));
+    return;
+  }
   // The destroy handler takes the record out of the map.
-  if (auto* w = webview_suchen(label)) gtk_widget_destroy(GTK_WIDGET(w->view));
+  gtk_widget_destroy(widget);
 }
 
 PErgebnis<void> LinuxPlattform::webview_verlegen(const std::string& label, const std::string& fenster,
@@ -397,11 +546,16 @@ PErgebnis<void> LinuxPlattform::webview_verlegen(const std::string& label, const
   auto* ziel = fenster_suchen(fenster);
   if (!ziel) return fehlschlag(Fehler{"gtk_container_add: kein Fenster " + fenster});
   GtkWidget* widget = GTK_WIDGET(w->view);
-  w->platz = platz;
   if (w->fenster == fenster) {
-    gtk_widget_queue_resize(widget);
+    webview_platz_setzen(label, platz);
     return {};
   }
+  w->platz = platz;
+  // Its old window no longer waits for it or keeps it in sight.
+  const std::string alt = w->fenster;
+  Rueckrufe::bild_beenden(w);
+  if (std::exchange(w->spaeter_verbergen, false)) gtk_widget_set_visible(widget, FALSE);
+  Rueckrufe::aufdecken(*this, alt);
   // Checked in a GUI test: a live view moved this way keeps its page, its timers, typed input
   // and its bridge, and paints in the new window.
   g_object_ref(widget);
@@ -409,6 +563,8 @@ PErgebnis<void> LinuxPlattform::webview_verlegen(const std::string& label, const
   w->fenster = fenster;
   gtk_overlay_add_overlay(GTK_OVERLAY(ziel->ebene), widget);
   g_object_unref(widget);
+  // Drawn anew in the new window.
+  if (gtk_widget_get_visible(widget) && im_blick(*ziel, platz)) Rueckrufe::bild_abwarten(w);
   return {};
 }
 
