@@ -193,7 +193,8 @@ void Rueckrufe::webview_freigeben(gpointer daten, GObject*) { delete static_cast
 //    mailto:, tel: and unknown schemes get an action-stage decision only.
 //  - So an about: document is judged when the main frame commits it (load-changed reports the
 //    main frame only); a refused one is left at once for the document before it.
-//  - A form POST to another origin has sent its body when the response stage comes.
+//  - A form POST to another origin has sent its body when the response stage comes: the
+//    web-process extension stops such a form in send-request, before anything is sent.
 gboolean Rueckrufe::entscheiden(WebKitWebView* view, WebKitPolicyDecision* entscheidung, WebKitPolicyDecisionType art,
                                 gpointer daten) {
   auto* w = static_cast<LinuxPlattform::Webview*>(daten);
