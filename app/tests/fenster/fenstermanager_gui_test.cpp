@@ -1,9 +1,14 @@
-// What needs a window manager (openbox on the Xvfb display): main opening maximised, the frame
-// actions minimise, maximise and restore carried out from a task, and the window manager's
-// close request, held for ERP windows only.
+// What needs a window manager (openbox on the Xvfb display): main opening maximised, the window
+// state reaching the page once per change and never while minimised, the frame actions
+// minimise, maximise and restore carried out from a task, and the window manager's close
+// request, held for ERP windows only.
+
+#include <map>
 
 #include "programmtest.hpp"
 #include "schalentest.hpp"
+// After the test headers: Xlib's macros (None, Bool, ...) would break them.
+#include <gdk/gdkx.h>
 
 using namespace quorva;
 using probe::ausfuehren;
@@ -36,6 +41,100 @@ TEST_F(ProgrammTest, OhneGespeichertenPlatzOeffnetMainMaximiert) {
   ASSERT_TRUE(warte_bis([&] { return geometrie(id) == BILDSCHIRM; }, 5)) << geometrie(id);
   probe::pumpen(1.5);
   probe::bildschirm("programm-maximiert.png");
+  EXPECT_EQ(beenden(), 0);
+}
+
+// An ERP page that reports every window-state event it receives to its server, numbered.
+constexpr std::string_view ZUSTANDSSEITE = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>ERP Zustand</title></head>
+<body style="margin:0;background:#e3f2fd;font:32px sans-serif"><h1 style="margin:40px">Zustand</h1>
+<script>
+  let n = 0;
+  addEventListener('quorva-fenster-zustand', (e) => {
+    n += 1;
+    fetch('/zustand?n=' + n + '&m=' + (e.detail.maximiert ? 1 : 0), {cache: 'no-store'});
+  });
+</script></body></html>
+)";
+
+// The maximised flag of each event the page reported, in the page's order.
+std::vector<int> gemeldete_zustaende(const std::string& log) {
+  std::map<int, int> nach_nummer;
+  constexpr std::string_view MARKE = "/zustand?n=";
+  for (auto i = log.find(MARKE); i != std::string::npos; i = log.find(MARKE, i + 1)) {
+    const auto m = log.find("&m=", i);
+    if (m == std::string::npos) break;
+    nach_nummer[std::stoi(log.substr(i + MARKE.size()))] = log[m + 3] - '0';
+  }
+  std::vector<int> folge;
+  for (const auto& [n, m] : nach_nummer) folge.push_back(m);
+  return folge;
+}
+
+// The window manager's state of a client window (_NET_WM_STATE as xprop prints it).
+std::string wm_zustand(const std::string& id) { return ausfuehren({"xprop", "-id", id, "_NET_WM_STATE"}); }
+bool hat(const std::string& text, std::string_view wort) { return text.find(wort) != std::string::npos; }
+
+TEST_F(ProgrammTest, FensterzustandErreichtDieSeiteEinmalJeWechselUndNichtWaehrendMinimiert) {
+  FENSTERMANAGER_NOETIG();
+  gdk_init(nullptr, nullptr);
+  server->datei_schreiben("index.html", ZUSTANDSSEITE);
+  einstellungen(R"({"server": ")" + server->http() +
+                R"(", "fenster": {"x": 100, "y": 100, "width": 1000, "height": 700}})");
+  starten();
+  std::string id;
+  ASSERT_TRUE(warte_bis([&] { return !(id = fenster_namens("ERP Zustand")).empty(); }, 30));
+  const auto zustaende = [&] { return gemeldete_zustaende(server->anfragen()); };
+  // The loaded page has its state (not maximised), maybe more than once while it loads.
+  ASSERT_TRUE(warte_bis([&] { return !zustaende().empty(); }, 20));
+  probe::pumpen(1.5);
+  const auto anfang = zustaende();
+  for (const int m : anfang) EXPECT_EQ(m, 0);
+  const std::size_t n = anfang.size();
+
+  // The window manager's own requests as another client sends them (EWMH client messages to the
+  // root window; xdotool can minimise and activate but not maximise).
+  GdkWindow* fenster = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), std::stoul(id));
+  ASSERT_NE(fenster, nullptr);
+  const auto senden = [&](void (*anfrage)(GdkWindow*)) {
+    anfrage(fenster);
+    gdk_display_flush(gdk_display_get_default());
+  };
+
+  // Maximised: one event.
+  senden(gdk_window_maximize);
+  ASSERT_TRUE(warte_bis([&] { return hat(wm_zustand(id), "_NET_WM_STATE_MAXIMIZED_VERT"); }, 10)) << wm_zustand(id);
+  EXPECT_TRUE(warte_bis([&] { return zustaende().size() == n + 1; }, 10));
+  probe::pumpen(1.5);
+  EXPECT_EQ(zustaende().size(), n + 1);
+  EXPECT_EQ(zustaende().back(), 1);
+  EXPECT_EQ(geometrie(id), BILDSCHIRM);
+  probe::bildschirm("zustand-maximiert.png");
+
+  // Minimised, and while minimised no longer maximised: nothing reaches the page.
+  senden(gdk_window_iconify);
+  ASSERT_TRUE(warte_bis([&] { return hat(wm_zustand(id), "_NET_WM_STATE_HIDDEN"); }, 10)) << wm_zustand(id);
+  probe::pumpen(1.5);
+  EXPECT_EQ(zustaende().size(), n + 1);
+  senden(gdk_window_unmaximize);
+  ASSERT_TRUE(warte_bis([&] {
+    const auto z = wm_zustand(id);
+    return hat(z, "_NET_WM_STATE_HIDDEN") && !hat(z, "_NET_WM_STATE_MAXIMIZED");
+  }, 10)) << wm_zustand(id);
+  probe::pumpen(1.5);
+  EXPECT_EQ(zustaende().size(), n + 1);
+  probe::bildschirm("zustand-minimiert.png");
+
+  // Restored: the change made meanwhile reaches the page, once.
+  ausfuehren({"xdotool", "windowactivate", id});
+  ASSERT_TRUE(warte_bis([&] { return !hat(wm_zustand(id), "_NET_WM_STATE_HIDDEN"); }, 10)) << wm_zustand(id);
+  EXPECT_TRUE(warte_bis([&] { return zustaende().size() == n + 2; }, 10));
+  probe::pumpen(1.5);
+  EXPECT_EQ(zustaende().size(), n + 2);
+  EXPECT_EQ(zustaende().back(), 0);
+  EXPECT_EQ(geometrie(id), (Geometrie{100, 100, 1000, 700}));
+  probe::bildschirm("zustand-wiederhergestellt.png");
+  g_object_unref(fenster);
   EXPECT_EQ(beenden(), 0);
 }
 

@@ -6,57 +6,21 @@
 
 #include <gtk/gtk.h>
 
-#include "fenster/anordnung.hpp"
-#include "schalentest.hpp"
+#include "probeleiste.hpp"
 
 namespace {
 
 using namespace quorva;
-using plattform::Ladeereignisart;
 using probe::warte_bis;
 
-constexpr std::string_view LEISTE = R"(<!doctype html><html><head><meta charset="utf-8"></head>
-<body style="margin:0;background:#123"><script>
-  window.pushes = [];
-  window.quorvaTabsZeigen = (zustand) => window.pushes.push(zustand);
-</script></body></html>)";
-
-class AnordnungSchaleTest : public probe::Schalentest {
+class AnordnungSchaleTest : public probe::Leistentest {
  protected:
   void SetUp() override {
-    Schalentest::SetUp();
+    Leistentest::SetUp();
     if (HasFatalFailure()) return;
-    p->schema_registrieren("quorvatest", [](const std::string&, auto antworten) {
-      antworten(plattform::Schemaantwort{std::string(LEISTE), "text/html", {}});
-    });
     server->datei_schreiben("test.html", "<!doctype html><title>Testseite</title><p>Test</p>");
-    auto schritte = std::make_shared<fenster::Schritte>(*app.schritte);
-    schritte->anordnen = [this](const std::string& f, bool fokus) { fenster::fenster_anordnen(app, f, fokus); };
-    schritte->leiste_aktualisieren = [this](const std::string& f) { fenster::anordnung_anfordern(app, f); };
-    // The probe bar: made hidden at 0 × 0, ready once its page has loaded.
-    schritte->leiste_anlegen = [this](const std::string& f) {
-      plattform::Webviewoptionen w;
-      w.label = "leiste-" + f;
-      w.fenster = f;
-      w.adresse = "quorvatest://leiste/tabs.html";
-      w.platz = plattform::Rechteck{0, 0, 0, 0};
-      ASSERT_TRUE(p->webview_erstellen(w).ok());
-      auto z = app.huelle->zustand_sperren();
-      z->fenster.at(f).leiste_label = w.label;
-    };
-    app.schritte = schritte;
-    p->ladeereignisse_setzen([this](const plattform::Ladeereignis& e) {
-      ladeereignisse.push_back(e);
-      if (e.webview != "leiste-main" || e.art != Ladeereignisart::abgeschlossen) return;
-      {
-        auto z = app.huelle->zustand_sperren();
-        z->fenster.at("main").leiste_bereit = true;
-      }
-      fenster::leiste_aktualisieren(app, "main");
-    });
   }
   std::string titel() { return gtk_window_get_title(p->gtk_fenster("main")); }
-  int pushes() { return zahl("leiste-main", "window.pushes.length"); }
 };
 
 TEST_F(AnordnungSchaleTest, BarComesWithTheSecondTabAndIsPushedOnlyOnChange) {
