@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* P = "https://erp.example";
 constexpr const char* P2 = "https://neu.example";
+constexpr const char* P3 = "https://drei.example";
 constexpr const char* T = "https://test.example";
 
 TEST(Einstellungswechsel, WhatATabDoes) {
@@ -61,9 +62,27 @@ TEST(Einstellungswechsel, OpenTabsFollowAndTheSavingTabIsLeftOut) {
   ASSERT_TRUE(a.warten_bis([&] { return a.adresse("tab-2") == std::string(P2) + "/" && a.adresse("tab-3") == std::string(P2) + "/"; }));
   EXPECT_EQ(a.adresse("tab-1"), "quorva://lokal/auswahl.html?lang=de");  // left out
   EXPECT_FALSE(huelle::ist_testsystem(*a.app.huelle, "tab-3"));
+  {
+    auto z = a.app.huelle->zustand_sperren();
+    EXPECT_EQ(z->tabs.at(2).adresse, P);
+    EXPECT_EQ(z->tabs.at(3).adresse, T);
+  }
+
+  // A second window, and a save from the settings window (no tab left out): the choice page
+  // shows its start page again, now the production page, and every ERP tab of both windows
+  // follows the moved production address.
+  ASSERT_TRUE(fenster::erp_fenster_mit_tab(a.app, "erp-2", false));  // tab-4
+  a.p.webview_laden("tab-4", std::string(P2) + "/akte/7");
+  {
+    auto z = a.app.huelle->zustand_sperren();
+    z->server = P3;
+  }
+  nach_einstellungen(a.app, {P2, std::nullopt, false}, {P3, std::nullopt, false}, std::nullopt);
+  for (const char* tab : {"tab-1", "tab-2", "tab-3", "tab-4"})
+    EXPECT_TRUE(a.warten_bis([&] { return a.adresse(tab) == std::string(P3) + "/"; })) << tab << " " << a.adresse(tab);
   auto z = a.app.huelle->zustand_sperren();
-  EXPECT_EQ(z->tabs.at(2).adresse, P);
-  EXPECT_EQ(z->tabs.at(3).adresse, T);
+  EXPECT_FALSE(z->tabs.at(1).adresse);  // a start page keeps no previous address
+  EXPECT_EQ(z->tabs.at(4).adresse, P2);
 }
 
 }  // namespace

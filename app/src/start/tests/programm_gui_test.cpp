@@ -87,8 +87,8 @@ TEST_F(StartProgrammTest, ChoiceWithThemePreloadsHiddenAndSwapsInAfterTheTimeLim
   // The time limit swaps it in as the active tab of the same window, at the same size.
   EXPECT_EQ(fenster_mit_titel("ERP Anmeldung"), id);
   EXPECT_EQ(geometrie(id), vorher);
-  probe::pumpen(0.5);
-  EXPECT_EQ(pixel(400, 400), SEITENFARBE);
+  // The choice page stays in sight until the login page has drawn its first frame there.
+  EXPECT_TRUE(warte_bis([&] { return pixel(400, 400) == SEITENFARBE; }, 10)) << pixel(400, 400);
   probe::bildschirm("start-getauscht.png");
   EXPECT_TRUE(warte_bis([&] { return probe::lesen(ordner / "startup.log").find(server->http()) != std::string::npos; }, 10))
       << probe::lesen(ordner / "startup.log");
