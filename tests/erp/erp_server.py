@@ -4,7 +4,8 @@
 Serves the files of a folder (the login page at "/", scripts, styles and pictures under
 /assets/) and a set of test routes: redirects, statuses, bodies of a given size with or without
 Content-Length, slow, stalled and endless bodies, an echo of the request, and the ERP's logout
-(POST /api/auth/logout, which can be made to hang). Listens on 127.0.0.1 only, over HTTP and
+(POST /api/auth/logout, which can be made to hang), and a login form's target (POST /anmelden,
+which sets a session cookie). Listens on 127.0.0.1 only, over HTTP and
 HTTPS; the HTTPS certificate is made with openssl at start and is trusted by nobody but the
 tests that read its path.
 
@@ -194,11 +195,31 @@ class Bearbeiter(BaseHTTPRequestHandler):
             return
         self.antworten(204, b"", "text/plain")
 
+    def anmelden(self, werte, koerper):
+        # The ERP's login form: a POST with an e-mail address and a password sets the session
+        # cookie erp_session (a browser-session cookie) and sends the browser back to "/".
+        felder = parse_qs(koerper.decode("latin-1"))
+        if self.command != "POST" or not felder.get("email") or not felder.get("password"):
+            self.antworten(400, b"anmeldung fehlt", "text/plain")
+            return
+        sitzung = os.urandom(8).hex()
+        self.antworten(303, b"", "text/plain",
+                       kopf=(("Set-Cookie", "erp_session=" + sitzung + "; Path=/; HttpOnly"), ("Location", "/")))
+
+    def angemeldet(self):
+        return any(teil.strip().startswith("erp_session=")
+                   for teil in self.headers.get("Cookie", "").split(";"))
+
     def datei(self, pfad):
         if pfad == "/":
             pfad = "/index.html"
         ordner = self.server.ordner
         ziel = os.path.realpath(os.path.join(ordner, pfad.lstrip("/")))
+        # A file "<name>.angemeldet" beside it is served instead (as the type of <name>) to a
+        # request with the session cookie of the login form.
+        endung = os.path.splitext(ziel)[1].lower()
+        if ziel.startswith(ordner + os.sep) and self.angemeldet() and os.path.isfile(ziel + ".angemeldet"):
+            ziel = ziel + ".angemeldet"
         # A file "<name>.umleitung" beside it redirects the request to the address it holds.
         umleitung = ziel + ".umleitung"
         if ziel.startswith(ordner + os.sep) and os.path.isfile(umleitung):
@@ -210,7 +231,7 @@ class Bearbeiter(BaseHTTPRequestHandler):
             return
         with open(ziel, "rb") as f:
             inhalt = f.read()
-        typ = INHALTSTYPEN.get(os.path.splitext(ziel)[1].lower(), "application/octet-stream")
+        typ = INHALTSTYPEN.get(endung, "application/octet-stream")
         typdatei = ziel + ".typ"
         if os.path.isfile(typdatei):
             with open(typdatei, encoding="utf-8") as f:
@@ -238,6 +259,7 @@ ROUTEN = {
     "/kopflos": Bearbeiter.kopflos,
     "/endlos": Bearbeiter.endlos,
     "/api/auth/logout": Bearbeiter.abmelden,
+    "/anmelden": Bearbeiter.anmelden,
 }
 
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -39,6 +40,52 @@ inline std::string lesen(const std::filesystem::path& p) {
 inline mode_t modus(const std::filesystem::path& p) {
   struct stat st {};
   return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The jobs of a queue of the test's CUPS scheduler (CUPS_SERVER), completed ones included, as
+// lpstat lists them.
+inline std::size_t auftraege(const std::string& drucker) {
+  std::size_t n = 0;
+  if (FILE* rohr = ::popen(("lpstat -W all -o '" + drucker + "' 2>/dev/null").c_str(), "r")) {
+    char puffer[512];
+    while (std::fgets(puffer, sizeof puffer, rohr))
+      if (std::string_view(puffer).starts_with(drucker + "-")) ++n;
+    ::pclose(rohr);
+  }
+  return n;
+}
+
+// A one-page PDF of the size in points with a black square near its lower left corner.
+inline std::string einseitiges_pdf(double breite, double hoehe) {
+  return "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+         "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+         "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 " +
+         std::to_string(breite) + " " + std::to_string(hoehe) + "]/Contents 4 0 R>>endobj\n"
+         "4 0 obj<</Length 22>>stream\n0 g 10 10 40 40 re f\n\nendstream endobj\n"
+         "trailer<</Root 1 0 R>>\n%%EOF\n";
+}
+
+// How many cookies of the name the engine's cookies.sqlite in the data folder holds; -1 when it
+// cannot be read.
+inline int cookies_im_speicher(const std::filesystem::path& ordner, const std::string& name) {
+  int code = 0;
+  const auto text = ausfuehren(
+      {"/usr/bin/python3", "-c",
+       "import sqlite3,sys; c=sqlite3.connect('file:'+sys.argv[1]+'?mode=ro', uri=True); "
+       "print(c.execute('select count(*) from moz_cookies where name=?',(sys.argv[2],)).fetchone()[0])",
+       (ordner / "webkit" / "cookies.sqlite").string(), name},
+      &code);
+  return code == 0 && !text.empty() ? std::stoi(text) : -1;
+}
+
+// Presses the key in the window until the condition holds (a press that reached a page still
+// busy with the previous one is dropped by it, so the press is repeated).
+inline bool druecken_bis(const std::string& fenster, const std::string& taste, const std::function<bool()>& bedingung) {
+  for (int i = 0; i < 8; ++i) {
+    xdotool({{"windowactivate", "--sync", fenster}, {"key", "--clearmodifiers", taste}});
+    if (warte_bis(bedingung, 4)) return true;
+  }
+  return false;
 }
 
 // A picture of the whole screen, as the user sees it.

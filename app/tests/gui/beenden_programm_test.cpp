@@ -22,18 +22,6 @@ namespace {
 
 constexpr std::string_view DAUER_COOKIE = "Set-Cookie: erp_session=dauer1; Path=/; Max-Age=86400\n";
 
-// How many cookies of the name cookies.sqlite holds; -1 when it cannot be read.
-int im_speicher(const std::filesystem::path& ordner, const std::string& name) {
-  int code = 0;
-  const auto text = probe::ausfuehren(
-      {"/usr/bin/python3", "-c",
-       "import sqlite3,sys; c=sqlite3.connect('file:'+sys.argv[1]+'?mode=ro', uri=True); "
-       "print(c.execute('select count(*) from moz_cookies where name=?',(sys.argv[2],)).fetchone()[0])",
-       (ordner / "webkit" / "cookies.sqlite").string(), name},
-      &code);
-  return code == 0 && !text.empty() ? std::stoi(text) : -1;
-}
-
 // The window manager's close button: WM_DELETE_WINDOW to the window.
 void schliessen_anfragen(const std::string& id) {
   Display* anzeige = XOpenDisplay(nullptr);
@@ -110,12 +98,12 @@ TEST_F(BeendenTest, DasLetzteFensterZuSchliessenMeldetAbUndLoeschtDenCookie) {
   einstellungen_mit(false);
   const auto id = starten_bis_zur_seite();
   ASSERT_FALSE(id.empty());
-  ASSERT_TRUE(warte_bis([&] { return im_speicher(ordner, "erp_session") == 1; }, 20));
+  ASSERT_TRUE(warte_bis([&] { return probe::cookies_im_speicher(ordner, "erp_session") == 1; }, 20));
   ASSERT_FALSE(sichtbar().empty());
   schliessen_anfragen(id);
   EXPECT_TRUE(warte_bis([&] { return sichtbar().empty(); }, 20));
   EXPECT_EQ(ende_abwarten(20), 0);
-  EXPECT_EQ(im_speicher(ordner, "erp_session"), 0);
+  EXPECT_EQ(probe::cookies_im_speicher(ordner, "erp_session"), 0);
   EXPECT_TRUE(abmeldung_mit("erp_session=dauer1")) << server->anfragen();
   const auto log = lesen(ordner / "protokoll.log");
   EXPECT_NE(log.find(" abmelden " + server->http() + " ok\n"), std::string::npos) << log;
@@ -125,11 +113,11 @@ TEST_F(BeendenTest, SigtermEndetSofortUndDerNaechsteStartFegtDenGespeichertenCoo
   // Logins kept: the persistent session cookie stays, and SIGTERM ends at once without logout.
   einstellungen_mit(true);
   ASSERT_FALSE(starten_bis_zur_seite().empty());
-  ASSERT_TRUE(warte_bis([&] { return im_speicher(ordner, "erp_session") == 1; }, 20));
+  ASSERT_TRUE(warte_bis([&] { return probe::cookies_im_speicher(ordner, "erp_session") == 1; }, 20));
   EXPECT_EQ(beenden(), 0);
   EXPECT_EQ(abmeldungen(), 0u);
   EXPECT_FALSE(lesen(ordner / "startup.log").empty()) << "the start record is written at the end";
-  EXPECT_EQ(im_speicher(ordner, "erp_session"), 1);
+  EXPECT_EQ(probe::cookies_im_speicher(ordner, "erp_session"), 1);
 
   // Logins not kept: the start sweeps the stored cookie out and logs it out, the page still
   // comes; the page sets it again, and a quit whose logout hangs still exits 0.
@@ -140,7 +128,7 @@ TEST_F(BeendenTest, SigtermEndetSofortUndDerNaechsteStartFegtDenGespeichertenCoo
   ASSERT_TRUE(warte_bis([&] { return abmeldung_mit("erp_session=dauer1"); }, 20)) << server->anfragen();
   ASSERT_TRUE(warte_bis([&] { return lesen(ordner / "protokoll.log").find(" abmelden ") != std::string::npos; }, 20));
   server->datei_schreiben("abmelden-haengt", "");
-  ASSERT_TRUE(warte_bis([&] { return im_speicher(ordner, "erp_session") == 1; }, 20));
+  ASSERT_TRUE(warte_bis([&] { return probe::cookies_im_speicher(ordner, "erp_session") == 1; }, 20));
   ASSERT_FALSE(sichtbar().empty());
   schliessen_anfragen(id);
   // The window goes at once; the process follows once the hanging logout has timed out.
@@ -148,7 +136,7 @@ TEST_F(BeendenTest, SigtermEndetSofortUndDerNaechsteStartFegtDenGespeichertenCoo
   bildschirm_nach_dem_schliessen();
   EXPECT_EQ(ende_abwarten(30), 0);
   EXPECT_TRUE(abmeldung_mit("erp_session=dauer2")) << server->anfragen();
-  EXPECT_EQ(im_speicher(ordner, "erp_session"), 0);
+  EXPECT_EQ(probe::cookies_im_speicher(ordner, "erp_session"), 0);
   EXPECT_NE(lesen(ordner / "protokoll.log").find(" abmelden " + server->http() + " fehler\n"), std::string::npos);
 }
 
