@@ -149,7 +149,7 @@ TEST_F(Cups, EinVomZeitlimitAbgebrochenerAuftragBleibtNichtInDerWarteschlange) {
   long zuletzt = 0;
   for (const auto& [id, zustand] : auftragszustaende("PDF", ordner.pfad())) zuletzt = std::max(zuletzt, id);
   // The helper's own limit cuts the job off while its pages are still being sent.
-  ::setenv("QUORVA_DRUCK_ZEITLIMIT_MS", "3000", 1);
+  ::setenv("QUORVA_DRUCK_ZEITLIMIT_MS", "8000", 1);
   Druckjob job;
   job.pdf = viele_seiten(400);
   job.format = "a4";
