@@ -232,13 +232,22 @@ TEST_F(WebviewTest, NavigationsfilterNurFuerDenHauptrahmen) {
     gefragt.push_back(n.webview + " " + n.adresse);
     return n.adresse.find("verboten") == std::string::npos;
   });
-  fenster_mit_seite("main", "tab-1", "quorvatest://a/rahmen.html");
-  // A page with a frame may take long under a full test run's load.
+  // Generous bounds: a page with a frame may take long under a full test run's load.
+  Fensteroptionen f;
+  f.label = "main";
+  f.platz = Rechteck{100, 100, 640, 480};
+  ASSERT_TRUE(p->fenster_erstellen(f).ok());
+  Webviewoptionen w;
+  w.label = "tab-1";
+  w.fenster = "main";
+  w.adresse = "quorvatest://a/rahmen.html";
+  ASSERT_TRUE(p->webview_erstellen(w).ok());
+  ASSERT_TRUE(p->fenster_zeigen("main").ok());
   ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "document.title") == "\"kind geladen\""; }, 60));
   EXPECT_EQ(gefragt, std::vector<std::string>{"tab-1 quorvatest://a/rahmen.html"});
 
   p->webview_laden("tab-1", "quorvatest://a/verboten.html");
-  ASSERT_TRUE(warte_bis([&] { return gefragt.size() == 2; }));
+  ASSERT_TRUE(warte_bis([&] { return gefragt.size() == 2; }, 30));
   EXPECT_EQ(gefragt[1], "tab-1 quorvatest://a/verboten.html");
   probe::pumpen(0.5);
   EXPECT_EQ(skript("tab-1", "document.title"), "\"kind geladen\"");
