@@ -57,6 +57,23 @@ std::vector<int> zahlen(const std::string& text) {
   return werte;
 }
 
+// Whether the whole screen shows one colour (nothing painted yet).
+bool einfarbig() {
+  gdk_init(nullptr, nullptr);
+  GdkWindow* wurzel = gdk_get_default_root_window();
+  GdkPixbuf* bild = gdk_pixbuf_get_from_window(wurzel, 0, 0, gdk_window_get_width(wurzel), gdk_window_get_height(wurzel));
+  if (!bild) return true;
+  const int kanaele = gdk_pixbuf_get_n_channels(bild);
+  const int zeile = gdk_pixbuf_get_rowstride(bild);
+  const guchar* punkte = gdk_pixbuf_get_pixels(bild);
+  bool gleich = true;
+  for (int y = 0; gleich && y < gdk_pixbuf_get_height(bild); ++y)
+    for (int x = 0; gleich && x < gdk_pixbuf_get_width(bild); ++x)
+      gleich = std::equal(punkte + y * zeile + x * kanaele, punkte + y * zeile + x * kanaele + 3, punkte);
+  g_object_unref(bild);
+  return gleich;
+}
+
 class EinstellungenProgramm : public ProgrammTest {
  protected:
   std::string log() { return lesen(ordner / "protokoll.log"); }
@@ -193,7 +210,8 @@ TEST_F(EinstellungenProgramm, VomFehlerUndVomErpFensterBisZumProbedruck) {
   ASSERT_TRUE(warte_bis([&] {
     return !probe::ausfuehren({"xdotool", "search", "--name", "Connection error$"}).empty();
   }, 60)) << log();
-  probe::pumpen(1);
+  // Its picture once the screen shows more than one colour (the page has painted).
+  EXPECT_TRUE(warte_bis([] { return !einfarbig(); }, 30));
   probe::bildschirm("fehlerseite.png");
   // The page focuses its retry button once its texts are in; the change button stands just
   // before it. (Clicking at a computed place misses: the card grows when its texts arrive.)
