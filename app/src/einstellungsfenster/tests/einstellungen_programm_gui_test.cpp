@@ -4,11 +4,12 @@
 // with refused, unwritable and good input, the printer section with a test print and a saved
 // assignment, the updates section, and the window manager's close.
 
-#include <cstdio>
 #include <regex>
 
 #include "programmtest.hpp"
 
+using probe::auftraege;
+using probe::druecken_bis;
 using probe::lesen;
 using probe::ProgrammTest;
 using probe::warte_bis;
@@ -34,17 +35,6 @@ document.body.addEventListener('click', (ev) => window.open(
   await fetch('/ergebnis', {method: 'POST', body: text});
 })();
 </script></body>)";
-
-std::size_t auftraege(const std::string& drucker) {
-  std::size_t n = 0;
-  if (FILE* rohr = ::popen(("lpstat -W all -o '" + drucker + "' 2>/dev/null").c_str(), "r")) {
-    char puffer[512];
-    while (std::fgets(puffer, sizeof puffer, rohr))
-      if (std::string_view(puffer).starts_with(drucker + "-")) ++n;
-    ::pclose(rohr);
-  }
-  return n;
-}
 
 // The numbers of an xprop line "NAME(TYPE) = a, b, c".
 std::vector<int> zahlen(const std::string& text) {
@@ -137,15 +127,6 @@ class EinstellungenProgramm : public ProgrammTest {
       warte_bis([&] { return !(fenster = einstellungsfenster()).empty(); }, 3);
     }
     return fenster;
-  }
-  // Presses the keys until the condition holds (a press that reached a page still busy with the
-  // previous one is dropped by it, so the press is repeated).
-  bool druecken_bis(const std::string& fenster, const std::string& taste, const std::function<bool()>& bedingung) {
-    for (int i = 0; i < 8; ++i) {
-      xdotool({{"windowactivate", "--sync", fenster}, {"key", "--clearmodifiers", taste}});
-      if (warte_bis(bedingung, 4)) return true;
-    }
-    return false;
   }
   // The client area of a window on the screen. (Checked under openbox: `xdotool
   // getwindowgeometry` gives a framed window's client origin plus the frame's left and top
