@@ -13,10 +13,11 @@
 
 #include <cstdio>
 #include <optional>
-
-#include <nlohmann/json.hpp>
 #include <regex>
 
+#include <nlohmann/json.hpp>
+
+#include "blatt.hpp"
 #include "programmtest.hpp"
 #include "sni_waechter.hpp"
 #include "sprache/tabelle.hpp"
@@ -77,56 +78,6 @@ addEventListener('keydown', async (e) => {
 });
 </script></body></html>
 )";
-
-// A page of the spooled output read back by Ghostscript at 72 dpi (one pixel per point).
-struct Blatt {
-  int breite = 0, hoehe = 0;
-  std::string pixel;  // rows from the top, one byte per pixel, 0 black
-  bool dunkel(int x, int y) const { return static_cast<unsigned char>(pixel[static_cast<std::size_t>(y) * breite + x]) < 128; }
-  // Whether the rectangle (in points from the lower left corner, as in the PDF) has a dark pixel.
-  bool dunkel_in(int x0, int y0, int x1, int y1) const {
-    for (int y = std::max(0, y0); y < std::min(hoehe, y1); ++y)
-      for (int x = std::max(0, x0); x < std::min(breite, x1); ++x)
-        if (dunkel(x, hoehe - 1 - y)) return true;
-    return false;
-  }
-};
-
-std::optional<Blatt> blatt_lesen(const std::filesystem::path& spool, const std::filesystem::path& bild) {
-  int code = 0;
-  const auto meldung = ausfuehren({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pgmraw", "-r72",
-                                   "-dLastPage=1", "-sOutputFile=" + bild.string(), spool.string()},
-                                  &code);
-  if (code != 0) {
-    ADD_FAILURE() << "gs: " << meldung;
-    return std::nullopt;
-  }
-  std::ifstream ein(bild, std::ios::binary);
-  // "P5", width, height and the largest value, with "#" comments between them.
-  std::string kennung;
-  ein >> kennung;
-  int werte[3] = {0, 0, 0};
-  for (int& wert : werte) {
-    while (ein >> std::ws && ein.peek() == '#') {
-      std::string kommentar;
-      std::getline(ein, kommentar);
-    }
-    ein >> wert;
-  }
-  ein.get();
-  Blatt b;
-  b.breite = werte[0];
-  b.hoehe = werte[1];
-  if (kennung != "P5" || b.breite <= 0 || b.hoehe <= 0 || werte[2] != 255) {
-    ADD_FAILURE() << spool << ": " << kennung << " " << werte[0] << " " << werte[1] << " " << werte[2] << " "
-                  << std::filesystem::exists(spool);
-    return std::nullopt;
-  }
-  b.pixel.resize(static_cast<std::size_t>(b.breite) * b.hoehe);
-  ein.read(b.pixel.data(), static_cast<std::streamsize>(b.pixel.size()));
-  if (!ein) return std::nullopt;
-  return b;
-}
 
 class Tagesablauf : public probe::ProgrammTest {
  protected:
@@ -363,16 +314,16 @@ TEST_F(Tagesablauf, VomLeerenDatenordnerBisZumBeendenAusDemTray) {
   bildschirm("tag-9-gedruckt.png");
   // Read back: the invoice on an A4 sheet, the label on a 62 x 29 mm label, each with the
   // document's square at its lower left and nothing at its upper right.
-  const auto rechnung = blatt_lesen(ausgabe / "A4", basis / "rechnung.pgm");
+  const auto rechnung = probe::blatt_lesen(ausgabe / "A4", basis / "rechnung.pgm");
   ASSERT_TRUE(rechnung);
   EXPECT_NEAR(rechnung->breite, 595, 2);
   EXPECT_NEAR(rechnung->hoehe, 842, 2);
   EXPECT_TRUE(rechnung->dunkel_in(15, 15, 45, 45));
   EXPECT_FALSE(rechnung->dunkel_in(300, 500, 590, 837));
-  const auto etikett = blatt_lesen(ausgabe / "Etikett", basis / "etikett.pgm");
+  const auto etikett = probe::blatt_lesen(ausgabe / "Etikett", basis / "etikett.pgm");
   ASSERT_TRUE(etikett);
-  EXPECT_NEAR(etikett->breite * 25.4 / 72, 62.0, 0.5);
-  EXPECT_NEAR(etikett->hoehe * 25.4 / 72, 29.0, 0.5);
+  EXPECT_NEAR(etikett->breite_mm(), 62.0, 0.5);
+  EXPECT_NEAR(etikett->hoehe_mm(), 29.0, 0.5);
   EXPECT_TRUE(etikett->dunkel_in(15, 15, 45, 45));
   EXPECT_FALSE(etikett->dunkel_in(100, 55, 170, 80));
   const std::string protokoll = log();
