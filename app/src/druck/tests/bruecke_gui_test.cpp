@@ -176,6 +176,23 @@ TEST_F(BrueckeTest, GrenzenImBrowserUndRueckfallKodierung) {
   EXPECT_TRUE(gedruckt() == pdf_erwartet(100'001)) << gedruckt().size() << " bytes arrived";
 }
 
+TEST_F(BrueckeTest, GroesstesPdfKommtAn) {
+  // Exactly 50 MiB: the bridge sends it, and it arrives byte for byte. The page is busy for a
+  // while encoding and sending it, so it posts its answer to the server instead of being asked.
+  tab("tab-1", erp->http("/"));
+  skript("tab-1", "const a = new Uint8Array(52428800); for (let i = 0; i < 256; i++) a[i] = i;"
+                  " for (let n = 256; n < a.length; n *= 2) a.copyWithin(n, 0, n);"
+                  " const k = '%PDF-1.4\\n'; for (let i = 0; i < k.length; i++) a[i] = k.charCodeAt(i);"
+                  " setTimeout(() => window.quorvaDruck.drucken({format: 'a4', pdf: a})"
+                  ".then(v => JSON.stringify(v), e => 'fehler ' + e.message)"
+                  ".then(t => fetch('/ergebnis', {method: 'POST', body: t})), 0); 0");
+  ASSERT_TRUE(warte_bis([&] { return erp->anfragen().find("\"/ergebnis\"") != std::string::npos; }, 120)) << log();
+  EXPECT_NE(erp->anfragen().find(R"("koerper": "{\"ok\":true}")"), std::string::npos) << erp->anfragen();
+  const std::string angekommen = gedruckt();
+  EXPECT_EQ(angekommen.size(), 52'428'800u);
+  EXPECT_TRUE(angekommen == pdf_erwartet(52'428'800));
+}
+
 TEST_F(BrueckeTest, TitelMitHalbemErsatzpaarWirdAbgelehnt) {
   tab("tab-1", erp->http("/"));
   pdf_im_browser(100);
