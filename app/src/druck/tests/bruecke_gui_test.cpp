@@ -135,6 +135,9 @@ TEST_F(BrueckeTest, NurImObersteRahmenUnveraenderlich) {
   EXPECT_EQ(skript("tab-1", "typeof document.getElementById('rahmen').contentWindow.quorvaDruck"), "\"undefined\"");
   // Fact of this engine: Uint8Array has its own Base64 encoder.
   EXPECT_EQ(skript("tab-1", "typeof Uint8Array.prototype.toBase64"), "\"function\"");
+  // A local page of the shell in a tab gets none either.
+  tab("tab-2", "quorva://lokal/probe/ziehen.html");
+  EXPECT_EQ(skript("tab-2", "typeof window.quorvaAufruf + ' ' + typeof window.quorvaDruck"), "\"function undefined\"");
 }
 
 TEST_F(BrueckeTest, DruckenStatusUndEinstellungen) {
