@@ -369,15 +369,15 @@ TEST_F(UpdateE2e, AbgelehntMitIhremStatus) {
   openssl({"genpkey", "-algorithm", "ed25519", "-out", anderer.string()});
 
   struct Fall {
-    const char* name;
+    const char* name;  // also the picture's name
     std::function<void()> veroeffentlichen;
     std::string zeile;
   };
   const std::vector<Fall> faelle = {
-      {"veränderter Installer", [] {}, "fehler sha256"},
-      {"falsche Signatur", [&] { veroeffentlichen(NEU, QUORVA_VARIANTE, anderer); }, "ungueltig signatur"},
-      {"ältere Version", [&] { veroeffentlichen("0.9.0"); }, "geprueft " QUORVA_VERSION},
-      {"andere Ausgabe", [&] { veroeffentlichen(NEU, "buero"); }, "ungueltig variante"},
+      {"installer", [] {}, "fehler sha256"},
+      {"signatur", [&] { veroeffentlichen(NEU, QUORVA_VARIANTE, anderer); }, "ungueltig signatur"},
+      {"aelter", [&] { veroeffentlichen("0.9.0"); }, "geprueft " QUORVA_VERSION},
+      {"variante", [&] { veroeffentlichen(NEU, "buero"); }, "ungueltig variante"},
   };
   for (const auto& fall : faelle) {
     SCOPED_TRACE(fall.name);
@@ -388,9 +388,10 @@ TEST_F(UpdateE2e, AbgelehntMitIhremStatus) {
     std::error_code egal;
     for (const auto& e : fs::directory_iterator(ordner / "update", egal)) im_ordner.push_back(e.path().filename());
     EXPECT_TRUE(im_ordner.empty()) << im_ordner.front();
+    // The settings page with the status of this check.
+    bild_mit_einstellungen("update-abgelehnt-" + std::string(fall.name) + ".png");
   }
   EXPECT_FALSE(im_log("geladen " + std::string(NEU))) << log();
-  bild_mit_einstellungen("update-abgelehnt.png");
 }
 
 TEST_F(UpdateE2e, EineTragbareKopiePrueftNie) {
