@@ -57,6 +57,18 @@ constexpr std::string_view ZUSTANDSSEITE = R"(<!doctype html>
 </script></body></html>
 )";
 
+constexpr guint32 SEITENFARBE = 0xe3f2fd;
+
+// One screen pixel as 0xRRGGBB.
+guint32 pixel(int x, int y) {
+  GdkPixbuf* bild = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
+  if (!bild) return 0xffffffff;
+  const guchar* p = gdk_pixbuf_get_pixels(bild);
+  const guint32 farbe = guint32(p[0]) << 16 | guint32(p[1]) << 8 | p[2];
+  g_object_unref(bild);
+  return farbe;
+}
+
 // The maximised flag of each event the page reported, in the page's order.
 std::vector<int> gemeldete_zustaende(const std::string& log) {
   std::map<int, int> nach_nummer;
@@ -109,6 +121,8 @@ TEST_F(ProgrammTest, FensterzustandErreichtDieSeiteEinmalJeWechselUndNichtWaehre
   EXPECT_EQ(zustaende().size(), n + 1);
   EXPECT_EQ(zustaende().back(), 1);
   EXPECT_EQ(geometrie(id), BILDSCHIRM);
+  // The page fills the maximised window.
+  EXPECT_EQ(pixel(1900, 1060), SEITENFARBE);
   probe::bildschirm("zustand-maximiert.png");
 
   // Minimised, and while minimised no longer maximised: nothing reaches the page.
@@ -133,6 +147,8 @@ TEST_F(ProgrammTest, FensterzustandErreichtDieSeiteEinmalJeWechselUndNichtWaehre
   EXPECT_EQ(zustaende().size(), n + 2);
   EXPECT_EQ(zustaende().back(), 0);
   EXPECT_EQ(geometrie(id), (Geometrie{100, 100, 1000, 700}));
+  EXPECT_EQ(pixel(600, 200), SEITENFARBE);
+  EXPECT_EQ(pixel(1090, 790), SEITENFARBE);
   probe::bildschirm("zustand-wiederhergestellt.png");
   g_object_unref(fenster);
   EXPECT_EQ(beenden(), 0);

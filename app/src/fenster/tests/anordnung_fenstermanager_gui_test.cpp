@@ -25,7 +25,11 @@ TEST_F(AnordnungFenstermanagerTest, StateChangesReachTabsAndBarOnceAndNothingWhi
   fenster::tab_oeffnen(app, "main", url::parsen(server->http("/zustand.html")), true, false);
   ASSERT_TRUE(warte_bis([&] { return geladen("tab-1") && geladen("tab-2") && geladen("leiste-main"); }, 30));
   ASSERT_TRUE(warte_bis([&] { return pushes() >= 1; }));
-  probe::pumpen(1.0);
+  // Until the pages' titles and loading flags have reached the bar.
+  for (int bisher = -1; bisher != pushes();) {
+    bisher = pushes();
+    probe::pumpen(1.0);
+  }
   // What the tabs' documents got while they loaded (this fixture sends no state into a new
   // document), all of the restored window.
   const auto anfang1 = zustaende("tab-1"), anfang2 = zustaende("tab-2");
@@ -39,8 +43,11 @@ TEST_F(AnordnungFenstermanagerTest, StateChangesReachTabsAndBarOnceAndNothingWhi
   EXPECT_TRUE(warte_bis([&] { return pushes() == vorher + 1 && zustaende("tab-1") == maximiert1; }, 10))
       << pushes() << " " << zustaende("tab-1");
   EXPECT_EQ(skript("leiste-main", "window.pushes.at(-1).maximiert"), "true");
+  // The bar and the active tab take the maximised size.
+  EXPECT_TRUE(warte_bis([&] { return skript("leiste-main", "[innerWidth,innerHeight]") == "[1920,36]"; }, 10));
+  EXPECT_TRUE(warte_bis([&] { return skript("tab-2", "[innerWidth,innerHeight]") == "[1920,1044]"; }, 10));
   probe::pumpen(1.0);
-  EXPECT_EQ(pushes(), vorher + 1);
+  EXPECT_EQ(pushes(), vorher + 1) << skript("leiste-main", "window.pushes");
   EXPECT_EQ(zustaende("tab-1"), maximiert1);
   const auto maximiert2 = mit(anfang2, "true");
   EXPECT_EQ(zustaende("tab-2"), maximiert2);
@@ -61,6 +68,8 @@ TEST_F(AnordnungFenstermanagerTest, StateChangesReachTabsAndBarOnceAndNothingWhi
   EXPECT_TRUE(warte_bis([&] { return pushes() == vorher + 2 && zustaende("tab-1") == mit(maximiert1, "false"); }, 10))
       << pushes() << " " << zustaende("tab-1");
   EXPECT_EQ(skript("leiste-main", "window.pushes.at(-1).maximiert"), "false");
+  EXPECT_TRUE(warte_bis([&] { return skript("leiste-main", "[innerWidth,innerHeight]") == "[1000,36]"; }, 10));
+  EXPECT_TRUE(warte_bis([&] { return skript("tab-2", "[innerWidth,innerHeight]") == "[1000,664]"; }, 10));
   probe::pumpen(1.0);
   EXPECT_EQ(pushes(), vorher + 2);
   EXPECT_EQ(zustaende("tab-2"), mit(maximiert2, "false"));

@@ -131,8 +131,9 @@ TEST_F(AnordnungGuiTest, WebviewsAtTheirRectanglesPreloadBeyondTheEdgeSwitchAndB
   const auto innen = p->fenster_innen("main");
   ASSERT_TRUE(innen);
   EXPECT_EQ(*innen, (Rechteck{100, 100, 1000, 700}));
-  EXPECT_EQ(pixel(600, 118), BLAU);
-  EXPECT_EQ(pixel(600, 400), ROT);
+  // (their first frames can take a while on a loaded machine)
+  EXPECT_TRUE(warte_bis([&] { return pixel(600, 118) == BLAU; })) << pixel(600, 118);
+  EXPECT_TRUE(warte_bis([&] { return pixel(600, 400) == ROT; })) << pixel(600, 400);
 
   // A preload just right of the visible area at the full tab size: the window keeps its size,
   // the page lays out at that size, and its timers run.

@@ -162,6 +162,28 @@ gboolean Rueckrufe::kind_platz(GtkOverlay* ebene, GtkWidget* kind, GdkRectangle*
   return FALSE;
 }
 
+// The layout reads the window's inner size from the overlay's allocation, which GTK changes only
+// after the configure event of a new size, in the frame that follows. Seen under openbox: a
+// layout run for the configure of a maximise still read the old size and the webviews kept it
+// until something else laid the window out again. So a change of the allocation is reported as
+// a size change of its own, from an idle callback: the layout it starts may place webviews,
+// which is not done during an allocation.
+void Rueckrufe::ebene_zugeteilt(GtkWidget*, GdkRectangle* zuteilung, gpointer daten) {
+  auto* f = static_cast<LinuxPlattform::Fenster*>(daten);
+  const Groesse neu{zuteilung->width, zuteilung->height};
+  if (f->tot || neu == f->zugeteilt) return;
+  f->zugeteilt = neu;
+  if (f->zuteilung_melden) return;
+  f->zuteilung_melden = g_idle_add(
+      [](gpointer d) -> gboolean {
+        auto* fenster = static_cast<LinuxPlattform::Fenster*>(d);
+        fenster->zuteilung_melden = 0;
+        if (!fenster->tot) fenster->plattform->fensterereignis_melden(fenster->label, Fensterereignisart::groesse);
+        return G_SOURCE_REMOVE;
+      },
+      f);
+}
+
 namespace {
 
 // The edge under a pointer position when the window can be resized from there.
@@ -236,6 +258,8 @@ void LinuxPlattform::fenster_entfernen(Fenster* f) {
   for (const auto& [label, w] : webviews_)
     if (w->fenster == f->label) kinder.push_back(w);
   for (auto* w : kinder) webview_entfernen(w);
+  if (f->zuteilung_melden) g_source_remove(f->zuteilung_melden);
+  f->zuteilung_melden = 0;
   // Closed views kept in sight go with the window.
   for (GtkWidget* widget : std::exchange(f->spaeter_schliessen, {})) g_object_unref(widget);
   fensterereignis_melden(f->label, Fensterereignisart::zerstoert);
@@ -286,6 +310,7 @@ PErgebnis<void> LinuxPlattform::fenster_erstellen(const Fensteroptionen& o) {
   gtk_container_add(GTK_CONTAINER(f->ebene), gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
   gtk_container_add(GTK_CONTAINER(widget), f->ebene);
   g_signal_connect(f->ebene, "get-child-position", G_CALLBACK(Rueckrufe::kind_platz), f);
+  g_signal_connect(f->ebene, "size-allocate", G_CALLBACK(Rueckrufe::ebene_zugeteilt), f);
   g_signal_connect(widget, "delete-event", G_CALLBACK(Rueckrufe::fenster_loeschen), f);
   g_signal_connect(widget, "realize", G_CALLBACK(Rueckrufe::fenster_realisiert), f);
   g_signal_connect(widget, "destroy", G_CALLBACK(Rueckrufe::fenster_zerstoert), f);

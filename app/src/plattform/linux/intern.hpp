@@ -53,6 +53,9 @@ struct LinuxPlattform::Fenster {
   // Closed webviews kept in sight (referenced) until the views that replace them have drawn
   // (webviews.cpp, show before hide).
   std::vector<GtkWidget*> spaeter_schliessen;
+  // The size the overlay was last given, and the idle source that reports its change.
+  Groesse zugeteilt{};
+  guint zuteilung_melden = 0;
 };
 
 // The record of a webview; its lifetime follows its widget like a window's.
@@ -74,6 +77,8 @@ struct LinuxPlattform::Webview {
   bool wartet = false;
   guint bildfrist = 0;
   GCancellable* bildabfrage = nullptr;
+  guint bildtakt = 0;   // the tick callback that waits a few frames more after the query
+  int bildtakte = 0;
   bool spaeter_verbergen = false;
 };
 
@@ -138,6 +143,7 @@ struct Rueckrufe {
   static gboolean fenster_zustand(GtkWidget*, GdkEventWindowState* e, gpointer daten);
   static void fenster_skalierung(GObject*, GParamSpec*, gpointer daten);
   static gboolean kind_platz(GtkOverlay* ebene, GtkWidget* kind, GdkRectangle* platz, gpointer daten);
+  static void ebene_zugeteilt(GtkWidget*, GdkRectangle* zuteilung, gpointer daten);
   static gboolean webview_druck(GtkWidget*, GdkEventButton* e, gpointer daten);
   static gboolean webview_bewegung(GtkWidget* widget, GdkEventMotion* e, gpointer daten);
   // webviews.cpp

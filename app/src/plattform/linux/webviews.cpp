@@ -62,12 +62,16 @@ gboolean frist_abgelaufen(gpointer daten) {
 // once: their web process draws the first frame only once the view is in sight, and until then
 // the view draws nothing, so the window's own background showed. What removed the blank frame:
 // the views the shell hides or closes meanwhile stay in sight until the new view's page has run
-// two animation frames (the first of them drawn and handed over); with that, the samples went
-// from the old page straight to the new one, 0.6 to 1 s later on the loaded test machine. The
+// two animation frames (the first of them drawn and handed over) and the window has drawn three
+// frames after that (with the page's frames alone, four tests in parallel still caught a blank
+// frame now and then: the drawn frame comes to this process on its own way); with that, the
+// samples went from the old page straight to the new one, 0.6 to 1 s later on the loaded test
+// machine. The
 // new view is also stacked below its siblings while it waits (not needed in that test, as an
 // empty view is see-through, but a view that paints a background of its own first must not
 // cover the old page). The wait is bounded, for a page whose process is stuck.
 constexpr guint BILDFRIST_MS = 2500;
+constexpr int BILDTAKTE = 3;
 constexpr const char* BILDWELT = "quorva-bild";  // an isolated world: the page cannot see or stop it
 constexpr const char* BILDSKRIPT =
     "return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))));";
@@ -87,6 +91,8 @@ bool im_blick(const LinuxPlattform::Fenster& f, const std::optional<Rechteck>& p
 void Rueckrufe::bild_beenden(LinuxPlattform::Webview* w) {
   if (w->bildfrist) g_source_remove(w->bildfrist);
   w->bildfrist = 0;
+  if (w->bildtakt) gtk_widget_remove_tick_callback(GTK_WIDGET(w->view), w->bildtakt);
+  w->bildtakt = 0;
   if (w->bildabfrage) {
     g_cancellable_cancel(w->bildabfrage);
     g_object_unref(w->bildabfrage);
@@ -125,10 +131,22 @@ void Rueckrufe::bild_abwarten(LinuxPlattform::Webview* w) {
         g_object_unref(a->abfrage);
         // A failed query (a page that could not run it) ends the wait as well.
         auto* v = a->plattform->webview_suchen(a->label);
-        if (!v || !v->wartet) return;
-        const std::string fenster = v->fenster;
-        bild_beenden(v);
-        aufdecken(*a->plattform, fenster);
+        if (!v || !v->wartet || v->bildtakt) return;
+        // The frame the page drew reaches this process on its own way: a few frames of the
+        // window more before the views above it go.
+        v->bildtakte = BILDTAKTE;
+        v->bildtakt = gtk_widget_add_tick_callback(
+            GTK_WIDGET(v->view),
+            [](GtkWidget*, GdkFrameClock*, gpointer d) -> gboolean {
+              auto* x = static_cast<LinuxPlattform::Webview*>(d);
+              if (--x->bildtakte > 0) return G_SOURCE_CONTINUE;
+              x->bildtakt = 0;  // removed by returning
+              const std::string fenster = x->fenster;
+              bild_beenden(x);
+              aufdecken(*x->plattform, fenster);
+              return G_SOURCE_REMOVE;
+            },
+            v, nullptr);
       },
       new Abfrage{w->plattform, w->label, G_CANCELLABLE(g_object_ref(w->bildabfrage))});
   w->bildfrist = g_timeout_add(BILDFRIST_MS, [](gpointer daten) -> gboolean {
