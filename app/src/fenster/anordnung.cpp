@@ -73,6 +73,8 @@ std::optional<Anordnung> anordnung_berechnen(huelle::Hauptzustand& z, const std:
     a.tabs.push_back(std::move(b));
   }
   // The tab to be shown goes before the one to be hidden: never an empty window between them.
+  // (A webview shown for the first time since its page loaded has no frame yet; the platform
+  // keeps the hidden one in sight until the shown one has drawn, plattform/linux/webviews.cpp.)
   std::stable_partition(a.tabs.begin(), a.tabs.end(),
                         [](const Webviewbefehl& b) { return b.sicht == Sichtwechsel::zeigen; });
 
