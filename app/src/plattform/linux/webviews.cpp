@@ -456,6 +456,19 @@ PErgebnis<WebKitWebView*> LinuxPlattform::view_bauen(const Webviewoptionen& o) {
   g_signal_connect(view, "notify::title", G_CALLBACK(Rueckrufe::titel), w);
   g_signal_connect(view, "user-message-received", G_CALLBACK(Rueckrufe::nachricht), w);
   g_signal_connect(view, "destroy", G_CALLBACK(Rueckrufe::webview_zerstoert), w);
+  // A page that asks (a leave prompt, an alert) while the view waits for its first frame has its
+  // process held until it is answered: the view is shown at once, so the prompt can be answered.
+  g_signal_connect(view, "script-dialog",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog*, gpointer daten) -> gboolean {
+                     auto* v = static_cast<LinuxPlattform::Webview*>(daten);
+                     if (!v->tot && v->wartet) {
+                       const std::string fenster = v->fenster;
+                       Rueckrufe::bild_beenden(v);
+                       Rueckrufe::aufdecken(*v->plattform, fenster);
+                     }
+                     return FALSE;
+                   }),
+                   w);
   // TRUE from "context-menu" shows no menu.
   if (!o.kontextmenue)
     g_signal_connect(view, "context-menu",
