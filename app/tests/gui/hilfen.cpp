@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "probeseiten.hpp"
@@ -87,12 +88,14 @@ void Plattformtest::TearDown() {
 }
 
 std::string Plattformtest::skript(const std::string& webview, const std::string& text) {
-  std::optional<std::string> ergebnis;
-  p->skript_ausfuehren(webview, text, [&](plattform::PErgebnis<std::string> e) {
-    ergebnis = e.ok() ? e.wert() : std::string();
+  // The answer may come after the wait has given up: it then lands in the shared slot, never on
+  // this frame's stack.
+  auto ergebnis = std::make_shared<std::optional<std::string>>();
+  p->skript_ausfuehren(webview, text, [ergebnis](plattform::PErgebnis<std::string> e) {
+    *ergebnis = e.ok() ? e.wert() : std::string();
   });
-  warte_bis([&] { return ergebnis.has_value(); }, 10);
-  return ergebnis.value_or("");
+  warte_bis([&] { return ergebnis->has_value(); }, 30);
+  return ergebnis->value_or("");
 }
 
 bool Plattformtest::geladen(const std::string& webview) const {
@@ -114,7 +117,8 @@ void Plattformtest::fenster_mit_seite(const std::string& fenster, const std::str
   w.adresse = adresse;
   ASSERT_TRUE(p->webview_erstellen(w).ok());
   ASSERT_TRUE(p->fenster_zeigen(fenster).ok());
-  ASSERT_TRUE(warte_bis([&] { return geladen(webview); })) << adresse;
+  // Generous: under a parallel test run a first load can take far longer than alone.
+  ASSERT_TRUE(warte_bis([&] { return geladen(webview); }, 60)) << adresse;
 }
 
 bool fenstermanager_laeuft() {
