@@ -315,7 +315,9 @@ TEST_F(SeitenTest, ZweiWartendeBefehleHaltenDenDrittenNichtAuf) {
   const auto info = seite_ruft("quorva_systeme_lesen", "undefined", 3);
   EXPECT_EQ(info.rfind("\"ok ", 0), 0u) << info;
   EXPECT_EQ(skript("tab-1", "window.__a === null && window.__b === null"), "true");
-  ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "window.__a !== null && window.__b !== null") == "true"; }, 40));
+  // The page's own search and the two calls run one after another, each until the server's
+  // time-out: about 17 s alone, far longer under a parallel test run.
+  ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "window.__a !== null && window.__b !== null") == "true"; }, 120));
   EXPECT_EQ(skript("tab-1", "window.__a + ' ' + window.__b"), "\"ok null ok null\"");
 }
 
