@@ -109,6 +109,65 @@ void zeilen_wandeln(const std::uint8_t* band, std::size_t zeilenabstand, std::in
   }
 }
 
+namespace {
+
+// With SCHREIBEN the rows' one byte a pixel go to `aus`; without, they are only looked at.
+template <bool SCHREIBEN>
+bool unbunt(const std::uint8_t* band, std::size_t zeilenabstand, std::int32_t zeilen,
+            std::int32_t breite, std::uint8_t* aus) {
+  const std::size_t ziel = static_cast<std::size_t>(std::max(breite, 0));
+  const std::size_t quelle = 4 * ziel;
+  // Per 32-bit pixel: blue against green and green against red, in its two low bytes.
+  const __m128i paare = _mm_set1_epi32(0x0000FFFF);
+  const __m128i blau = _mm_set1_epi32(0x000000FF);
+  for (std::int32_t r = 0; r < zeilen; ++r) {
+    const std::uint8_t* p = band + zeilenabstand * static_cast<std::size_t>(r);
+    // A row like the one before was looked at already.
+    if (r > 0 && std::memcmp(p, p - zeilenabstand, quelle) == 0) {
+      if constexpr (SCHREIBEN) {
+        std::memcpy(aus, aus - ziel, ziel);
+        aus += ziel;
+      }
+      continue;
+    }
+    __m128i abweichung = _mm_setzero_si128();
+    std::int32_t s = 0;
+    for (; s + 16 <= breite; s += 16, p += 64) {
+      __m128i v[4];
+      for (int k = 0; k < 4; ++k) {
+        v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        abweichung = _mm_or_si128(
+            abweichung, _mm_and_si128(_mm_xor_si128(v[k], _mm_srli_epi32(v[k], 8)), paare));
+        v[k] = _mm_and_si128(v[k], blau);
+      }
+      if constexpr (SCHREIBEN) {
+        const __m128i bytes =
+            _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_packs_epi32(v[2], v[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(aus), bytes);
+        aus += 16;
+      }
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(abweichung, _mm_setzero_si128())) != 0xFFFF) return false;
+    for (; s < breite; ++s, p += 4) {
+      if (p[0] != p[1] || p[1] != p[2]) return false;
+      if constexpr (SCHREIBEN) *aus++ = p[0];
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool zeilen_unbunt_wandeln(const std::uint8_t* band, std::size_t zeilenabstand,
+                           std::int32_t zeilen, std::int32_t breite, std::uint8_t* aus) {
+  return unbunt<true>(band, zeilenabstand, zeilen, breite, aus);
+}
+
+bool zeilen_unbunt(const std::uint8_t* band, std::size_t zeilenabstand, std::int32_t zeilen,
+                   std::int32_t breite) {
+  return unbunt<false>(band, zeilenabstand, zeilen, breite, nullptr);
+}
+
 bool zeilen_weiss(const std::uint8_t* band, std::size_t zeilenabstand, std::int32_t zeilen,
                   std::int32_t breite) {
   // Two pixels a word; the fourth byte of a pixel is unused and may hold anything.
@@ -166,10 +225,12 @@ Bildpacker::~Bildpacker() {
   for (auto& t : threads_) t.join();
 }
 
-Ergebnis<void> Bildpacker::beginnen(std::int32_t breite, bool farbig, Packsenke senke) {
+Ergebnis<void> Bildpacker::beginnen(std::int32_t breite, Bildform form, Packsenke senke) {
   abbrechen();
   breite_ = std::max(breite, 1);
-  kanaele_ = farbig ? 3 : 1;
+  form_ = form;
+  kanaele_ = form == Bildform::farbe ? 3 : 1;
+  bunt_.store(false, std::memory_order_release);
   const std::size_t zeile = static_cast<std::size_t>(breite_) * kanaele_;
   zeilen_je_stueck_ = static_cast<std::int32_t>(
       std::clamp<std::size_t>(stueck_bytes_ / zeile, 1, std::size_t{1} << 20));
@@ -191,7 +252,7 @@ Ergebnis<void> Bildpacker::beginnen(std::int32_t breite, bool farbig, Packsenke 
     for (Stueck& st : ring_) st.text = std::make_unique_for_overwrite<char[]>(textkapazitaet_);
   }
   // A whole piece of white rows, packed once for the page's width: pages are mostly white, and
-  // such a piece then costs only the look at it.
+  // such a piece then costs only the look at it. White is the same one byte in either grey form.
   if (weiss_roh_ != roh || weiss_kanaele_ != kanaele_) {
     Helfer& h = *helfer_.front();
     std::memset(h.zeilen.get(), 0xFF, roh);
@@ -377,7 +438,17 @@ void Bildpacker::packen(Helfer& helfer, Stueck& s) {
   }
   // The rows first, so that the band is free while they are packed.
   std::uint8_t* bild = helfer.zeilen.get();
-  zeilen_wandeln(s.daten, s.abstand, s.zeilen, breite_, kanaele_ == 3, bild);
+  if (form_ != Bildform::unbunt) {
+    zeilen_wandeln(s.daten, s.abstand, s.zeilen, breite_, form_ == Bildform::farbe, bild);
+  } else if (bunt_.load(std::memory_order_acquire) ||
+             !zeilen_unbunt_wandeln(s.daten, s.abstand, s.zeilen, breite_, bild)) {
+    // The stream will be dropped: nothing of it needs packing.
+    bunt_.store(true, std::memory_order_release);
+    gelesen_melden(s);
+    s.laenge = 0;
+    s.adler = 1;
+    return;
+  }
   gelesen_melden(s);
 
   std::size_t laenge = zeilen_packen(bild, zeile, static_cast<std::size_t>(s.zeilen), kanaele_,

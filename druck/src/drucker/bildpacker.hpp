@@ -11,6 +11,7 @@
 // All memory of the workers (their rows and output) is allocated by the calling thread; the
 // workers only fill it.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "drucker/spooler.hpp"
@@ -29,10 +31,25 @@ namespace quorva::druckhelfer {
 // Takes the next text of the stream, in order.
 using Packsenke = std::function<Ergebnis<void>(std::string_view)>;
 
+// The bytes of the image: red, green, blue per pixel (`farbe`); one grey byte of the pixel's
+// brightness, for a grey printer (`grau`); one byte of a pixel whose red, green and blue are
+// equal (`unbunt`), for a page without colour on a colour printer, which reads that byte as
+// its red, green and blue.
+enum class Bildform : std::uint8_t { farbe, grau, unbunt };
+
 // The rows of a band in the bytes of the image: red, green, blue per pixel, or one grey byte
 // (0.30 red, 0.59 green, 0.11 blue, as PostScript turns RGB into grey).
 void zeilen_wandeln(const std::uint8_t* band, std::size_t zeilenabstand, std::int32_t zeilen,
                     std::int32_t breite, bool farbig, std::uint8_t* aus);
+
+// The rows of a band as one byte a pixel when every pixel has equal red, green and blue (the
+// unused fourth byte aside); false as soon as one has not, and what is written then is of no
+// use.
+bool zeilen_unbunt_wandeln(const std::uint8_t* band, std::size_t zeilenabstand,
+                           std::int32_t zeilen, std::int32_t breite, std::uint8_t* aus);
+// Whether every pixel of the rows has equal red, green and blue (the unused byte aside).
+bool zeilen_unbunt(const std::uint8_t* band, std::size_t zeilenabstand, std::int32_t zeilen,
+                   std::int32_t breite);
 
 // Whether every pixel of the rows is white (the unused fourth byte aside).
 bool zeilen_weiss(const std::uint8_t* band, std::size_t zeilenabstand, std::int32_t zeilen,
@@ -50,7 +67,13 @@ class Bildpacker {
   Bildpacker& operator=(const Bildpacker&) = delete;
 
   // Starts a stream of rows `breite` pixels wide and writes its header.
-  Ergebnis<void> beginnen(std::int32_t breite, bool farbig, Packsenke senke);
+  Ergebnis<void> beginnen(std::int32_t breite, Bildform form, Packsenke senke);
+  Ergebnis<void> beginnen(std::int32_t breite, bool farbig, Packsenke senke) {
+    return beginnen(breite, farbig ? Bildform::farbe : Bildform::grau, std::move(senke));
+  }
+  // In the form `unbunt`: whether a piece packed so far had a pixel with colour. The stream is
+  // of no use then; the pieces that follow are looked at, no more packed.
+  bool bunt_gesehen() const { return bunt_.load(std::memory_order_acquire); }
   // Queues the band's first `anzahl` rows. The workers read the band's memory until
   // `gelesen_abwarten` says so; pieces that are done meanwhile go to the sink.
   Ergebnis<void> band(const Band& band, std::int32_t anzahl);
@@ -79,7 +102,9 @@ class Bildpacker {
 
   std::size_t stueck_bytes_;
   std::int32_t breite_ = 0;
+  Bildform form_ = Bildform::farbe;
   std::size_t kanaele_ = 3;
+  std::atomic<bool> bunt_ = false;
   std::int32_t zeilen_je_stueck_ = 1;
   std::size_t textkapazitaet_ = 0;  // characters of a piece's text, at most
   Packsenke senke_;

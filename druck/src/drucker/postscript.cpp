@@ -1,6 +1,8 @@
 #include "drucker/postscript.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "pdf/pdf_schreiber.hpp"
 
@@ -63,8 +65,81 @@ Ergebnis<void> Postscript::seite_beginnen(double breite_pt, double hoehe_pt) {
   return senden(t, true);
 }
 
-// A colour printer gets RGB also for a page without colour: a grey image of the same values
-// prints the same on an RGB device, but Ghostscript turns RGB into grey for a grey device with
+namespace {
+
+// The most text of a page without colour that is held before the page goes out in RGB after
+// all: a page far beyond any sheet might otherwise hold gigabytes.
+constexpr std::size_t HALTEN_HOECHSTENS = std::size_t{16} << 20;
+
+// The image operator, its data filters and data source; the data follows. The form `unbunt`
+// is an RGB image all the same, its three sources one row of the one grey byte a pixel each:
+// the printer then turns every pixel into its colours exactly as it does the RGB image's.
+// (Ghostscript printed an indexed RGB grey or a grey image of the same values one step apart
+// on some grey levels, on a grey device and on a CMYK device both; these three sources gave
+// the same pixels as the RGB image on RGB, grey and CMYK devices.)
+std::string bildkopf(Bildform form, std::int32_t breite, std::int32_t hoehe) {
+  const std::string b = std::to_string(breite);
+  const std::string h = std::to_string(hoehe);
+  const bool grau = form == Bildform::grau;
+  std::string t = grau ? "/DeviceGray" : "/DeviceRGB";
+  t += " setcolorspace\n/QA currentfile /ASCII85Decode filter def\n"
+       "/QF QA /FlateDecode filter def\n";
+  std::string quelle = "/DataSource QF";
+  if (form == Bildform::unbunt) {
+    // Rows longer than PostScript's longest string are read in parts: the image takes its
+    // bytes across rows.
+    t += "/QZ " + std::to_string(std::min(breite, 65535)) + " string def\n";
+    quelle = "/MultipleDataSources true\n/DataSource [{QF QZ readstring pop dup /QS exch def} {QS} {QS}]";
+  }
+  return t + "<< /ImageType 1 /Width " + b + " /Height " + h +
+         " /BitsPerComponent 8 /Decode [" + (grau ? "0 1" : "0 1 0 1 0 1") +
+         "] /ImageMatrix [" + b + " 0 0 -" + h + " 0 " + h + "] " + quelle + " >> image\n";
+}
+
+constexpr std::string_view BILDENDE = "QF flushfile QA flushfile\ngrestore\n";
+
+// Calls the packer's `abbrechen` on the way out: no worker may read a band once its source is
+// gone.
+struct Abbruch {
+  Bildpacker& packer;
+  ~Abbruch() { packer.abbrechen(); }
+};
+
+}  // namespace
+
+Ergebnis<bool> Postscript::unbunt_packen(const Seitenbild& bild, const Bandquelle& quelle,
+                                         std::optional<Band>& erstes) {
+  gehalten_.clear();
+  auto r = packer_->beginnen(bild.breite, Bildform::unbunt,
+                             [this](std::string_view text) -> Ergebnis<void> {
+                               gehalten_ += text;
+                               return {};
+                             });
+  const Abbruch abbruch{*packer_};
+  for (std::int32_t erste = 0; r && erste < bild.hoehe; erste += bild.bandhoehe) {
+    const std::int32_t anzahl = std::min(bild.bandhoehe, bild.hoehe - erste);
+    packer_->gelesen_abwarten(GUELTIGE_BAENDER - 1);
+    auto band = quelle(erste, anzahl);
+    if (!band) return fehlschlag(band.fehler());
+    // Colour is mostly in the first band (a letterhead, a logo): that band is looked at here,
+    // so that the RGB form takes it as it is.
+    if (erste == 0 && !zeilen_unbunt(band->daten, band->zeilenabstand, anzahl, bild.breite)) {
+      erstes = *band;
+      return false;
+    }
+    r = packer_->band(*band, anzahl);
+    if (packer_->bunt_gesehen() || gehalten_.size() > HALTEN_HOECHSTENS) return false;
+  }
+  if (r) r = packer_->ende();
+  if (!r) return fehlschlag(r.fehler());
+  return !packer_->bunt_gesehen();
+}
+
+// A colour printer gets a page without colour as one byte a pixel, read as the RGB image of
+// equal red, green and blue: the same colours from a third of the bytes. Whether a page has
+// colour is known only once it is drawn, so its text is held until then; a page with colour is
+// drawn again (but for a first band with colour) and goes out as RGB, as it always did.
+// A grey printer gets grey (DeviceGray): Ghostscript turns RGB into grey for a grey device with
 // a rounding of its own, so that every other grey level came out one step apart.
 Ergebnis<void> Postscript::bild(const Seitenbild& bild, double pixel_x, double pixel_y,
                                 const Bandquelle& quelle) {
@@ -72,18 +147,25 @@ Ergebnis<void> Postscript::bild(const Seitenbild& bild, double pixel_x, double p
   const double sy = bild.hoehe * 72.0 / pixel_y;
   const double x = bild.x * 72.0 / pixel_x;
   const double y = bogenhoehe_ - bild.y * 72.0 / pixel_y - sy;
-  const std::string b = std::to_string(bild.breite);
-  const std::string h = std::to_string(bild.hoehe);
   std::string puffer = "gsave\n" + zahl(x) + " " + zahl(y) + " translate " + zahl(sx) + " " +
-                       zahl(sy) + " scale\n" + (farbig_ ? "/DeviceRGB" : "/DeviceGray") +
-                       " setcolorspace\n/QA currentfile /ASCII85Decode filter def\n"
-                       "/QF QA /FlateDecode filter def\n<< /ImageType 1 /Width " + b +
-                       " /Height " + h + " /BitsPerComponent 8 /Decode [" +
-                       (farbig_ ? "0 1 0 1 0 1" : "0 1") + "] /ImageMatrix [" + b + " 0 0 -" +
-                       h + " 0 " + h + "] /DataSource QF >> image\n";
-  if (auto r = senden(puffer, true); !r) return r;
-
+                       zahl(sy) + " scale\n";
   if (!packer_) packer_ = std::make_unique<Bildpacker>(packhelfer_anzahl());
+
+  std::optional<Band> erstes;
+  if (farbig_) {
+    auto unbunt = unbunt_packen(bild, quelle, erstes);
+    if (!unbunt) return fehlschlag(unbunt.fehler());
+    if (*unbunt) {
+      puffer += bildkopf(Bildform::unbunt, bild.breite, bild.hoehe);
+      if (auto r = senden(puffer, true); !r) return r;
+      if (auto r = senke_(gehalten_); !r) return r;
+      puffer = BILDENDE;
+      return senden(puffer, true);
+    }
+  }
+
+  puffer += bildkopf(farbig_ ? Bildform::farbe : Bildform::grau, bild.breite, bild.hoehe);
+  if (auto r = senden(puffer, true); !r) return r;
   auto r = packer_->beginnen(bild.breite, farbig_, [&](std::string_view text) -> Ergebnis<void> {
     // A piece's text of a sending's size goes out as it is, behind what is gathered.
     if (text.size() < SENDEGROESSE) {
@@ -93,23 +175,19 @@ Ergebnis<void> Postscript::bild(const Seitenbild& bild, double pixel_x, double p
     if (auto gesendet = senden(puffer, true); !gesendet) return gesendet;
     return senke_(text);
   });
-  // Whatever happens, no worker may read a band once the source is gone.
-  struct Abbruch {
-    Bildpacker& packer;
-    ~Abbruch() { packer.abbrechen(); }
-  } abbruch{*packer_};
+  const Abbruch abbruch{*packer_};
   // The source keeps its last bands: the workers read them while the next is rendered, and a
   // worker that waits a while for a core holds the rendering up only when it lags that far.
   for (std::int32_t erste = 0; r && erste < bild.hoehe; erste += bild.bandhoehe) {
     const std::int32_t anzahl = std::min(bild.bandhoehe, bild.hoehe - erste);
     packer_->gelesen_abwarten(GUELTIGE_BAENDER - 1);
-    auto band = quelle(erste, anzahl);
+    auto band = erste == 0 && erstes ? Ergebnis<Band>(*erstes) : quelle(erste, anzahl);
     if (!band) return fehlschlag(band.fehler());
     r = packer_->band(*band, anzahl);
   }
   if (r) r = packer_->ende();
   if (!r) return r;
-  puffer += "QF flushfile QA flushfile\ngrestore\n";
+  puffer += BILDENDE;
   return senden(puffer, true);
 }
 

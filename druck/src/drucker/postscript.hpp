@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,11 +33,18 @@ class Postscript {
 
  private:
   Ergebnis<void> senden(std::string& puffer, bool alles);
+  // Packs the page in the form `unbunt` into `gehalten_`; false when a pixel has colour or the
+  // text grows too long to hold. `erstes` is then the first band when it was the one with
+  // colour and is still valid, for the RGB form to take without drawing it again.
+  Ergebnis<bool> unbunt_packen(const Seitenbild& bild, const Bandquelle& quelle,
+                               std::optional<Band>& erstes);
 
   Textsenke senke_;
   bool farbig_;
   // Made with the first image, kept for the document's further pages.
   std::unique_ptr<Bildpacker> packer_;
+  // The text of a page without colour, held until the page is known to have none.
+  std::string gehalten_;
   int seiten_ = 0;
   double bogenhoehe_ = 0;
 };
