@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drucker/bildpacker.hpp"
+#include "drucker/postscript.hpp"
 #include "entpacken.hpp"
 
 namespace quorva::druckhelfer {
@@ -210,6 +211,200 @@ TEST(Bildpacker, WhiteRowsAreToldFromRowsWithInk) {
     EXPECT_EQ(zeilen_weiss(zeilen.data(), static_cast<std::size_t>(f.breite) * 4, 2, f.breite), f.weiss)
         << f.breite << " " << f.x << " " << f.byte;
   }
+}
+
+// Rows of grey pixels (red, green and blue equal, the unused byte random), each row but the
+// last like the one before it, so that the look at a repeated row is what would miss a colour
+// in the last one.
+Baender unbunte_baender(std::int32_t breite, std::int32_t hoehe, std::int32_t bandhoehe,
+                        unsigned saat) {
+  Baender b{breite, hoehe, bandhoehe, static_cast<std::size_t>(breite) * 4 + 8, {}};
+  b.pixel.assign(b.abstand * static_cast<std::size_t>(hoehe), 0xFF);
+  std::mt19937 zufall(saat);
+  for (std::int32_t y = 0; y < hoehe; ++y) {
+    for (std::int32_t x = 0; x < breite; ++x) {
+      std::uint8_t* p = &b.pixel[b.abstand * static_cast<std::size_t>(y) + 4U * x];
+      const auto grau = static_cast<std::uint8_t>(y % 4 == 3 ? zufall() : (x * 7 + y / 4) % 256);
+      p[0] = p[1] = p[2] = grau;
+      p[3] = static_cast<std::uint8_t>(zufall());
+    }
+  }
+  return b;
+}
+
+// One byte of the pixel's colours changed by one step.
+void faerben(Baender& b, std::int32_t x, std::int32_t y, int byte) {
+  std::uint8_t& wert = b.pixel[b.abstand * static_cast<std::size_t>(y) + 4U * x + byte];
+  wert = static_cast<std::uint8_t>(wert ^ 1U);
+}
+
+std::string grauwerte(const Baender& b) {
+  std::string aus;
+  for (std::int32_t y = 0; y < b.hoehe; ++y) {
+    for (std::int32_t x = 0; x < b.breite; ++x) {
+      aus += static_cast<char>(b.pixel[b.abstand * static_cast<std::size_t>(y) + 4U * x]);
+    }
+  }
+  return aus;
+}
+
+TEST(Bildpacker, RowsWithoutColourAreToldFromRowsWithOneColouredByte) {
+  const struct {
+    std::int32_t breite, x, y;  // the pixel that gets colour, x -1 for none
+    int byte;                   // 0 blue, 1 green, 2 red, 3 unused
+    bool unbunt;
+  } faelle[] = {
+      {1, -1, 0, 0, true},   {1, 0, 0, 1, false},  {5, 4, 5, 2, false},
+      {16, 15, 5, 0, false}, {16, 0, 5, 1, false}, {17, 16, 5, 2, false},  // the scalar tail
+      {33, 20, 5, 2, false}, {33, 20, 5, 3, true},                        // the unused byte
+      {40, 39, 5, 1, false}, {40, 7, 0, 0, false},
+  };
+  for (const auto& f : faelle) {
+    // Row 5 is the last; rows 4 and 5 are alike but for the coloured pixel.
+    Baender b = unbunte_baender(f.breite, 6, 6, 17U + f.breite);
+    std::copy_n(&b.pixel[b.abstand * 4], b.abstand, &b.pixel[b.abstand * 5]);
+    if (f.x >= 0) faerben(b, f.x, f.y, f.byte);
+    SCOPED_TRACE(std::to_string(f.breite) + " " + std::to_string(f.x) + "," + std::to_string(f.y) +
+                 " byte " + std::to_string(f.byte));
+    EXPECT_EQ(zeilen_unbunt(b.pixel.data(), b.abstand, b.hoehe, f.breite), f.unbunt);
+    std::string aus(static_cast<std::size_t>(f.breite) * 6, '\0');
+    EXPECT_EQ(zeilen_unbunt_wandeln(b.pixel.data(), b.abstand, b.hoehe, f.breite,
+                                    reinterpret_cast<std::uint8_t*>(aus.data())),
+              f.unbunt);
+    if (f.unbunt) {
+      EXPECT_EQ(aus, grauwerte(b));
+    }
+  }
+}
+
+TEST(Bildpacker, AStreamWithoutColourIsOneByteAPixelAndOneColouredPixelIsSeen) {
+  const struct {
+    std::int32_t breite, hoehe, bandhoehe;
+    unsigned helfer;
+    std::size_t stueck;
+  } faelle[] = {
+      {7, 5, 2, 3, 1},
+      {101, 67, 10, 4, 500},
+      {2480, 60, 17, 3, 256 * 1024},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(std::to_string(f.breite) + "x" + std::to_string(f.hoehe));
+    Bildpacker p(f.helfer, f.stueck);
+    const Baender grau = unbunte_baender(f.breite, f.hoehe, f.bandhoehe, 3);
+    Baender bunt = grau;
+    faerben(bunt, f.breite - 1, f.hoehe - 1, 2);  // the last pixel of the last band
+    const auto packen_als = [&p](const Baender& b, Bildform form) {
+      std::string strom;
+      const auto senke = [&strom](std::string_view teil) -> Ergebnis<void> {
+        strom += teil;
+        return {};
+      };
+      EXPECT_TRUE(p.beginnen(b.breite, form, senke));
+      for (std::int32_t erste = 0; erste < b.hoehe; erste += b.bandhoehe) {
+        p.gelesen_abwarten(1);
+        EXPECT_TRUE(p.band(Band{&b.pixel[b.abstand * erste], b.abstand},
+                           std::min(b.bandhoehe, b.hoehe - erste)));
+      }
+      EXPECT_TRUE(p.ende());
+      return strom;
+    };
+    std::string fehler;
+    EXPECT_TRUE(entpacken(a85_lesen(packen_als(grau, Bildform::unbunt), fehler), fehler) ==
+                grauwerte(grau));
+    EXPECT_EQ(fehler, "");
+    EXPECT_FALSE(p.bunt_gesehen());
+    packen_als(bunt, Bildform::unbunt);
+    EXPECT_TRUE(p.bunt_gesehen());
+    // The next stream starts afresh.
+    EXPECT_TRUE(entpacken(a85_lesen(packen_als(bunt, Bildform::farbe), fehler), fehler) ==
+                erwartet(bunt, true));
+    EXPECT_FALSE(p.bunt_gesehen());
+    EXPECT_EQ(fehler, "");
+  }
+}
+
+// A page through the PostScript writer, its bands drawn into two buffers in turn as PDFium's
+// are; counts the draws of each band.
+struct Geschrieben {
+  std::string text;
+  std::vector<int> gezeichnet;
+};
+
+Geschrieben seite_schreiben(const Baender& b, bool farbig) {
+  Geschrieben g;
+  g.gezeichnet.assign(static_cast<std::size_t>((b.hoehe + b.bandhoehe - 1) / b.bandhoehe), 0);
+  std::vector<std::uint8_t> puffer[GUELTIGE_BAENDER];
+  int naechster = 0;
+  const Bandquelle quelle = [&](std::int32_t erste, std::int32_t anzahl) -> Ergebnis<Band> {
+    ++g.gezeichnet[static_cast<std::size_t>(erste / b.bandhoehe)];
+    std::vector<std::uint8_t>& band = puffer[naechster];
+    naechster = (naechster + 1) % GUELTIGE_BAENDER;
+    band.assign(b.pixel.begin() + static_cast<std::ptrdiff_t>(b.abstand * erste),
+                b.pixel.begin() + static_cast<std::ptrdiff_t>(b.abstand * (erste + anzahl)));
+    return Band{band.data(), b.abstand};
+  };
+  Postscript ps(
+      [&g](std::string_view t) -> Ergebnis<void> {
+        g.text += t;
+        return {};
+      },
+      farbig);
+  Seitenbild bild;
+  bild.breite = b.breite;
+  bild.hoehe = b.hoehe;
+  bild.bandhoehe = b.bandhoehe;
+  EXPECT_TRUE(ps.seite_beginnen(b.breite * 0.24, b.hoehe * 0.24));
+  EXPECT_TRUE(ps.bild(bild, 300, 300, quelle));
+  EXPECT_TRUE(ps.seite_beenden());
+  return g;
+}
+
+// The image's data: from behind the image operator to the end marker.
+std::string bilddaten(const std::string& text, std::string& fehler) {
+  const std::size_t anfang = text.find(">> image\n");
+  const std::size_t ende = text.find("~>\n");
+  if (anfang == std::string::npos || ende == std::string::npos) {
+    fehler = "no image";
+    return {};
+  }
+  const std::size_t von = anfang + 9;
+  return entpacken(a85_lesen(text.substr(von, ende + 3 - von), fehler), fehler);
+}
+
+TEST(Postscript, APageWithoutColourGoesToAColourPrinterAsOneBytePerPixelReadAsRgb) {
+  const Baender grau = unbunte_baender(53, 40, 9, 11);
+  Baender bunt_zuletzt = grau;
+  faerben(bunt_zuletzt, 52, 39, 0);  // the last pixel of the last band
+  Baender bunt_zuerst = grau;
+  faerben(bunt_zuerst, 0, 3, 1);
+  const std::vector<int> einmal(5, 1);
+
+  std::string fehler;
+  const Geschrieben g = seite_schreiben(grau, true);
+  EXPECT_NE(g.text.find("/DeviceRGB setcolorspace"), std::string::npos);
+  EXPECT_NE(g.text.find("/MultipleDataSources true\n/DataSource [{QF QZ readstring pop dup /QS "
+                        "exch def} {QS} {QS}]"),
+            std::string::npos);
+  EXPECT_NE(g.text.find("/QZ 53 string def"), std::string::npos);
+  EXPECT_TRUE(bilddaten(g.text, fehler) == grauwerte(grau));
+  EXPECT_EQ(g.gezeichnet, einmal);
+
+  // With colour the page is the RGB image; a band drawn before the colour was seen is drawn
+  // again, the first band with colour is taken as it is.
+  for (const auto& [b, gezeichnet] : {std::pair{&bunt_zuletzt, std::vector<int>{2, 2, 2, 2, 2}},
+                                      std::pair{&bunt_zuerst, einmal}}) {
+    const Geschrieben r = seite_schreiben(*b, true);
+    EXPECT_EQ(r.text.find("MultipleDataSources"), std::string::npos);
+    EXPECT_NE(r.text.find("/DeviceRGB setcolorspace"), std::string::npos);
+    EXPECT_TRUE(bilddaten(r.text, fehler) == erwartet(*b, true));
+    EXPECT_EQ(r.gezeichnet, gezeichnet);
+  }
+  // A grey printer gets its grey image as before.
+  const Geschrieben grauer_drucker = seite_schreiben(bunt_zuletzt, false);
+  EXPECT_NE(grauer_drucker.text.find("/DeviceGray setcolorspace"), std::string::npos);
+  EXPECT_TRUE(bilddaten(grauer_drucker.text, fehler) == erwartet(bunt_zuletzt, false));
+  EXPECT_EQ(grauer_drucker.gezeichnet, einmal);
+  EXPECT_EQ(fehler, "");
 }
 
 }  // namespace
