@@ -109,13 +109,13 @@ std::string a85_lesen(const std::string& text, std::string& fehler) {
 
 // Packs the raster band by band, as the page's writer does, with the band's memory overwritten
 // as soon as the packer lets it go: a worker that read a band too late would pack garbage.
-std::string packen(Bildpacker& p, const Baender& b, bool farbig) {
+std::string packen(Bildpacker& p, const Baender& b, Bildform form) {
   std::string strom;
   const auto senke = [&strom](std::string_view teil) -> Ergebnis<void> {
     strom += teil;
     return {};
   };
-  EXPECT_TRUE(p.beginnen(b.breite, farbig, senke));
+  EXPECT_TRUE(p.beginnen(b.breite, form, senke));
   std::vector<std::uint8_t> puffer[2];
   int naechster = 0;
   for (std::int32_t erste = 0; erste < b.hoehe; erste += b.bandhoehe) {
@@ -129,6 +129,10 @@ std::string packen(Bildpacker& p, const Baender& b, bool farbig) {
   }
   EXPECT_TRUE(p.ende());
   return strom;
+}
+
+std::string packen(Bildpacker& p, const Baender& b, bool farbig) {
+  return packen(p, b, farbig ? Bildform::farbe : Bildform::grau);
 }
 
 TEST(Bildpacker, StreamsInflateToTheImageBytes) {
@@ -293,30 +297,15 @@ TEST(Bildpacker, AStreamWithoutColourIsOneByteAPixelAndOneColouredPixelIsSeen) {
     const Baender grau = unbunte_baender(f.breite, f.hoehe, f.bandhoehe, 3);
     Baender bunt = grau;
     faerben(bunt, f.breite - 1, f.hoehe - 1, 2);  // the last pixel of the last band
-    const auto packen_als = [&p](const Baender& b, Bildform form) {
-      std::string strom;
-      const auto senke = [&strom](std::string_view teil) -> Ergebnis<void> {
-        strom += teil;
-        return {};
-      };
-      EXPECT_TRUE(p.beginnen(b.breite, form, senke));
-      for (std::int32_t erste = 0; erste < b.hoehe; erste += b.bandhoehe) {
-        p.gelesen_abwarten(1);
-        EXPECT_TRUE(p.band(Band{&b.pixel[b.abstand * erste], b.abstand},
-                           std::min(b.bandhoehe, b.hoehe - erste)));
-      }
-      EXPECT_TRUE(p.ende());
-      return strom;
-    };
     std::string fehler;
-    EXPECT_TRUE(entpacken(a85_lesen(packen_als(grau, Bildform::unbunt), fehler), fehler) ==
+    EXPECT_TRUE(entpacken(a85_lesen(packen(p, grau, Bildform::unbunt), fehler), fehler) ==
                 grauwerte(grau));
     EXPECT_EQ(fehler, "");
     EXPECT_FALSE(p.bunt_gesehen());
-    packen_als(bunt, Bildform::unbunt);
+    packen(p, bunt, Bildform::unbunt);
     EXPECT_TRUE(p.bunt_gesehen());
     // The next stream starts afresh.
-    EXPECT_TRUE(entpacken(a85_lesen(packen_als(bunt, Bildform::farbe), fehler), fehler) ==
+    EXPECT_TRUE(entpacken(a85_lesen(packen(p, bunt, Bildform::farbe), fehler), fehler) ==
                 erwartet(bunt, true));
     EXPECT_FALSE(p.bunt_gesehen());
     EXPECT_EQ(fehler, "");
