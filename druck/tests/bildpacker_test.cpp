@@ -366,6 +366,11 @@ TEST(Postscript, APageWithoutColourGoesToAColourPrinterAsOneBytePerPixelReadAsRg
   faerben(bunt_zuletzt, 52, 39, 0);  // the last pixel of the last band
   Baender bunt_zuerst = grau;
   faerben(bunt_zuerst, 0, 3, 1);
+  // Bands 1 and 2 white, the colour in the last band.
+  Baender weiss_dann_bunt = bunt_zuletzt;
+  std::fill(weiss_dann_bunt.pixel.begin() + static_cast<std::ptrdiff_t>(weiss_dann_bunt.abstand * 9),
+            weiss_dann_bunt.pixel.begin() + static_cast<std::ptrdiff_t>(weiss_dann_bunt.abstand * 27),
+            0xFF);
   const std::vector<int> einmal(5, 1);
 
   std::string fehler;
@@ -379,8 +384,9 @@ TEST(Postscript, APageWithoutColourGoesToAColourPrinterAsOneBytePerPixelReadAsRg
   EXPECT_EQ(g.gezeichnet, einmal);
 
   // With colour the page is the RGB image; a band drawn before the colour was seen is drawn
-  // again, the first band with colour is taken as it is.
+  // again unless it was white, the first band with colour is taken as it is.
   for (const auto& [b, gezeichnet] : {std::pair{&bunt_zuletzt, std::vector<int>{2, 2, 2, 2, 2}},
+                                      std::pair{&weiss_dann_bunt, std::vector<int>{2, 1, 1, 2, 2}},
                                       std::pair{&bunt_zuerst, einmal}}) {
     const Geschrieben r = seite_schreiben(*b, true);
     EXPECT_EQ(r.text.find("MultipleDataSources"), std::string::npos);

@@ -53,6 +53,7 @@ struct Bildpacker::Stueck {
   std::size_t laenge = 0;
   std::size_t roh = 0;
   unsigned long adler = 1;
+  bool weiss = false;
 };
 
 struct Bildpacker::Helfer {
@@ -231,6 +232,10 @@ Ergebnis<void> Bildpacker::beginnen(std::int32_t breite, Bildform form, Packsenk
   form_ = form;
   kanaele_ = form == Bildform::farbe ? 3 : 1;
   bunt_.store(false, std::memory_order_release);
+  {
+    const std::lock_guard l(m_);
+    weiss_je_band_.clear();
+  }
   const std::size_t zeile = static_cast<std::size_t>(breite_) * kanaele_;
   zeilen_je_stueck_ = static_cast<std::int32_t>(
       std::clamp<std::size_t>(stueck_bytes_ / zeile, 1, std::size_t{1} << 20));
@@ -278,6 +283,10 @@ Ergebnis<void> Bildpacker::beginnen(std::int32_t breite, Bildform form, Packsenk
 }
 
 Ergebnis<void> Bildpacker::band(const Band& band, std::int32_t anzahl) {
+  {
+    const std::lock_guard l(m_);
+    weiss_je_band_.push_back(true);
+  }
   for (std::int32_t erste = 0; erste < anzahl; erste += zeilen_je_stueck_) {
     const std::int32_t zeilen = std::min(zeilen_je_stueck_, anzahl - erste);
     if (auto r = einreihen(band.daten + band.zeilenabstand * static_cast<std::size_t>(erste),
@@ -369,6 +378,11 @@ Ergebnis<void> Bildpacker::ende() {
   return senke_(text);
 }
 
+std::vector<bool> Bildpacker::weisse_baender() {
+  const std::lock_guard l(m_);
+  return weiss_je_band_;
+}
+
 void Bildpacker::abbrechen() {
   std::unique_lock l(m_);
   mithelfen(l, [&] {
@@ -394,8 +408,7 @@ void Bildpacker::mithelfen(std::unique_lock<std::mutex>& l, Bedingung erfuellt) 
       l.unlock();
       packen(*helfer_.back(), s);
       l.lock();
-      s.zustand = Zustand::fertig;
-      fertig_.notify_all();
+      fertig_melden(s);
     } else {
       fertig_.wait(l);
     }
@@ -413,9 +426,14 @@ void Bildpacker::arbeiten(Helfer& helfer) {
     l.unlock();
     packen(helfer, s);
     l.lock();
-    s.zustand = Zustand::fertig;
-    fertig_.notify_all();
+    fertig_melden(s);
   }
+}
+
+void Bildpacker::fertig_melden(Stueck& s) {
+  if (!s.weiss && s.band < weiss_je_band_.size()) weiss_je_band_[s.band] = false;
+  s.zustand = Zustand::fertig;
+  fertig_.notify_all();
 }
 
 void Bildpacker::gelesen_melden(Stueck& s) {
@@ -430,7 +448,8 @@ void Bildpacker::packen(Helfer& helfer, Stueck& s) {
   const std::size_t zeile = static_cast<std::size_t>(breite_) * kanaele_;
   const std::size_t roh = static_cast<std::size_t>(s.zeilen) * zeile;
   s.roh = roh;
-  if (roh == weiss_roh_ && zeilen_weiss(s.daten, s.abstand, s.zeilen, breite_)) {
+  s.weiss = zeilen_weiss(s.daten, s.abstand, s.zeilen, breite_);
+  if (s.weiss && roh == weiss_roh_) {
     std::memcpy(s.text.get(), weiss_text_.data(), weiss_text_.size());
     s.laenge = weiss_text_.size();
     s.adler = weiss_adler_;

@@ -74,6 +74,9 @@ class Bildpacker {
   // In the form `unbunt`: whether a piece packed so far had a pixel with colour. The stream is
   // of no use then; the pieces that follow are looked at, no more packed.
   bool bunt_gesehen() const { return bunt_.load(std::memory_order_acquire); }
+  // Which bands of the stream so far were white in all their colours, by their number; kept
+  // until the next stream begins, so that a page drawn again may skip them.
+  std::vector<bool> weisse_baender();
   // Queues the band's first `anzahl` rows. The workers read the band's memory until
   // `gelesen_abwarten` says so; pieces that are done meanwhile go to the sink.
   Ergebnis<void> band(const Band& band, std::int32_t anzahl);
@@ -99,6 +102,8 @@ class Bildpacker {
   void arbeiten(Helfer& helfer);
   void packen(Helfer& helfer, Stueck& stueck);
   void gelesen_melden(Stueck& stueck);
+  // Under the lock: the piece is done.
+  void fertig_melden(Stueck& stueck);
 
   std::size_t stueck_bytes_;
   std::int32_t breite_ = 0;
@@ -125,6 +130,7 @@ class Bildpacker {
   std::uint64_t verteilt_ = 0;    // pieces taken by a worker
   std::uint64_t ausgegeben_ = 0;  // pieces handed to the sink
   std::uint64_t baender_ = 0;     // bands queued so far
+  std::vector<bool> weiss_je_band_;
   std::vector<std::unique_ptr<Helfer>> helfer_;
   std::vector<std::thread> threads_;
 };

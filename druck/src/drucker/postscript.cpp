@@ -138,7 +138,8 @@ Ergebnis<bool> Postscript::unbunt_packen(const Seitenbild& bild, const Bandquell
 // A colour printer gets a page without colour as one byte a pixel, read as the RGB image of
 // equal red, green and blue: the same colours from a third of the bytes. Whether a page has
 // colour is known only once it is drawn, so its text is held until then; a page with colour is
-// drawn again (but for a first band with colour) and goes out as RGB, as it always did.
+// drawn again and goes out as RGB, as it always did, but for the bands that need no drawing: a
+// first band with colour is taken as it is, and a band found white is white.
 // A grey printer gets grey (DeviceGray): Ghostscript turns RGB into grey for a grey device with
 // a rounding of its own, so that every other grey level came out one step apart.
 Ergebnis<void> Postscript::bild(const Seitenbild& bild, double pixel_x, double pixel_y,
@@ -151,7 +152,11 @@ Ergebnis<void> Postscript::bild(const Seitenbild& bild, double pixel_x, double p
                        zahl(sy) + " scale\n";
   if (!packer_) packer_ = std::make_unique<Bildpacker>(packhelfer_anzahl());
 
+  const std::size_t zeilenabstand = std::size_t{4} * static_cast<std::size_t>(bild.breite);
   std::optional<Band> erstes;
+  // The bands found white while the page was packed without colour: drawn again, they would
+  // be white again.
+  std::vector<bool> weiss;
   if (farbig_) {
     auto unbunt = unbunt_packen(bild, quelle, erstes);
     if (!unbunt) return fehlschlag(unbunt.fehler());
@@ -161,6 +166,12 @@ Ergebnis<void> Postscript::bild(const Seitenbild& bild, double pixel_x, double p
       if (auto r = senke_(gehalten_); !r) return r;
       puffer = BILDENDE;
       return senden(puffer, true);
+    }
+    weiss = packer_->weisse_baender();
+    const std::size_t bandgroesse = zeilenabstand * static_cast<std::size_t>(bild.bandhoehe);
+    if (weisses_band_.size() < bandgroesse &&
+        std::find(weiss.begin(), weiss.end(), true) != weiss.end()) {
+      weisses_band_.assign(bandgroesse, 0xFF);
     }
   }
 
@@ -181,7 +192,13 @@ Ergebnis<void> Postscript::bild(const Seitenbild& bild, double pixel_x, double p
   for (std::int32_t erste = 0; r && erste < bild.hoehe; erste += bild.bandhoehe) {
     const std::int32_t anzahl = std::min(bild.bandhoehe, bild.hoehe - erste);
     packer_->gelesen_abwarten(GUELTIGE_BAENDER - 1);
-    auto band = erste == 0 && erstes ? Ergebnis<Band>(*erstes) : quelle(erste, anzahl);
+    const auto nummer = static_cast<std::size_t>(erste / bild.bandhoehe);
+    Ergebnis<Band> band = Band{weisses_band_.data(), zeilenabstand};
+    if (erste == 0 && erstes) {
+      band = *erstes;
+    } else if (nummer >= weiss.size() || !weiss[nummer]) {
+      band = quelle(erste, anzahl);
+    }
     if (!band) return fehlschlag(band.fehler());
     r = packer_->band(*band, anzahl);
   }
