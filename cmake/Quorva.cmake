@@ -8,7 +8,8 @@ add_library(quorva_optionen INTERFACE)
 target_compile_options(quorva_optionen INTERFACE -Wall -Wextra -Wshadow -Wnon-virtual-dtor
                        $<$<BOOL:${QUORVA_WERROR}>:-Werror>)
 if(QUORVA_SANITIZER)
-  target_compile_options(quorva_optionen INTERFACE -fsanitize=${QUORVA_SANITIZER} -fno-omit-frame-pointer -g)
+  # The reports' file and line come from the build type's debug info.
+  target_compile_options(quorva_optionen INTERFACE -fsanitize=${QUORVA_SANITIZER} -fno-omit-frame-pointer)
   target_link_options(quorva_optionen INTERFACE -fsanitize=${QUORVA_SANITIZER})
   if(QUORVA_SANITIZER MATCHES "undefined")
     target_compile_options(quorva_optionen INTERFACE -fno-sanitize-recover=undefined)
@@ -20,13 +21,16 @@ if(QUORVA_FUZZ)
   target_compile_options(quorva_optionen INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
-# quorva_einbetten(<target> NAME <name> BASIS <dir> DATEIEN <file>...)
-# Generates <name>.cpp/.hpp with the files' bytes. The header declares, in namespace
-# quorva::eingebettet, `std::span<const Datei> <name>()`, each Datei holding its path relative
-# to BASIS and its bytes.
+# quorva_einbetten(<target> NAME <name> BASIS <dir> DATEIEN <file>... [ORDNER <folder>])
+# Generates <name>.cpp/.hpp with the files' bytes, in the folder ORDNER (default eingebettet) of
+# the current binary folder. The header declares, in namespace quorva::eingebettet,
+# `std::span<const Datei> <name>()`, each Datei holding its path relative to BASIS and its bytes.
 function(quorva_einbetten ziel)
-  cmake_parse_arguments(E "" "NAME;BASIS" "DATEIEN" ${ARGN})
-  set(aus "${CMAKE_CURRENT_BINARY_DIR}/eingebettet")
+  cmake_parse_arguments(E "" "NAME;BASIS;ORDNER" "DATEIEN" ${ARGN})
+  if(NOT E_ORDNER)
+    set(E_ORDNER eingebettet)
+  endif()
+  set(aus "${CMAKE_CURRENT_BINARY_DIR}/${E_ORDNER}")
   set(quelle "${aus}/${E_NAME}.cpp")
   set(kopf "${aus}/${E_NAME}.hpp")
   add_custom_command(
@@ -41,14 +45,33 @@ function(quorva_einbetten ziel)
 endfunction()
 
 # quorva_test(<name> SOURCES <src>... [LIBS <lib>...] [LABELS <label>...] [PROPERTIES <k> <v>...]
-#             [NACHHER <k> <v>...])
+#             [NACHHER <k> <v>...] [EIGENE_ANZEIGE])
 # A GoogleTest program; each TEST becomes one CTest test. gtest_discover_tests flattens list
 # values, so the labels and the NACHHER properties (pairs of name and value, e.g. a fixture and an
 # environment) are set once the tests are discovered.
+# EIGENE_ANZEIGE: each test runs on an X display and a session bus of its own (tools/eigene-anzeige),
+# for tests that move the pointer, take the keyboard focus or start the program; tests with the
+# label fenstermanager always do, under openbox. Such tests run side by side with all others.
+# The target quorva_nebenlaeufig builds the programs of the tests labelled nebenlaeufig (the
+# ThreadSanitizer tree builds only these).
+add_custom_target(quorva_nebenlaeufig)
 function(quorva_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES;NACHHER" ${ARGN})
+  cmake_parse_arguments(T "EIGENE_ANZEIGE" "" "SOURCES;LIBS;LABELS;PROPERTIES;NACHHER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE quorva_optionen ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if("nebenlaeufig" IN_LIST T_LABELS)
+    add_dependencies(quorva_nebenlaeufig ${name})
+  endif()
+  # gtest_discover_tests prefixes the tests' command with this property, read when it is called.
+  # Such a test drives the program and its web processes in real time: it counts as two
+  # processors, so that a parallel run keeps CPU time for their frames and key repeats.
+  if("fenstermanager" IN_LIST T_LABELS)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tools/eigene-anzeige-openbox")
+    list(APPEND T_PROPERTIES PROCESSORS 2)
+  elseif(T_EIGENE_ANZEIGE)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tools/eigene-anzeige")
+    list(APPEND T_PROPERTIES PROCESSORS 2)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${name}_TESTS

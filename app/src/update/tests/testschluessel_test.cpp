@@ -1,5 +1,5 @@
-// A build made with tests/schluessel/e2e.cmake has the test key built in: a manifest signed with
-// its private half verifies with the built-in key. Other builds skip this.
+// A program that links the test key of tests/schluessel (as the end-to-end shell does) has it
+// built in: a manifest signed with its private half verifies with the built-in key.
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ TEST(Testschluessel, SigniertFuerDenEingebautenSchluessel) {
   auto test = schluessel_aus_text(test::lesen(ordner / "update-test.pem"));
   ASSERT_TRUE(eingebaut.ok());
   ASSERT_TRUE(test.ok());
-  if (eingebaut->bytes() != test->bytes()) GTEST_SKIP() << "not an end-to-end build";
+  ASSERT_EQ(eingebaut->bytes(), test->bytes()) << "the test key is not the built-in key";
 
   test::TempOrdner t;
   const std::string text = R"({"format":1})";
