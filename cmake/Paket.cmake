@@ -76,12 +76,10 @@ set_tests_properties(Paket.BautUndEnthaeltDieDateien PROPERTIES LABELS paket TIM
 # The fixture paket_lauf: the package above and the scheduler.
 quorva_cups_server(paket_lauf paket_cups_ordner LABELS paket cups)
 quorva_test(paket_programm_gui_test
-            SOURCES "${PROJECT_SOURCE_DIR}/app/tests/gui/gui_main.cpp" "${PROJECT_SOURCE_DIR}/app/tests/gui/hilfen.cpp"
-                    "${PROJECT_SOURCE_DIR}/app/tests/gui/sni_waechter.cpp"
-                    "${PROJECT_SOURCE_DIR}/app/src/update/tests/e2e_gui_test.cpp"
-            LIBS app_plattform app_seiten app_probeseiten netz_testhilfe kern_update kern_sprache
+            SOURCES "${PROJECT_SOURCE_DIR}/app/src/update/tests/e2e_gui_test.cpp"
+            LIBS app_gui_testhilfe app_sni_waechter app_plattform app_seiten app_probeseiten netz_testhilfe kern_update kern_sprache
             LABELS gui app paket
-            PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE
+            PROPERTIES TIMEOUT 180 RESOURCE_LOCK paket_lauf EIGENE_ANZEIGE
             NACHHER FIXTURES_REQUIRED paket_lauf ENVIRONMENT "CUPS_SERVER=${paket_cups_ordner}/cups.sock")
 target_compile_definitions(paket_programm_gui_test PRIVATE
   ARTEFAKTE="${PROJECT_BINARY_DIR}/artefakte" ERWEITERUNGSORDNER="${PROJECT_BINARY_DIR}/app/erweiterung"

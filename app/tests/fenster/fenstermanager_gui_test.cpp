@@ -121,8 +121,8 @@ TEST_F(ProgrammTest, FensterzustandErreichtDieSeiteEinmalJeWechselUndNichtWaehre
   EXPECT_EQ(zustaende().size(), n + 1);
   EXPECT_EQ(zustaende().back(), 1);
   EXPECT_EQ(geometrie(id), BILDSCHIRM);
-  // The page fills the maximised window.
-  EXPECT_EQ(pixel(1900, 1060), SEITENFARBE);
+  // The page fills the maximised window (its frames at the new size may come late under load).
+  EXPECT_TRUE(warte_bis([&] { return pixel(1900, 1060) == SEITENFARBE; }, 10)) << pixel(1900, 1060);
   probe::bildschirm("zustand-maximiert.png");
 
   // Minimised, and while minimised no longer maximised: nothing reaches the page.
@@ -147,7 +147,7 @@ TEST_F(ProgrammTest, FensterzustandErreichtDieSeiteEinmalJeWechselUndNichtWaehre
   EXPECT_EQ(zustaende().size(), n + 2);
   EXPECT_EQ(zustaende().back(), 0);
   EXPECT_EQ(geometrie(id), (Geometrie{100, 100, 1000, 700}));
-  EXPECT_EQ(pixel(600, 200), SEITENFARBE);
+  EXPECT_TRUE(warte_bis([&] { return pixel(600, 200) == SEITENFARBE; }, 10)) << pixel(600, 200);
   EXPECT_EQ(pixel(1090, 790), SEITENFARBE);
   probe::bildschirm("zustand-wiederhergestellt.png");
   g_object_unref(fenster);

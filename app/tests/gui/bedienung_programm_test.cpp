@@ -187,7 +187,11 @@ TEST_F(BedienungProgrammTest, TastenKontextmenueUndTray) {
   EXPECT_EQ(titel(), "Ziel") << "still two tabs";
 
   // Tray: reload the active tab (its page starts again), about once, settings, quit with the box open.
-  tasten({{"key", "ctrl+2"}, {"key", "x"}});
+  // The switch comes back from the page's process first (the page may take the keys): the key for
+  // the second page waits until it is in front.
+  tasten({{"key", "ctrl+2"}});
+  ASSERT_TRUE(titel_bis([&](const std::string& t) { return t == zwei + " 0"; })) << titel();
+  tasten({{"key", "x"}});
   ASSERT_TRUE(titel_bis([&](const std::string& t) { return t == zwei + " 1"; })) << titel();
   ASSERT_TRUE(waechter.klicken("Reload"));
   EXPECT_TRUE(titel_bis([&](const std::string& t) { return t.ends_with(" 0") && !t.starts_with(zwei); })) << titel();

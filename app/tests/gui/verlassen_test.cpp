@@ -18,6 +18,7 @@ constexpr std::string_view SEITE = R"(<!doctype html>
 <p style="margin:40px">Ungespeicherte Eingaben</p>
 <script>
 window.addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'x'; });
+window.addEventListener('mousedown', () => { window.geklickt = true; });
 </script>
 </body></html>
 )";
@@ -54,6 +55,7 @@ TEST_F(VerlassenTest, LeaveAbfrageHaeltDieProbeUndBleibenLaedtNichts) {
   fenster_mit_seite("f", "w", "quorvatest://seite/bleiben.html", {100, 100, 640, 480});
   // The prompt runs only after a real user gesture on the page.
   probe::xdotool({{"mousemove", "400", "300"}, {"click", "1"}});
+  ASSERT_TRUE(warte_bis([&] { return skript("w", "window.geklickt === true") == "true"; }, 20));
 
   // Stay: the prompt opens before any load event, the probe waits while it is open.
   std::size_t ab = ladeereignisse.size();
