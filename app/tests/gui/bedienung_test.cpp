@@ -2,6 +2,7 @@
 // real input through xdotool and a StatusNotifierWatcher of the test's own on the session bus.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
 
 #include "hilfen.hpp"
 #include "sni_waechter.hpp"
@@ -121,6 +122,69 @@ TEST_F(BedienungTest, TastenVorDerSeiteNachPlatzMitWiederholung) {
   for (const auto& d : drucke)
     if (d.ziffer && !d.wiederholt) gesehen.emplace_back(d.ziffer, d.altgr);
   EXPECT_EQ(gesehen, (std::vector<std::pair<int, bool>>{{1, false}, {1, true}}));
+}
+
+// The view of a label's page: the one web view in the test's windows.
+GtkWidget* einzige_webview(GtkWidget* w) {
+  if (WEBKIT_IS_WEB_VIEW(w)) return w;
+  if (!GTK_IS_CONTAINER(w)) return nullptr;
+  GtkWidget* gefunden = nullptr;
+  GList* kinder = gtk_container_get_children(GTK_CONTAINER(w));
+  for (GList* e = kinder; e && !gefunden; e = e->next) gefunden = einzige_webview(GTK_WIDGET(e->data));
+  g_list_free(kinder);
+  return gefunden;
+}
+
+// A key event as the X server delivers it to the view.
+void taste_senden(GtkWidget* view, GdkEventType art, guint16 code, guint zeichen, guint32 zeit) {
+  GdkEvent* e = gdk_event_new(art);
+  e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(view)));
+  e->key.time = zeit;
+  e->key.hardware_keycode = code;
+  e->key.keyval = zeichen;
+  gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_widget_event(view, e);
+  gdk_event_free(e);
+}
+
+// A press that the page left alone comes back from WebKit with its own X time, late when the
+// page's process is slow: after the key's release. It is a repeat, and the key stays released, so
+// the next press of it is a new one.
+TEST_F(BedienungTest, SpaetZurueckgegebenerDruckIstWiederholung) {
+  std::vector<plattform::Tastendruck> drucke;
+  p->tastenhandler_setzen([&](const plattform::Tastendruck& d) {
+    drucke.push_back(d);
+    return false;
+  });
+  fenster_mit_seite("main", "tab-1", "quorvatest://a/seite.html", {0, 0, 640, 480});
+  p->tasten_abfangen("tab-1");
+  GtkWidget* view = nullptr;
+  GList* alle = gtk_window_list_toplevels();
+  for (GList* e = alle; e && !view; e = e->next) view = einzige_webview(GTK_WIDGET(e->data));
+  g_list_free(alle);
+  ASSERT_NE(view, nullptr);
+  const auto ypsilon = [&](std::size_t ab) {
+    std::vector<bool> w;
+    for (std::size_t i = ab; i < drucke.size(); ++i)
+      if (drucke[i].zeichen == U'y') w.push_back(drucke[i].wiederholt);
+    return w;
+  };
+  constexpr guint16 Y = 29;  // the key of y on the US layout
+  taste_senden(view, GDK_KEY_PRESS, Y, GDK_KEY_y, 1000);
+  taste_senden(view, GDK_KEY_RELEASE, Y, GDK_KEY_y, 1010);
+  taste_senden(view, GDK_KEY_PRESS, Y, GDK_KEY_y, 1000);  // handed back after the release
+  probe::pumpen(1.0);
+  const auto erste = ypsilon(0);
+  ASSERT_FALSE(erste.empty());
+  EXPECT_FALSE(erste.front());
+  EXPECT_EQ(std::count(erste.begin(), erste.end(), false), 1) << "only the first press is new";
+  const std::size_t ab = drucke.size();
+  taste_senden(view, GDK_KEY_PRESS, Y, GDK_KEY_y, 1200);
+  taste_senden(view, GDK_KEY_RELEASE, Y, GDK_KEY_y, 1210);
+  probe::pumpen(1.0);
+  const auto zweite = ypsilon(ab);
+  ASSERT_FALSE(zweite.empty());
+  EXPECT_FALSE(zweite.front()) << "the key was left released: its next press is new";
 }
 
 // Proved here: WebKit's context-menu signal gives the menu before it is shown, with the hit

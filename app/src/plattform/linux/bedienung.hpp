@@ -17,6 +17,9 @@ struct LinuxPlattform::Bedienung {
   // the last press or release, for telling a held key's repeats from a new press.
   std::map<guint16, bool> gedrueckt;
   guint16 zuletzt = 0;
+  // The key code and X time of the last press: the press WebKit hands back carries both.
+  guint16 druck_code = 0;
+  guint32 druck_zeit = 0;
   // The notification item, its menu and the private folder that holds its picture.
   GObject* tray = nullptr;
   GtkWidget* traymenue = nullptr;

@@ -50,15 +50,22 @@ Tastendruck druck_lesen(WebKitWebView* view, const GdkEventKey* e, bool wiederho
 // (no keydown there) and from the engine's own shortcuts. GDK asks the X server for detectable
 // auto-repeat, so a held key arrives as further presses without releases. Also checked: a key
 // that is passed on and that the page does not take comes back through this handler once more
-// (WebKit hands unused keys on to the window); with no release between, it counts as a repeat.
+// (WebKit hands unused keys on to the window); it counts as a repeat. It comes with the X time of
+// the press it repeats (logged in the GUI test of the keys: same key code, same time), and when
+// the page's process is slow it comes after the key's release: then it is still a repeat, and
+// the key stays released.
 gboolean taste_gedrueckt(GtkWidget* widget, GdkEventKey* e, gpointer daten) {
   const auto b = static_cast<Schwach*>(daten)->lock();
   if (!b) return FALSE;
   const guint16 code = e->hardware_keycode;
-  const bool wiederholt = b->gedrueckt.contains(code) && b->zuletzt == code;
+  const bool zurueck = b->druck_code == code && b->druck_zeit == e->time;
+  const bool gehalten = b->gedrueckt.contains(code);
+  const bool wiederholt = zurueck || (gehalten && b->zuletzt == code);
   b->zuletzt = code;
+  b->druck_code = code;
+  b->druck_zeit = e->time;
   const bool behandelt = b->tastenhandler && b->tastenhandler(druck_lesen(WEBKIT_WEB_VIEW(widget), e, wiederholt));
-  b->gedrueckt[code] = behandelt || (wiederholt && b->gedrueckt[code]);
+  if (gehalten || !zurueck) b->gedrueckt[code] = behandelt || (wiederholt && b->gedrueckt[code]);
   return behandelt ? TRUE : FALSE;
 }
 
@@ -83,6 +90,7 @@ gboolean fokus_verloren(GtkWidget* widget, GdkEventFocus*, gpointer daten) {
   if (b && GTK_IS_WINDOW(oben) && !gtk_window_is_active(GTK_WINDOW(oben))) {
     b->gedrueckt.clear();
     b->zuletzt = 0;
+    b->druck_code = 0;
   }
   return FALSE;
 }
