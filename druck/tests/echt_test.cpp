@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,7 +55,9 @@ Graubild pgm_lesen(const fs::path& datei) {
   }
   ein >> bild.breite >> bild.hoehe >> hoechst;
   ein.get();
-  bild.pixel.resize(static_cast<std::size_t>(bild.breite) * bild.hoehe);
+  // A colour page (P6) has three bytes a pixel.
+  const std::size_t kanaele = kennung == "P6" ? 3 : 1;
+  bild.pixel.resize(kanaele * static_cast<std::size_t>(bild.breite) * bild.hoehe);
   ein.read(bild.pixel.data(), static_cast<std::streamsize>(bild.pixel.size()));
   return bild;
 }
@@ -87,9 +90,11 @@ class Echt : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(ordner_); }
 
-  // Runs the helper, waits until the queue has spooled the job and returns its pages.
+  // Runs the helper, waits until the queue has spooled the job and returns its pages, read by
+  // Ghostscript's device `geraet` (pgmraw or ppmraw) at `dpi`.
   std::vector<Graubild> drucken(const std::string& schlange, std::vector<std::string> argumente,
-                                const std::string& antwort) {
+                                const std::string& antwort, const std::string& geraet = "pgmraw",
+                                int dpi = LESE_DPI) {
     const fs::path ausgabe = fs::path(server_).parent_path() / "ausgabe" / schlange;
     fs::remove(ausgabe);
     const Lauf lauf = helfer_starten({std::move(argumente),
@@ -105,8 +110,8 @@ class Echt : public ::testing::Test {
     const fs::path seiten = ordner_ / ("seite-" + schlange);
     fs::remove_all(seiten);
     fs::create_directories(seiten);
-    const std::string gs = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pgmraw -r" +
-                           std::to_string(LESE_DPI) + " -sOutputFile=" + (seiten / "%03d.pgm").string() +
+    const std::string gs = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=" + geraet + " -r" +
+                           std::to_string(dpi) + " -sOutputFile=" + (seiten / "%03d.pgm").string() +
                            " " + ausgabe.string() + " 2>&1";
     EXPECT_EQ(test::befehl_ausgabe(gs), "");
     std::vector<Graubild> bilder;
@@ -190,6 +195,70 @@ TEST_F(Echt, CopiesAndTestPages) {
                                 R"({"ok":true,"seiten":1,"hinweise":[]})");
     ASSERT_EQ(bilder.size(), 1U);
     erwarte_bogen(bilder[0], p.breite, p.hoehe, true);
+  }
+}
+
+// A colour printer gets a page without colour as one byte a pixel, read as RGB; a page with one
+// spot of colour as the RGB image. Printed side by side, the two pages agree to the pixel but
+// for the spot, on a colour device and on a grey one: grey levels, fills, a scaled image.
+TEST_F(Echt, APageWithoutColourPrintsAsItsRgbImage) {
+  PdfBild verlauf{256, 4, {}};
+  for (int y = 0; y < verlauf.hoehe; ++y) {
+    for (int x = 0; x < verlauf.breite; ++x) verlauf.rgb.append(3, static_cast<char>(x));
+  }
+  std::string inhalt = rahmenseite(210, 297).inhalt + "\nq " + pdf_zahl(180 * MM) + " 0 0 " +
+                       pdf_zahl(12 * MM) + " " + pdf_zahl(15 * MM) + " " + pdf_zahl(250 * MM) +
+                       " cm /Logo Do Q\n";
+  for (int i = 0; i < 16; ++i) {
+    inhalt += pdf_zahl(i / 15.0) + " g " + pdf_zahl((15 + 11 * i) * MM) + " " +
+              pdf_zahl(200 * MM) + " " + pdf_zahl(9 * MM) + " " + pdf_zahl(30 * MM) + " re f\n";
+  }
+  inhalt += "0 g BT /F1 11 Tf " + pdf_zahl(20 * MM) + " " + pdf_zahl(150 * MM) +
+            " Td (Graustufen und Schrift) Tj ET\n";
+  // The spot: 180 to 185 mm from the left, 272 to 277 mm from the top.
+  const std::string fleck = "1 0 0 rg " + pdf_zahl(180 * MM) + " " + pdf_zahl(20 * MM) + " " +
+                            pdf_zahl(5 * MM) + " " + pdf_zahl(5 * MM) + " re f\n";
+  const fs::path datei = ordner_ / "grau.pdf";
+  std::ofstream(datei, std::ios::binary)
+      << pdf_dokument({{210 * MM, 297 * MM, inhalt}, {210 * MM, 297 * MM, inhalt + fleck}},
+                      "Graustufen", verlauf);
+  constexpr int DPI = 300;  // the queue's own resolution
+  const auto px = [](double mm) { return static_cast<int>(mm / 25.4 * DPI); };
+  for (const std::string geraet : {"ppmraw", "pgmraw"}) {
+    SCOPED_TRACE(geraet);
+    const auto bilder = drucken("A4", {"drucken", "--drucker", "A4", "--datei", datei.string()},
+                                R"({"ok":true,"seiten":2,"hinweise":[]})", geraet, DPI);
+    ASSERT_EQ(bilder.size(), 2U);
+    // Only the first page is in the form without colour.
+    std::ifstream ps(fs::path(server_).parent_path() / "ausgabe" / "A4", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(ps)), std::istreambuf_iterator<char>());
+    const std::size_t erste = text.find("/MultipleDataSources true");
+    EXPECT_NE(erste, std::string::npos);
+    EXPECT_EQ(text.find("/MultipleDataSources true", erste + 1), std::string::npos);
+
+    const Graubild& grau = bilder[0];
+    const Graubild& bunt = bilder[1];
+    ASSERT_EQ(grau.breite, bunt.breite);
+    ASSERT_EQ(grau.pixel.size(), bunt.pixel.size());
+    const std::size_t kanaele = grau.pixel.size() / (static_cast<std::size_t>(grau.breite) * grau.hoehe);
+    std::size_t anders = 0;
+    std::size_t stufen = 0;  // grey levels seen on the page without colour
+    std::vector<bool> gesehen(256, false);
+    for (int y = 0; y < grau.hoehe; ++y) {
+      for (int x = 0; x < grau.breite; ++x) {
+        const std::size_t i = kanaele * (static_cast<std::size_t>(y) * grau.breite + x);
+        const auto stufe = static_cast<unsigned char>(grau.pixel[i]);
+        if (!gesehen[stufe]) ++stufen;
+        gesehen[stufe] = true;
+        const bool im_fleck = x >= px(179) && x < px(186) && y >= px(271) && y < px(278);
+        if (!im_fleck && grau.pixel.compare(i, kanaele, bunt.pixel, i, kanaele) != 0) ++anders;
+      }
+    }
+    EXPECT_EQ(anders, 0U);
+    EXPECT_GE(stufen, 250U);
+    const std::size_t fleck_mitte =
+        kanaele * (static_cast<std::size_t>(px(274.5)) * grau.breite + px(182.5));
+    EXPECT_NE(grau.pixel.compare(fleck_mitte, kanaele, bunt.pixel, fleck_mitte, kanaele), 0);
   }
 }
 
