@@ -4,6 +4,8 @@ find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(GTest REQUIRED)
 
+option(QUORVA_UNITY_TESTS "Compile each test program's files as one unit" OFF)
+
 add_library(quorva_optionen INTERFACE)
 target_compile_options(quorva_optionen INTERFACE -Wall -Wextra -Wshadow -Wnon-virtual-dtor
                        $<$<BOOL:${QUORVA_WERROR}>:-Werror>)
@@ -45,19 +47,25 @@ function(quorva_einbetten ziel)
 endfunction()
 
 # quorva_test(<name> SOURCES <src>... [LIBS <lib>...] [LABELS <label>...] [PROPERTIES <k> <v>...]
-#             [NACHHER <k> <v>...] [EIGENE_ANZEIGE])
+#             [NACHHER <k> <v>...] [EIGENE_ANZEIGE] [EINZELN])
 # A GoogleTest program; each TEST becomes one CTest test. gtest_discover_tests flattens list
 # values, so the labels and the NACHHER properties (pairs of name and value, e.g. a fixture and an
 # environment) are set once the tests are discovered.
 # EIGENE_ANZEIGE: each test runs on an X display and a session bus of its own (tools/eigene-anzeige),
 # for tests that move the pointer, take the keyboard focus or start the program; tests with the
 # label fenstermanager always do, under openbox. Such tests run side by side with all others.
+# With QUORVA_UNITY_TESTS a test program's files are compiled as one unit (the test trees: the
+# headers of GoogleTest and JSON are read once); EINZELN keeps them apart, for files that give
+# their own helpers the same names.
 # The target quorva_nebenlaeufig builds the programs of the tests labelled nebenlaeufig (the
 # ThreadSanitizer tree builds only these).
 add_custom_target(quorva_nebenlaeufig)
 function(quorva_test name)
-  cmake_parse_arguments(T "EIGENE_ANZEIGE" "" "SOURCES;LIBS;LABELS;PROPERTIES;NACHHER" ${ARGN})
+  cmake_parse_arguments(T "EIGENE_ANZEIGE;EINZELN" "" "SOURCES;LIBS;LABELS;PROPERTIES;NACHHER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  if(QUORVA_UNITY_TESTS AND NOT T_EINZELN)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
   target_link_libraries(${name} PRIVATE quorva_optionen ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   if("nebenlaeufig" IN_LIST T_LABELS)
     add_dependencies(quorva_nebenlaeufig ${name})
