@@ -1,12 +1,12 @@
 #include "auftrag/seitenraster.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quorva::druckhelfer {
 
 namespace {
 
-constexpr unsigned long WEISS = 0xFFFFFFFFUL;
 constexpr int FLAGS = FPDF_ANNOT | FPDF_PRINTING;
 
 }  // namespace
@@ -64,17 +64,23 @@ Bandquelle seitenraster(const PdfiumFunktionen& pdfium, FPDF_PAGE seite, double 
       return fehlschlag(fehler_aus_text(Fehlerart::druck, "FPDFBitmap_Create fehlgeschlagen"));
     }
     const std::int32_t zeilen = std::clamp(anzahl, 1, bild.bandhoehe);
-    pdfium.FPDFBitmap_FillRect(bitmap, 0, 0, bild.breite, zeilen, WEISS);
+    void* puffer = pdfium.FPDFBitmap_GetBuffer(bitmap);
+    const int abstand = pdfium.FPDFBitmap_GetStride(bitmap);
+    if (puffer == nullptr || abstand < 4 * bild.breite) {
+      return fehlschlag(fehler_aus_text(Fehlerart::druck, "FPDFBitmap_GetBuffer fehlgeschlagen"));
+    }
+    // White: every byte of the rows 0xFF, as FPDFBitmap_FillRect with 0xFFFFFFFF leaves them
+    // (the benchmark documents' PostScript stayed byte for byte the same). PDFium's fill loop
+    // took about four times as long in the helper, whose packer threads read the bands, as in
+    // a process drawing alone (a third of the drawing thread's time on a 100-page list); one
+    // memset of the band took a third off the helper's wall time there.
+    std::memset(puffer, 0xFF,
+                static_cast<std::size_t>(abstand) * static_cast<std::size_t>(zeilen));
     const FS_MATRIX matrix =
         band_matrix(breite_pt, hoehe_pt, bild.breite, bild.hoehe, gedreht, erste);
     const FS_RECTF ausschnitt{0.0F, 0.0F, static_cast<float>(bild.breite),
                               static_cast<float>(zeilen)};
     pdfium.FPDF_RenderPageBitmapWithMatrix(bitmap, seite, &matrix, &ausschnitt, FLAGS);
-    const void* puffer = pdfium.FPDFBitmap_GetBuffer(bitmap);
-    const int abstand = pdfium.FPDFBitmap_GetStride(bitmap);
-    if (puffer == nullptr || abstand < 4 * bild.breite) {
-      return fehlschlag(fehler_aus_text(Fehlerart::druck, "FPDFBitmap_GetBuffer fehlgeschlagen"));
-    }
     return Band{static_cast<const std::uint8_t*>(puffer), static_cast<std::size_t>(abstand)};
   };
 }
