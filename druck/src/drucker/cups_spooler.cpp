@@ -9,6 +9,7 @@
 
 #include "drucker/medien.hpp"
 #include "drucker/postscript.hpp"
+#include "drucker/sender.hpp"
 #include "drucker/spooler.hpp"
 #include "wache/wache.hpp"
 
@@ -124,7 +125,8 @@ class CupsGeraet final : public Geraet {
  public:
   CupsGeraet(const Druckerdaten& drucker, const Einstellung& einstellung)
       : drucker_(drucker), einstellung_(einstellung),
-        ps_([this](std::string_view text) { return schreiben(text); }, drucker.farbig) {}
+        ps_([this](std::string_view text) { return sender_.schicken(text); }, drucker.farbig),
+        sender_([this](std::string_view text) { return schreiben(text); }) {}
   ~CupsGeraet() override {
     if (offen_) abbrechen();
   }
@@ -189,6 +191,7 @@ class CupsGeraet final : public Geraet {
 
   Ergebnis<void> dokument_beenden() override {
     if (auto r = ps_.ende(); !r) return r;
+    if (auto r = sender_.abwarten(); !r) return r;
     const ipp_status_t s = cupsFinishDestDocument(http_, drucker_.ziel, drucker_.info);
     if (s > IPP_STATUS_OK_EVENTS_COMPLETE) return fehlschlag(cups_fehler("cupsFinishDestDocument"));
     offen_ = false;
@@ -200,6 +203,7 @@ class CupsGeraet final : public Geraet {
 
   void abbrechen() override {
     // The upload is cut off first; then the job is cancelled over a connection of its own.
+    sender_.verwerfen();
     if (http_ != nullptr) {
       httpClose(http_);
       http_ = nullptr;
@@ -222,6 +226,9 @@ class CupsGeraet final : public Geraet {
   http_t* http_ = nullptr;
   int auftrag_ = 0;
   bool offen_ = false;
+  // Writes over http_ while the next page is drawn; the connection is the caller's again once
+  // it has waited for or dropped the text (abwarten, verwerfen). Last, so that it goes first.
+  Sender sender_;
 };
 
 class CupsDruckerzugang final : public Druckerzugang {
