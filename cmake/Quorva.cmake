@@ -71,14 +71,15 @@ function(quorva_test name)
     add_dependencies(quorva_nebenlaeufig ${name})
   endif()
   # gtest_discover_tests prefixes the tests' command with this property, read when it is called.
-  # Such a test drives the program and its web processes in real time: it counts as two
-  # processors, so that a parallel run keeps CPU time for their frames and key repeats.
+  # Such a test drives the program and its web processes in real time: it counts as three
+  # processors, so that a parallel run keeps CPU time for their frames, keys and window moves
+  # (with two, a loaded machine still missed a window move or a frame now and then).
   if("fenstermanager" IN_LIST T_LABELS)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tools/eigene-anzeige-openbox")
-    list(APPEND T_PROPERTIES PROCESSORS 2)
+    list(APPEND T_PROPERTIES PROCESSORS 3)
   elseif(T_EIGENE_ANZEIGE)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tools/eigene-anzeige")
-    list(APPEND T_PROPERTIES PROCESSORS 2)
+    list(APPEND T_PROPERTIES PROCESSORS 3)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
