@@ -74,11 +74,14 @@ function(quorva_test name)
   # Such a test drives the program and its web processes in real time: it counts as three
   # processors, so that a parallel run keeps CPU time for their frames, keys and window moves
   # (with two, a loaded machine still missed a window move or a frame now and then).
+  set(anzeige "")
   if("fenstermanager" IN_LIST T_LABELS)
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tools/eigene-anzeige-openbox")
-    list(APPEND T_PROPERTIES PROCESSORS 3)
+    set(anzeige eigene-anzeige-openbox)
   elseif(T_EIGENE_ANZEIGE)
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tools/eigene-anzeige")
+    set(anzeige eigene-anzeige)
+  endif()
+  if(anzeige)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tools/${anzeige}")
     list(APPEND T_PROPERTIES PROCESSORS 3)
   endif()
   gtest_discover_tests(${name}

@@ -2,7 +2,6 @@
 // real input through xdotool and a StatusNotifierWatcher of the test's own on the session bus.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
-#include <webkit2/webkit2.h>
 
 #include "hilfen.hpp"
 #include "sni_waechter.hpp"
@@ -124,17 +123,6 @@ TEST_F(BedienungTest, TastenVorDerSeiteNachPlatzMitWiederholung) {
   EXPECT_EQ(gesehen, (std::vector<std::pair<int, bool>>{{1, false}, {1, true}}));
 }
 
-// The view of a label's page: the one web view in the test's windows.
-GtkWidget* einzige_webview(GtkWidget* w) {
-  if (WEBKIT_IS_WEB_VIEW(w)) return w;
-  if (!GTK_IS_CONTAINER(w)) return nullptr;
-  GtkWidget* gefunden = nullptr;
-  GList* kinder = gtk_container_get_children(GTK_CONTAINER(w));
-  for (GList* e = kinder; e && !gefunden; e = e->next) gefunden = einzige_webview(GTK_WIDGET(e->data));
-  g_list_free(kinder);
-  return gefunden;
-}
-
 // A key event as the X server delivers it to the view.
 void taste_senden(GtkWidget* view, GdkEventType art, guint16 code, guint zeichen, guint32 zeit) {
   GdkEvent* e = gdk_event_new(art);
@@ -158,10 +146,7 @@ TEST_F(BedienungTest, SpaetZurueckgegebenerDruckIstWiederholung) {
   });
   fenster_mit_seite("main", "tab-1", "quorvatest://a/seite.html", {0, 0, 640, 480});
   p->tasten_abfangen("tab-1");
-  GtkWidget* view = nullptr;
-  GList* alle = gtk_window_list_toplevels();
-  for (GList* e = alle; e && !view; e = e->next) view = einzige_webview(GTK_WIDGET(e->data));
-  g_list_free(alle);
+  GtkWidget* view = GTK_WIDGET(probe::webview_in(GTK_WIDGET(p->gtk_fenster("main"))));
   ASSERT_NE(view, nullptr);
   const auto ypsilon = [&](std::size_t ab) {
     std::vector<bool> w;

@@ -69,16 +69,6 @@ class Haltedialog : public download::Speicherdialog {
   std::vector<std::function<void(download::Speicherausgang)>> offen;
 };
 
-WebKitWebView* webview_in(GtkWidget* w) {
-  if (WEBKIT_IS_WEB_VIEW(w)) return WEBKIT_WEB_VIEW(w);
-  if (!GTK_IS_CONTAINER(w)) return nullptr;
-  WebKitWebView* gefunden = nullptr;
-  GList* kinder = gtk_container_get_children(GTK_CONTAINER(w));
-  for (GList* l = kinder; l && !gefunden; l = l->next) gefunden = webview_in(GTK_WIDGET(l->data));
-  g_list_free(kinder);
-  return gefunden;
-}
-
 class DownloadTest : public probe::Plattformtest {
  protected:
   void SetUp() override {
@@ -259,7 +249,7 @@ TEST_F(DownloadTest, FensterSchliesstBeiOffenemDialog) {
   struct Zaehler {
     int gestartet = 0, freigegeben = 0;
   } zaehler;
-  g_signal_connect(webkit_web_view_get_context(webview_in(GTK_WIDGET(p->gtk_fenster("main")))), "download-started",
+  g_signal_connect(webkit_web_view_get_context(probe::webview_in(GTK_WIDGET(p->gtk_fenster("main")))), "download-started",
                    G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* d, gpointer daten) {
                      ++static_cast<Zaehler*>(daten)->gestartet;
                      g_object_weak_ref(

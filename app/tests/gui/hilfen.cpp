@@ -121,6 +121,16 @@ void Plattformtest::fenster_mit_seite(const std::string& fenster, const std::str
   ASSERT_TRUE(warte_bis([&] { return geladen(webview); }, 60)) << adresse;
 }
 
+WebKitWebView* webview_in(GtkWidget* w) {
+  if (WEBKIT_IS_WEB_VIEW(w)) return WEBKIT_WEB_VIEW(w);
+  if (!GTK_IS_CONTAINER(w)) return nullptr;
+  WebKitWebView* gefunden = nullptr;
+  GList* kinder = gtk_container_get_children(GTK_CONTAINER(w));
+  for (GList* l = kinder; l && !gefunden; l = l->next) gefunden = webview_in(GTK_WIDGET(l->data));
+  g_list_free(kinder);
+  return gefunden;
+}
+
 bool fenstermanager_laeuft() {
   return ausfuehren({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
 }

@@ -3,6 +3,7 @@
 // main loop until a condition holds, synchronous script calls and external commands.
 
 #include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
 
 #include <filesystem>
 #include <functional>
@@ -30,6 +31,9 @@ void xdotool(const std::vector<std::vector<std::string>>& schritte);
 
 // Whether an EWMH window manager runs on the display (tests that need one skip themselves).
 bool fenstermanager_laeuft();
+
+// The first web view inside the widget (the widget itself, or one of its children's).
+WebKitWebView* webview_in(GtkWidget* w);
 
 class Plattformtest : public ::testing::Test {
  protected:
