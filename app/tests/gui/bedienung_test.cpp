@@ -271,6 +271,23 @@ TEST_F(BedienungTest, TraysymbolUeberDenWaechter) {
   ASSERT_TRUE(waechter.mittelklick());
   ASSERT_TRUE(probe::warte_bis([&] { return gewaehlt.size() == 2; }));
   EXPECT_EQ(gewaehlt, (std::vector<std::string>{"c", "a"}));
+
+  // Made anew (as the watch does with an item that never reached the watcher): it registers
+  // again at the same path, with the same title, picture, menu and middle click.
+  ASSERT_TRUE(p->tray_erneuern());
+  ASSERT_TRUE(probe::warte_bis([&] { return waechter.eintraege().size() == 2; }));
+  EXPECT_EQ(waechter.eintraege()[1], waechter.eintraege()[0]);
+  EXPECT_EQ(waechter.eigenschaft("Title"), "Quorva Probe");
+  EXPECT_EQ(waechter.eigenschaft("Status"), "Active");
+  EXPECT_EQ(waechter.eigenschaft("IconThemePath"), ordner);
+  texte.clear();
+  for (const auto& [id, text] : waechter.menue()) texte.push_back(text);
+  EXPECT_EQ(texte, (std::vector<std::string>{"Erster", "Zweiter", "", "Letzter"}));
+  ASSERT_TRUE(waechter.klicken("Zweiter"));
+  ASSERT_TRUE(probe::warte_bis([&] { return gewaehlt.size() == 3; }));
+  ASSERT_TRUE(waechter.mittelklick());
+  ASSERT_TRUE(probe::warte_bis([&] { return gewaehlt.size() == 4; }));
+  EXPECT_EQ(gewaehlt, (std::vector<std::string>{"c", "a", "b", "a"}));
   // The picture's folder goes with the platform.
   p.reset();
   EXPECT_FALSE(std::filesystem::exists(*ordner));

@@ -20,11 +20,20 @@ struct LinuxPlattform::Bedienung {
   // The key code and X time of the last press: the press WebKit hands back carries both.
   guint16 druck_code = 0;
   guint32 druck_zeit = 0;
-  // The notification item, its menu and the private folder that holds its picture.
+  // The notification item, its menu and the private folder that holds its picture; its id,
+  // title and middle-click entry for making it anew (tray.cpp).
   GObject* tray = nullptr;
   GtkWidget* traymenue = nullptr;
   std::string bildordner;
+  std::string tray_id;
+  std::string tray_titel;
+  GtkWidget* mittelklick = nullptr;
   std::function<void(const std::string&)> trayauswahl;
+  // The watch over a new item's connection to the watcher: its timer, the seconds the item
+  // has been without it and how often it was made anew.
+  guint traywache = 0;
+  int ohne_waechter = 0;
+  int erneuert = 0;
   // The information boxes open now.
   std::vector<GtkWidget*> hinweise;
   ~Bedienung();

@@ -133,6 +133,9 @@ class LinuxPlattform : public Plattform {
   void webview_neu_laden(const std::string& label) override;
   PErgebnis<void> tray_erstellen(const Trayoptionen& optionen,
                                  std::function<void(const std::string& id)> auswahl) override;
+  // The notification item made anew from its options, as the watch over a new item does with
+  // one that does not reach the watcher; false without an item.
+  bool tray_erneuern();
   void hinweis_zeigen(const std::optional<std::string>& besitzer, const std::string& titel, const std::string& text,
                       std::function<void()> geschlossen) override;
   void meldung_zeigen(const std::optional<std::string>& besitzer, const std::string& titel,

@@ -68,6 +68,73 @@ std::optional<std::string> bild_ablegen(const std::string& png) {
   return vorlage;
 }
 
+// libayatana-appindicator (0.5.92) asks for the session bus twice as an item is made: once in
+// its watch of the watcher's name and once for the connection it keeps. When the watch's answer
+// comes first, it makes the watcher's proxy on no connection ("g_dbus_proxy_new: assertion
+// 'G_IS_DBUS_CONNECTION (connection)' failed"), never registers the item and stays so until the
+// watcher's name changes hands. Measured with a watcher on a private bus, 24 starts at once on
+// 8 cores at a load of 25 to 40: about one item in four; one in twenty when the main thread
+// pauses 20 ms after making the item (the thread that answers the second request then runs
+// before the watch's answer can be taken; 5 ms, a synchronous bus request or a task that waits
+// for the thread pool did not help), and an item made anew then always registered. So an item
+// is followed for a while: one that still has no proxy of the watcher after 1, 2, 4, 8 and
+// 16 s is made anew, with twice the pause of the one before (up to 160 ms), five times at most.
+constexpr int ERNEUERUNGEN = 5;
+constexpr gulong PAUSE_MIKROSEKUNDEN = 20000;
+
+// The item of the options kept in `b`, registered with the watcher as soon as it can be.
+AppIndicator* symbol_anlegen(const LinuxPlattform::Bedienung& b) {
+  const bool bild = !b.bildordner.empty();
+  AppIndicator* symbol = app_indicator_new_with_path(b.tray_id.c_str(), bild ? BILDNAME : "",
+                                                     APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
+                                                     bild ? b.bildordner.c_str() : nullptr);
+  if (!symbol) return nullptr;
+  g_usleep(PAUSE_MIKROSEKUNDEN << std::min(b.erneuert, 3));
+  app_indicator_set_title(symbol, b.tray_titel.c_str());
+  // The item has no click of its own: the middle click (secondary activation) chooses this entry.
+  if (b.mittelklick) app_indicator_set_secondary_activate_target(symbol, b.mittelklick);
+  app_indicator_set_menu(symbol, GTK_MENU(b.traymenue));
+  app_indicator_set_status(symbol, APP_INDICATOR_STATUS_ACTIVE);
+  return symbol;
+}
+
+// The item made anew in place of the one in `b`. The old one leaves the bus first, so that its
+// object path is free: disposed outright, since the stuck library holds a reference of its own.
+bool symbol_erneuern(LinuxPlattform::Bedienung& b) {
+  if (!b.tray) return false;
+  g_object_run_dispose(b.tray);
+  g_object_unref(b.tray);
+  b.tray = G_OBJECT(symbol_anlegen(b));
+  return b.tray != nullptr;
+}
+
+gboolean tray_pruefen(gpointer daten);
+
+void wache_starten(LinuxPlattform::Bedienung& b) {
+  b.ohne_waechter = 0;
+  if (!b.traywache) b.traywache = g_timeout_add_seconds(1, tray_pruefen, &b);
+}
+
+gboolean tray_pruefen(gpointer daten) {
+  auto& b = *static_cast<LinuxPlattform::Bedienung*>(daten);
+  gboolean verbunden = FALSE;
+  if (b.tray) g_object_get(b.tray, "connected", &verbunden, nullptr);
+  if (!b.tray || verbunden) {
+    b.traywache = 0;
+    return G_SOURCE_REMOVE;
+  }
+  if (++b.ohne_waechter < (1 << b.erneuert)) return G_SOURCE_CONTINUE;
+  if (b.erneuert == ERNEUERUNGEN) {
+    g_warning("Das Traysymbol hat sich nach %d Versuchen nicht beim StatusNotifierWatcher angemeldet", ERNEUERUNGEN + 1);
+    b.traywache = 0;
+    return G_SOURCE_REMOVE;
+  }
+  ++b.erneuert;
+  b.ohne_waechter = 0;
+  symbol_erneuern(b);
+  return G_SOURCE_CONTINUE;
+}
+
 struct Trayeintrag {
   std::weak_ptr<LinuxPlattform::Bedienung> bedienung;
   std::string id;
@@ -83,6 +150,7 @@ void eintrag_gewaehlt(GtkMenuItem*, gpointer daten) {
 LinuxPlattform::Bedienung::~Bedienung() {
   // Boxes still open when the platform goes close without their callback.
   for (GtkWidget* h : std::vector<GtkWidget*>(hinweise)) gtk_widget_destroy(h);
+  if (traywache) g_source_remove(traywache);
   if (tray) g_object_unref(tray);
   if (traymenue) g_object_unref(traymenue);
   if (!bildordner.empty()) {
@@ -95,21 +163,9 @@ PErgebnis<void> LinuxPlattform::tray_erstellen(const Trayoptionen& o, std::funct
   const auto b = bedienung();
   if (b->tray) return fehlschlag(Fehler{"app_indicator_new: das Symbol besteht schon"});
   if (auto da = waechter_pruefen(); !da) return da;
-  const auto ordner = bild_ablegen(o.bild);
-  AppIndicator* symbol = app_indicator_new_with_path(o.id.c_str(), ordner ? BILDNAME : "",
-                                                     APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                                     ordner ? ordner->c_str() : nullptr);
-  if (!symbol) {
-    if (ordner) {
-      std::error_code f;
-      std::filesystem::remove_all(*ordner, f);
-    }
-    return fehlschlag(Fehler{"app_indicator_new fehlgeschlagen"});
-  }
-  if (ordner) b->bildordner = *ordner;
-  app_indicator_set_title(symbol, o.titel.c_str());
   GtkWidget* menue = gtk_menu_new();
   g_object_ref_sink(menue);
+  GtkWidget* mittelklick = nullptr;
   for (const auto& punkt : o.menue) {
     if (punkt.id.empty()) {
       gtk_menu_shell_append(GTK_MENU_SHELL(menue), gtk_separator_menu_item_new());
@@ -120,16 +176,37 @@ PErgebnis<void> LinuxPlattform::tray_erstellen(const Trayoptionen& o, std::funct
                           [](gpointer daten, GClosure*) { delete static_cast<Trayeintrag*>(daten); },
                           GConnectFlags(0));
     gtk_menu_shell_append(GTK_MENU_SHELL(menue), eintrag);
-    // The item has no click of its own: the middle click (secondary activation) chooses this entry.
-    if (punkt.id == o.mittelklick) app_indicator_set_secondary_activate_target(symbol, eintrag);
+    if (punkt.id == o.mittelklick) mittelklick = eintrag;
   }
   gtk_widget_show_all(menue);
-  app_indicator_set_menu(symbol, GTK_MENU(menue));
-  app_indicator_set_status(symbol, APP_INDICATOR_STATUS_ACTIVE);
-  b->tray = G_OBJECT(symbol);
   b->traymenue = menue;
+  b->mittelklick = mittelklick;
+  b->tray_id = o.id;
+  b->tray_titel = o.titel;
+  if (const auto ordner = bild_ablegen(o.bild)) b->bildordner = *ordner;
+  AppIndicator* symbol = symbol_anlegen(*b);
+  if (!symbol) {
+    if (!b->bildordner.empty()) {
+      std::error_code f;
+      std::filesystem::remove_all(b->bildordner, f);
+      b->bildordner.clear();
+    }
+    g_object_unref(menue);
+    b->traymenue = nullptr;
+    b->mittelklick = nullptr;
+    return fehlschlag(Fehler{"app_indicator_new fehlgeschlagen"});
+  }
+  b->tray = G_OBJECT(symbol);
   b->trayauswahl = std::move(auswahl);
+  wache_starten(*b);
   return {};
+}
+
+bool LinuxPlattform::tray_erneuern() {
+  const auto b = bedienung();
+  if (!symbol_erneuern(*b)) return false;
+  wache_starten(*b);
+  return true;
 }
 
 void LinuxPlattform::hinweis_zeigen(const std::optional<std::string>& besitzer, const std::string& titel,
