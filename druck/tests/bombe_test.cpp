@@ -58,10 +58,12 @@ TEST(Bombe, AJobCutOffByTheTimeLimitIsCancelled) {
   const char* server = std::getenv("CUPS_SERVER");
   ASSERT_NE(server, nullptr) << "CUPS_SERVER must name the private server's socket";
   const fs::path ordner = neuer_ordner("druck-frist");
-  // Within the bound, but parsing its page takes seconds: the time limit ends the job while
-  // PDFium works on it, after the spool job was started.
+  // Within the bound, but parsing each page takes a good part of a second on an idle machine:
+  // the time limit ends the job while PDFium works on its pages, after the spool job was
+  // started. Eight of them, so that a fast machine is not done before the limit.
   const fs::path datei = ordner / "langsam.pdf";
-  std::ofstream(datei, std::ios::binary) << bomben_pdf({Bombenseite{std::uint64_t{384} << 20}});
+  std::ofstream(datei, std::ios::binary)
+      << bomben_pdf(std::vector<Bombenseite>(8, Bombenseite{std::uint64_t{384} << 20}));
   const Lauf lauf = helfer_starten({{"drucken", "--drucker", "A4", "--datei", datei.string()},
                                     {"CUPS_SERVER=" + std::string(server), "HOME=" + ordner.string(),
                                      "QUORVA_DRUCK_ZEITLIMIT_MS=1000"},
