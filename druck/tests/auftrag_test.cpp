@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -434,6 +436,90 @@ TEST(Seitenraster, BandsCoverThePageAtItsSize) {
   EXPECT_LE(static_cast<std::size_t>(bandhoehe(breit, breit)) * breit * 4, BAND_BYTES);
   EXPECT_EQ(bandhoehe(2000000, 10), 1);
   EXPECT_EQ(bandhoehe(100, 7), 7);
+}
+
+// Bitmaps of their own for the band source: what each held when PDFium was asked to draw.
+struct Bitmapstand {
+  std::deque<std::vector<std::uint8_t>> bitmaps;
+  std::int32_t breite = 0;
+  std::vector<std::uint8_t> vorher;  // the bitmap's bytes as the last drawing found them
+} bitmapstand;
+
+FPDF_BITMAP eigene_bitmap(int b, int h, int) {
+  bitmapstand.breite = b;
+  bitmapstand.bitmaps.emplace_back(static_cast<std::size_t>(b) * static_cast<std::size_t>(h) * 4, 0);
+  return reinterpret_cast<FPDF_BITMAP>(&bitmapstand.bitmaps.back());
+}
+void* eigener_puffer(FPDF_BITMAP b) { return reinterpret_cast<std::vector<std::uint8_t>*>(b)->data(); }
+int eigener_abstand(FPDF_BITMAP) { return 4 * bitmapstand.breite; }
+void eigene_weg(FPDF_BITMAP) {}
+void zeichnen_merken(FPDF_BITMAP b, FPDF_PAGE, const FS_MATRIX*, const FS_RECTF*, int) {
+  bitmapstand.vorher = *reinterpret_cast<std::vector<std::uint8_t>*>(b);
+}
+
+TEST(Seitenraster, RowsReportedWhiteAreNotMadeWhiteAgain) {
+  bitmapstand = Bitmapstand{};
+  PdfiumFunktionen f;
+  f.FPDFBitmap_Create = eigene_bitmap;
+  f.FPDFBitmap_GetBuffer = eigener_puffer;
+  f.FPDFBitmap_GetStride = eigener_abstand;
+  f.FPDFBitmap_Destroy = eigene_weg;
+  f.FPDF_RenderPageBitmapWithMatrix = zeichnen_merken;
+  Seitenbild bild;
+  bild.breite = 3;
+  bild.hoehe = 40;
+  bild.bandhoehe = 4;
+  Bandspeicher speicher(f);
+  const Bandquelle quelle = seitenraster(f, nullptr, 10, 100, bild, false, speicher);
+  constexpr std::size_t ZEILE = 12;
+  // Each band below is drawn into the bitmap the band two before it used, with ink left in its
+  // first and last row; `gemeldet`: the rows then reported white of that earlier band, and
+  // whether the report came while the bitmap still held it. The rows below the report are
+  // made white before drawing, the rows reported are drawn on as they are.
+  const struct {
+    std::int32_t gemeldet;
+    bool rechtzeitig;
+  } faelle[] = {
+      {0, true},   // nothing reported
+      {4, true},   // the whole band
+      {2, true},   // its first two rows
+      {4, false},  // after the bitmap was handed out again: ignored
+      {9, true},   // more rows than the band has
+  };
+  std::vector<Band> baender;  // every band drawn, in order
+  const auto zeichnen = [&] {
+    auto band = quelle(0, 4);
+    ASSERT_TRUE(band);
+    baender.push_back(*band);
+  };
+  const auto mit_tinte = [&](const Band& band) {
+    auto* bytes = const_cast<std::uint8_t*>(band.daten);
+    std::fill_n(bytes, 4 * ZEILE, 0xFF);
+    bytes[0] = bytes[3 * ZEILE + 5] = 0x00;  // ink in the first and the last row
+  };
+  zeichnen();
+  zeichnen();
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(std::to_string(fall.gemeldet) + (fall.rechtzeitig ? "" : " late"));
+    const Band frueher = baender[baender.size() - GUELTIGE_BAENDER];
+    mit_tinte(frueher);
+    if (fall.rechtzeitig) {
+      frueher.weiss_melden(fall.gemeldet);
+    } else {
+      zeichnen();
+      frueher.weiss_melden(fall.gemeldet);
+      mit_tinte(frueher);
+      for (int i = 1; i < GUELTIGE_BAENDER; ++i) zeichnen();
+    }
+    zeichnen();
+    ASSERT_EQ(baender.back().daten, frueher.daten);
+    const std::int32_t weiss = fall.rechtzeitig ? std::min(fall.gemeldet, 4) : 0;
+    EXPECT_EQ(bitmapstand.vorher[0], weiss > 0 ? 0x00 : 0xFF);
+    EXPECT_EQ(bitmapstand.vorher[3 * ZEILE + 5], weiss > 3 ? 0x00 : 0xFF);
+    EXPECT_EQ(std::count(bitmapstand.vorher.begin(), bitmapstand.vorher.end(), 0xFF),
+              48 - (weiss > 0 ? 1 : 0) - (weiss > 3 ? 1 : 0));
+  }
+  EXPECT_EQ(bitmapstand.bitmaps.size(), static_cast<std::size_t>(GUELTIGE_BAENDER));
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ std::string packen(Bildpacker& p, const Baender& b, Bildform form) {
     naechster = 1 - naechster;
     band.assign(b.pixel.begin() + static_cast<std::ptrdiff_t>(b.abstand * erste),
                 b.pixel.begin() + static_cast<std::ptrdiff_t>(b.abstand * (erste + anzahl)));
-    EXPECT_TRUE(p.band(Band{band.data(), b.abstand}, anzahl));
+    EXPECT_TRUE(p.band(Band{band.data(), b.abstand, {}}, anzahl));
   }
   EXPECT_TRUE(p.ende());
   return strom;
@@ -177,7 +177,7 @@ TEST(Bildpacker, ASinkErrorEndsTheStreamAndThePackerStaysUsable) {
   Ergebnis<void> r;
   for (std::int32_t erste = 0; r && erste < b.hoehe; erste += b.bandhoehe) {
     p.gelesen_abwarten(1);
-    r = p.band(Band{&b.pixel[b.abstand * erste], b.abstand}, b.bandhoehe);
+    r = p.band(Band{&b.pixel[b.abstand * erste], b.abstand, {}}, b.bandhoehe);
   }
   if (r) r = p.ende();
   ASSERT_FALSE(r);
@@ -215,6 +215,60 @@ TEST(Bildpacker, WhiteRowsAreToldFromRowsWithInk) {
     EXPECT_EQ(zeilen_weiss(zeilen.data(), static_cast<std::size_t>(f.breite) * 4, 2, f.breite), f.weiss)
         << f.breite << " " << f.x << " " << f.byte;
   }
+}
+
+// How white rows are, pixel by pixel: the definition the 16-byte look must meet.
+Weisse weisse_einzeln(const std::vector<std::uint8_t>& zeilen, std::size_t abstand,
+                      std::int32_t anzahl, std::int32_t breite) {
+  Weisse w = Weisse::ganz;
+  for (std::int32_t y = 0; y < anzahl; ++y) {
+    for (std::int32_t x = 0; x < breite; ++x) {
+      const std::uint8_t* p = &zeilen[abstand * static_cast<std::size_t>(y) + 4U * x];
+      if (p[0] != 0xFF || p[1] != 0xFF || p[2] != 0xFF) return Weisse::nicht;
+      if (p[3] != 0xFF) w = Weisse::farben;
+    }
+  }
+  return w;
+}
+
+TEST(Bildpacker, WhitenessOfRowsIsThatOfTheirPixels) {
+  // Widths around the look's 16 and 64 bytes: a scalar tail alone, whole blocks, blocks and a
+  // tail. Each row ends in 8 bytes beyond its pixels, which are never white and never count.
+  const std::int32_t breiten[] = {1, 3, 4, 5, 15, 16, 17, 19, 20, 33, 100};
+  for (const std::int32_t breite : breiten) {
+    const std::size_t abstand = 4U * static_cast<std::size_t>(breite) + 8;
+    constexpr std::int32_t ZEILEN = 3;
+    // The pixels that get one byte changed: the first, the last of the 16-byte part, the first
+    // of the scalar tail, the last; in the first row and in the last.
+    const std::int32_t vektor = breite / 4 * 4;
+    std::vector<std::int32_t> stellen = {0, breite - 1};
+    if (vektor > 0) stellen.push_back(vektor - 1);
+    if (vektor < breite) stellen.push_back(vektor);
+    std::vector<std::uint8_t> weiss(abstand * ZEILEN, 0xFF);
+    for (std::int32_t y = 0; y < ZEILEN; ++y) {
+      std::fill_n(&weiss[abstand * static_cast<std::size_t>(y) + 4U * breite], 8, 0x00);
+    }
+    EXPECT_EQ(zeilen_weisse(weiss.data(), abstand, ZEILEN, breite), Weisse::ganz) << breite;
+    for (const std::int32_t x : stellen) {
+      for (const std::int32_t y : {0, ZEILEN - 1}) {
+        for (int byte = 0; byte < 4; ++byte) {
+          for (const std::uint8_t wert : {std::uint8_t{0x00}, std::uint8_t{0xFE}}) {
+            std::vector<std::uint8_t> zeilen = weiss;
+            zeilen[abstand * static_cast<std::size_t>(y) + 4U * x + byte] = wert;
+            const Weisse soll = weisse_einzeln(zeilen, abstand, ZEILEN, breite);
+            EXPECT_EQ(soll, byte == 3 ? Weisse::farben : Weisse::nicht);
+            EXPECT_EQ(zeilen_weisse(zeilen.data(), abstand, ZEILEN, breite), soll)
+                << "width " << breite << " pixel " << x << "," << y << " byte " << byte;
+            EXPECT_EQ(zeilen_weiss(zeilen.data(), abstand, ZEILEN, breite), soll != Weisse::nicht);
+          }
+        }
+      }
+    }
+  }
+  // No rows are white in every byte; a stride of 0 reads the one row as every row.
+  EXPECT_EQ(zeilen_weisse(nullptr, 4, 0, 5), Weisse::ganz);
+  const std::vector<std::uint8_t> zeile(4 * 7, 0xFF);
+  EXPECT_EQ(zeilen_weisse(zeile.data(), 0, 9, 7), Weisse::ganz);
 }
 
 // Rows of grey pixels (red, green and blue equal, the unused byte random), each row but the
@@ -314,23 +368,34 @@ TEST(Bildpacker, AStreamWithoutColourIsOneByteAPixelAndOneColouredPixelIsSeen) {
 
 // A page through the PostScript writer, its bands drawn into two buffers in turn as PDFium's
 // are; counts the draws of each band.
+// The bands reported white in every byte, by number, each with the rows reported and whether
+// its buffer still held it then.
 struct Geschrieben {
   std::string text;
   std::vector<int> gezeichnet;
+  std::vector<std::pair<int, std::int32_t>> weiss_gemeldet;
+  bool spaet_gemeldet = false;
 };
 
 Geschrieben seite_schreiben(const Baender& b, bool farbig) {
   Geschrieben g;
   g.gezeichnet.assign(static_cast<std::size_t>((b.hoehe + b.bandhoehe - 1) / b.bandhoehe), 0);
   std::vector<std::uint8_t> puffer[GUELTIGE_BAENDER];
+  int inhalt[GUELTIGE_BAENDER] = {};  // the band each buffer holds
   int naechster = 0;
   const Bandquelle quelle = [&](std::int32_t erste, std::int32_t anzahl) -> Ergebnis<Band> {
-    ++g.gezeichnet[static_cast<std::size_t>(erste / b.bandhoehe)];
-    std::vector<std::uint8_t>& band = puffer[naechster];
+    const int nummer = erste / b.bandhoehe;
+    ++g.gezeichnet[static_cast<std::size_t>(nummer)];
+    const int platz = naechster;
+    std::vector<std::uint8_t>& band = puffer[platz];
+    inhalt[platz] = nummer;
     naechster = (naechster + 1) % GUELTIGE_BAENDER;
     band.assign(b.pixel.begin() + static_cast<std::ptrdiff_t>(b.abstand * erste),
                 b.pixel.begin() + static_cast<std::ptrdiff_t>(b.abstand * (erste + anzahl)));
-    return Band{band.data(), b.abstand};
+    return Band{band.data(), b.abstand, [&g, &inhalt, platz, nummer](std::int32_t zeilen) {
+                  if (inhalt[platz] != nummer) g.spaet_gemeldet = true;
+                  g.weiss_gemeldet.emplace_back(nummer, zeilen);
+                }};
   };
   Postscript ps(
       [&g](std::string_view t) -> Ergebnis<void> {
@@ -400,6 +465,29 @@ TEST(Postscript, APageWithoutColourGoesToAColourPrinterAsOneBytePerPixelReadAsRg
   EXPECT_TRUE(bilddaten(grauer_drucker.text, fehler) == erwartet(bunt_zuletzt, false));
   EXPECT_EQ(grauer_drucker.gezeichnet, einmal);
   EXPECT_EQ(fehler, "");
+}
+
+TEST(Postscript, BandsWhiteInEveryByteAreReportedToTheirSourceWhileItStillHoldsThem) {
+  // Bands of 9 rows: 0 grey, 1 and 2 white, 3 white in its colours only, 4 white but for one
+  // byte of colour in its last row, 5 white and short.
+  Baender seite = unbunte_baender(21, 50, 9, 4);
+  std::fill(seite.pixel.begin() + static_cast<std::ptrdiff_t>(seite.abstand * 9), seite.pixel.end(),
+            0xFF);
+  seite.pixel[seite.abstand * 27 + 4 * 6 + 3] = 0x00;
+  const std::size_t letzte = seite.abstand * 44;
+  for (const bool farbig : {true, false}) {
+    SCOPED_TRACE(farbig ? "RGB" : "grey");
+    Baender b = seite;
+    b.pixel[letzte + 4 * 20 + (farbig ? 2 : 0)] = 0xF0;
+    const Geschrieben g = seite_schreiben(b, farbig);
+    std::string fehler;
+    // With colour, the page was drawn in both forms; its white bands were not drawn again.
+    EXPECT_TRUE(bilddaten(g.text, fehler) == erwartet(b, farbig));
+    EXPECT_EQ(fehler, "");
+    const std::vector<std::pair<int, std::int32_t>> gemeldet = {{1, 9}, {2, 9}, {5, 5}};
+    EXPECT_EQ(g.weiss_gemeldet, gemeldet);
+    EXPECT_FALSE(g.spaet_gemeldet);
+  }
 }
 
 }  // namespace

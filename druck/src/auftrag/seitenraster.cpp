@@ -14,13 +14,14 @@ constexpr int FLAGS = FPDF_ANNOT | FPDF_PRINTING;
 Bandspeicher::~Bandspeicher() { freigeben(); }
 
 void Bandspeicher::freigeben() {
-  for (FPDF_BITMAP& b : bitmaps_) {
-    if (b != nullptr) pdfium_.FPDFBitmap_Destroy(b);
-    b = nullptr;
+  for (int i = 0; i < GUELTIGE_BAENDER; ++i) {
+    if (bitmaps_[i] != nullptr) pdfium_.FPDFBitmap_Destroy(bitmaps_[i]);
+    bitmaps_[i] = nullptr;
+    weisse_zeilen_[i] = 0;
   }
 }
 
-FPDF_BITMAP Bandspeicher::naechste(std::int32_t breite, std::int32_t bandhoehe) {
+Bandspeicher::Platz Bandspeicher::naechste(std::int32_t breite, std::int32_t bandhoehe) {
   if (breite != breite_ || bandhoehe != bandhoehe_) {
     freigeben();
     breite_ = breite;
@@ -28,10 +29,24 @@ FPDF_BITMAP Bandspeicher::naechste(std::int32_t breite, std::int32_t bandhoehe) 
     naechste_ = 0;
   }
   // A page of few bands needs only the first few.
-  FPDF_BITMAP& bitmap = bitmaps_[naechste_];
+  const int nummer = naechste_;
+  FPDF_BITMAP& bitmap = bitmaps_[nummer];
   if (bitmap == nullptr) bitmap = pdfium_.FPDFBitmap_Create(breite, bandhoehe, 0);
-  if (bitmap != nullptr) naechste_ = (naechste_ + 1) % GUELTIGE_BAENDER;
-  return bitmap;
+  if (bitmap == nullptr) return {};
+  naechste_ = (naechste_ + 1) % GUELTIGE_BAENDER;
+  Platz platz{bitmap, weisse_zeilen_[nummer], nummer, ++zug_};
+  // What is drawn now is white only once its reader says so.
+  weisse_zeilen_[nummer] = 0;
+  zuege_[nummer] = platz.zug;
+  return platz;
+}
+
+void Bandspeicher::weiss_merken(const Platz& platz, std::int32_t zeilen) {
+  if (platz.nummer < 0 || platz.nummer >= GUELTIGE_BAENDER || zuege_[platz.nummer] != platz.zug ||
+      bitmaps_[platz.nummer] != platz.bitmap) {
+    return;
+  }
+  weisse_zeilen_[platz.nummer] = std::clamp(zeilen, 0, bandhoehe_);
 }
 
 std::int32_t bandhoehe(std::int32_t breite_px, std::int32_t hoehe_px) {
@@ -59,13 +74,13 @@ Bandquelle seitenraster(const PdfiumFunktionen& pdfium, FPDF_PAGE seite, double 
                         Bandspeicher& speicher) {
   return [&pdfium, seite, breite_pt, hoehe_pt, bild, gedreht, &speicher](
              std::int32_t erste, std::int32_t anzahl) -> Ergebnis<Band> {
-    FPDF_BITMAP bitmap = speicher.naechste(bild.breite, bild.bandhoehe);
-    if (bitmap == nullptr) {
+    const Bandspeicher::Platz platz = speicher.naechste(bild.breite, bild.bandhoehe);
+    if (platz.bitmap == nullptr) {
       return fehlschlag(fehler_aus_text(Fehlerart::druck, "FPDFBitmap_Create fehlgeschlagen"));
     }
     const std::int32_t zeilen = std::clamp(anzahl, 1, bild.bandhoehe);
-    void* puffer = pdfium.FPDFBitmap_GetBuffer(bitmap);
-    const int abstand = pdfium.FPDFBitmap_GetStride(bitmap);
+    void* puffer = pdfium.FPDFBitmap_GetBuffer(platz.bitmap);
+    const int abstand = pdfium.FPDFBitmap_GetStride(platz.bitmap);
     if (puffer == nullptr || abstand < 4 * bild.breite) {
       return fehlschlag(fehler_aus_text(Fehlerart::druck, "FPDFBitmap_GetBuffer fehlgeschlagen"));
     }
@@ -73,15 +88,21 @@ Bandquelle seitenraster(const PdfiumFunktionen& pdfium, FPDF_PAGE seite, double 
     // (the benchmark documents' PostScript stayed byte for byte the same). PDFium's fill loop
     // took about four times as long in the helper, whose packer threads read the bands, as in
     // a process drawing alone (a third of the drawing thread's time on a 100-page list); one
-    // memset of the band took a third off the helper's wall time there.
-    std::memset(puffer, 0xFF,
-                static_cast<std::size_t>(abstand) * static_cast<std::size_t>(zeilen));
+    // memset of the band took a third off the helper's wall time there. Rows the band drawn
+    // here before left white are white already: most bands of a page are.
+    if (zeilen > platz.weisse_zeilen) {
+      const auto zeile = static_cast<std::size_t>(abstand);
+      std::memset(static_cast<std::uint8_t*>(puffer) +
+                      zeile * static_cast<std::size_t>(platz.weisse_zeilen),
+                  0xFF, zeile * static_cast<std::size_t>(zeilen - platz.weisse_zeilen));
+    }
     const FS_MATRIX matrix =
         band_matrix(breite_pt, hoehe_pt, bild.breite, bild.hoehe, gedreht, erste);
     const FS_RECTF ausschnitt{0.0F, 0.0F, static_cast<float>(bild.breite),
                               static_cast<float>(zeilen)};
-    pdfium.FPDF_RenderPageBitmapWithMatrix(bitmap, seite, &matrix, &ausschnitt, FLAGS);
-    return Band{static_cast<const std::uint8_t*>(puffer), static_cast<std::size_t>(abstand)};
+    pdfium.FPDF_RenderPageBitmapWithMatrix(platz.bitmap, seite, &matrix, &ausschnitt, FLAGS);
+    return Band{static_cast<const std::uint8_t*>(puffer), static_cast<std::size_t>(abstand),
+                [&speicher, platz](std::int32_t weisse) { speicher.weiss_merken(platz, weisse); }};
   };
 }
 

@@ -24,21 +24,36 @@ FS_MATRIX band_matrix(double breite_pt, double hoehe_pt, std::int32_t breite_px,
 
 // The band bitmaps of a document's pages, GUELTIGE_BAENDER of them used in turn, and kept from
 // page to page while the size stays: a new bitmap costs the page faults of all its memory again.
+// A bitmap remembers how many of its first rows the band drawn into it last left white in every
+// byte, as its reader found them: those rows need no making white before the next band.
 class Bandspeicher {
  public:
+  struct Platz {
+    FPDF_BITMAP bitmap = nullptr;  // null when PDFium cannot make one
+    std::int32_t weisse_zeilen = 0;
+    int nummer = 0;
+    std::uint64_t zug = 0;  // which handing out of the bitmap this is
+  };
+
   explicit Bandspeicher(const PdfiumFunktionen& pdfium) : pdfium_(pdfium) {}
   ~Bandspeicher();
   Bandspeicher(const Bandspeicher&) = delete;
   Bandspeicher& operator=(const Bandspeicher&) = delete;
 
-  // The next bitmap for bands of that size; null when PDFium cannot make one.
-  FPDF_BITMAP naechste(std::int32_t breite, std::int32_t bandhoehe);
+  // The next bitmap for bands of that size, to be drawn into.
+  Platz naechste(std::int32_t breite, std::int32_t bandhoehe);
+  // The first `zeilen` rows of the band drawn into the place are white in every byte; ignored
+  // once the bitmap has been handed out again.
+  void weiss_merken(const Platz& platz, std::int32_t zeilen);
 
  private:
   void freigeben();
 
   const PdfiumFunktionen& pdfium_;
   FPDF_BITMAP bitmaps_[GUELTIGE_BAENDER] = {};
+  std::int32_t weisse_zeilen_[GUELTIGE_BAENDER] = {};
+  std::uint64_t zuege_[GUELTIGE_BAENDER] = {};
+  std::uint64_t zug_ = 0;
   std::int32_t breite_ = 0;
   std::int32_t bandhoehe_ = 0;
   int naechste_ = 0;

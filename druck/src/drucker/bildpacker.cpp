@@ -53,7 +53,8 @@ struct Bildpacker::Stueck {
   std::size_t laenge = 0;
   std::size_t roh = 0;
   unsigned long adler = 1;
-  bool weiss = false;
+  bool weiss_bekannt = false;  // queued as white: not looked at
+  Weisse weisse = Weisse::nicht;
 };
 
 struct Bildpacker::Helfer {
@@ -169,27 +170,41 @@ bool zeilen_unbunt(const std::uint8_t* band, std::size_t zeilenabstand, std::int
   return unbunt<false>(band, zeilenabstand, zeilen, breite, nullptr);
 }
 
-bool zeilen_weiss(const std::uint8_t* band, std::size_t zeilenabstand, std::int32_t zeilen,
-                  std::int32_t breite) {
-  // Two pixels a word; the fourth byte of a pixel is unused and may hold anything.
-  constexpr std::uint64_t FARBE = 0x00FFFFFF00FFFFFFULL;
+Weisse zeilen_weisse(const std::uint8_t* band, std::size_t zeilenabstand, std::int32_t zeilen,
+                     std::int32_t breite) {
+  const std::size_t bytes = 4 * static_cast<std::size_t>(std::max(breite, 0));
+  const __m128i eins = _mm_set1_epi32(-1);
+  // The fourth byte of a pixel is unused and may hold anything for the colours.
+  const __m128i unbenutzt = _mm_set1_epi32(static_cast<int>(0xFF000000U));
+  __m128i ganz = eins;  // the bytes of all rows so far, combined
   for (std::int32_t r = 0; r < zeilen; ++r) {
     const std::uint8_t* p = band + zeilenabstand * static_cast<std::size_t>(r);
-    std::uint64_t alle = ~std::uint64_t{0};
-    std::int32_t s = 0;
-    for (; s + 2 <= breite; s += 2, p += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p, sizeof w);
-      alle &= w;
+    __m128i a[4] = {eins, eins, eins, eins};
+    std::size_t i = 0;
+    for (; i + 64 <= bytes; i += 64) {
+      for (int k = 0; k < 4; ++k) {
+        a[k] = _mm_and_si128(a[k], _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k)));
+      }
     }
-    if (s < breite) {
+    for (; i + 16 <= bytes; i += 16) {
+      a[0] = _mm_and_si128(a[0], _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    }
+    // Fewer than four pixels are left.
+    std::uint32_t rest = ~std::uint32_t{0};
+    for (; i < bytes; i += 4) {
       std::uint32_t w;
-      std::memcpy(&w, p, sizeof w);
-      alle &= 0xFFFFFFFF00000000ULL | w;
+      std::memcpy(&w, p + i, sizeof w);
+      rest &= w;
     }
-    if ((alle & FARBE) != FARBE) return false;
+    const __m128i zeile =
+        _mm_and_si128(_mm_and_si128(_mm_and_si128(a[0], a[1]), _mm_and_si128(a[2], a[3])),
+                      _mm_set_epi32(-1, -1, -1, static_cast<int>(rest)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(zeile, unbenutzt), eins)) != 0xFFFF) {
+      return Weisse::nicht;
+    }
+    ganz = _mm_and_si128(ganz, zeile);
   }
-  return true;
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(ganz, eins)) == 0xFFFF ? Weisse::ganz : Weisse::farben;
 }
 
 unsigned packhelfer_anzahl() {
@@ -234,7 +249,7 @@ Ergebnis<void> Bildpacker::beginnen(std::int32_t breite, Bildform form, Packsenk
   bunt_.store(false, std::memory_order_release);
   {
     const std::lock_guard l(m_);
-    weiss_je_band_.clear();
+    weisse_je_band_.clear();
   }
   const std::size_t zeile = static_cast<std::size_t>(breite_) * kanaele_;
   zeilen_je_stueck_ = static_cast<std::int32_t>(
@@ -282,15 +297,15 @@ Ergebnis<void> Bildpacker::beginnen(std::int32_t breite, Bildform form, Packsenk
   return senke_(kopf);
 }
 
-Ergebnis<void> Bildpacker::band(const Band& band, std::int32_t anzahl) {
+Ergebnis<void> Bildpacker::band(const Band& band, std::int32_t anzahl, bool weiss) {
   {
     const std::lock_guard l(m_);
-    weiss_je_band_.push_back(true);
+    weisse_je_band_.push_back(Weisse::ganz);
   }
   for (std::int32_t erste = 0; erste < anzahl; erste += zeilen_je_stueck_) {
     const std::int32_t zeilen = std::min(zeilen_je_stueck_, anzahl - erste);
     if (auto r = einreihen(band.daten + band.zeilenabstand * static_cast<std::size_t>(erste),
-                           band.zeilenabstand, zeilen);
+                           band.zeilenabstand, zeilen, weiss);
         !r) {
       return r;
     }
@@ -301,7 +316,7 @@ Ergebnis<void> Bildpacker::band(const Band& band, std::int32_t anzahl) {
 }
 
 Ergebnis<void> Bildpacker::einreihen(const std::uint8_t* daten, std::size_t abstand,
-                                     std::int32_t zeilen) {
+                                     std::int32_t zeilen, bool weiss) {
   if (eingereiht_ - ausgegeben_ == ring_.size()) {
     // The ring is full: the oldest piece must reach the sink first.
     {
@@ -317,6 +332,7 @@ Ergebnis<void> Bildpacker::einreihen(const std::uint8_t* daten, std::size_t abst
     s.daten = daten;
     s.abstand = abstand;
     s.zeilen = zeilen;
+    s.weiss_bekannt = weiss;
     s.band = baender_;
     s.zustand = Zustand::wartend;
     ++eingereiht_;
@@ -380,7 +396,14 @@ Ergebnis<void> Bildpacker::ende() {
 
 std::vector<bool> Bildpacker::weisse_baender() {
   const std::lock_guard l(m_);
-  return weiss_je_band_;
+  std::vector<bool> weiss(weisse_je_band_.size());
+  for (std::size_t i = 0; i < weiss.size(); ++i) weiss[i] = weisse_je_band_[i] != Weisse::nicht;
+  return weiss;
+}
+
+bool Bildpacker::ganz_weiss(std::uint64_t nummer) {
+  const std::lock_guard l(m_);
+  return nummer < weisse_je_band_.size() && weisse_je_band_[nummer] == Weisse::ganz;
 }
 
 void Bildpacker::abbrechen() {
@@ -430,8 +453,14 @@ void Bildpacker::arbeiten(Helfer& helfer) {
   }
 }
 
+void Bildpacker::weisse_merken(const Stueck& s) {
+  if (s.band < weisse_je_band_.size()) {
+    weisse_je_band_[s.band] = std::min(weisse_je_band_[s.band], s.weisse);
+  }
+}
+
 void Bildpacker::fertig_melden(Stueck& s) {
-  if (!s.weiss && s.band < weiss_je_band_.size()) weiss_je_band_[s.band] = false;
+  weisse_merken(s);
   s.zustand = Zustand::fertig;
   fertig_.notify_all();
 }
@@ -439,6 +468,7 @@ void Bildpacker::fertig_melden(Stueck& s) {
 void Bildpacker::gelesen_melden(Stueck& s) {
   {
     const std::lock_guard l(m_);
+    weisse_merken(s);
     s.zustand = Zustand::gelesen;
   }
   fertig_.notify_all();
@@ -448,8 +478,9 @@ void Bildpacker::packen(Helfer& helfer, Stueck& s) {
   const std::size_t zeile = static_cast<std::size_t>(breite_) * kanaele_;
   const std::size_t roh = static_cast<std::size_t>(s.zeilen) * zeile;
   s.roh = roh;
-  s.weiss = zeilen_weiss(s.daten, s.abstand, s.zeilen, breite_);
-  if (s.weiss && roh == weiss_roh_) {
+  // Rows queued as white count as white in their colours only: nothing looked at them.
+  s.weisse = s.weiss_bekannt ? Weisse::farben : zeilen_weisse(s.daten, s.abstand, s.zeilen, breite_);
+  if (s.weisse != Weisse::nicht && roh == weiss_roh_) {
     std::memcpy(s.text.get(), weiss_text_.data(), weiss_text_.size());
     s.laenge = weiss_text_.size();
     s.adler = weiss_adler_;

@@ -51,9 +51,19 @@ bool zeilen_unbunt_wandeln(const std::uint8_t* band, std::size_t zeilenabstand,
 bool zeilen_unbunt(const std::uint8_t* band, std::size_t zeilenabstand, std::int32_t zeilen,
                    std::int32_t breite);
 
+// How white rows are: not; in the colours of every pixel, the unused fourth byte aside; in
+// every byte of their pixels. In this order, so that the least of the rows' is the whole's.
+enum class Weisse : std::uint8_t { nicht, farben, ganz };
+
+// How white the rows are, looked at 16 bytes at a time; bytes beyond a row's pixels are not
+// looked at.
+Weisse zeilen_weisse(const std::uint8_t* band, std::size_t zeilenabstand, std::int32_t zeilen,
+                     std::int32_t breite);
 // Whether every pixel of the rows is white (the unused fourth byte aside).
-bool zeilen_weiss(const std::uint8_t* band, std::size_t zeilenabstand, std::int32_t zeilen,
-                  std::int32_t breite);
+inline bool zeilen_weiss(const std::uint8_t* band, std::size_t zeilenabstand,
+                         std::int32_t zeilen, std::int32_t breite) {
+  return zeilen_weisse(band, zeilenabstand, zeilen, breite) != Weisse::nicht;
+}
 
 // How many worker threads this machine gets: one core stays with the renderer.
 unsigned packhelfer_anzahl();
@@ -77,9 +87,13 @@ class Bildpacker {
   // Which bands of the stream so far were white in all their colours, by their number; kept
   // until the next stream begins, so that a page drawn again may skip them.
   std::vector<bool> weisse_baender();
+  // Whether the band of that number had every byte of its pixels white; known once the band
+  // is read (see `gelesen_abwarten`), false before.
+  bool ganz_weiss(std::uint64_t nummer);
   // Queues the band's first `anzahl` rows. The workers read the band's memory until
-  // `gelesen_abwarten` says so; pieces that are done meanwhile go to the sink.
-  Ergebnis<void> band(const Band& band, std::int32_t anzahl);
+  // `gelesen_abwarten` says so; pieces that are done meanwhile go to the sink. With `weiss`
+  // the rows are known to be white and are not looked at again.
+  Ergebnis<void> band(const Band& band, std::int32_t anzahl, bool weiss = false);
   // Waits until the workers have read every queued band but the last `offen` ones.
   void gelesen_abwarten(std::size_t offen);
   // The rest of the stream: the last pieces, the final block, the checksum and the end marker.
@@ -93,7 +107,8 @@ class Bildpacker {
   struct Stueck;
   struct Helfer;
 
-  Ergebnis<void> einreihen(const std::uint8_t* daten, std::size_t abstand, std::int32_t zeilen);
+  Ergebnis<void> einreihen(const std::uint8_t* daten, std::size_t abstand, std::int32_t zeilen,
+                           bool weiss);
   // Hands the finished pieces to the sink in order; with `warten` all of them.
   Ergebnis<void> ausgeben(bool warten);
   // Waits under the lock until the condition holds, packing queued pieces meanwhile.
@@ -104,6 +119,8 @@ class Bildpacker {
   void gelesen_melden(Stueck& stueck);
   // Under the lock: the piece is done.
   void fertig_melden(Stueck& stueck);
+  // Under the lock: how white the piece's band is, with the piece looked at.
+  void weisse_merken(const Stueck& stueck);
 
   std::size_t stueck_bytes_;
   std::int32_t breite_ = 0;
@@ -130,7 +147,8 @@ class Bildpacker {
   std::uint64_t verteilt_ = 0;    // pieces taken by a worker
   std::uint64_t ausgegeben_ = 0;  // pieces handed to the sink
   std::uint64_t baender_ = 0;     // bands queued so far
-  std::vector<bool> weiss_je_band_;
+  // Set as each piece is read, so that it holds for every band read.
+  std::vector<Weisse> weisse_je_band_;
   std::vector<std::unique_ptr<Helfer>> helfer_;
   std::vector<std::thread> threads_;
 };

@@ -105,6 +105,38 @@ struct Abbruch {
   ~Abbruch() { packer.abbrechen(); }
 };
 
+// The bands of the source in the packer, by their number in the stream, until the packer has
+// read them: a band it found white in every byte is then reported to the source, which need not
+// make that memory white again for the next band it draws there.
+class Weissmeldung {
+ public:
+  void merken(std::uint64_t nummer, const Band& band, std::int32_t anzahl) {
+    if (band.weiss_melden) offen_.push_back({nummer, anzahl, band.weiss_melden});
+  }
+  // The bands below `gelesen` are read.
+  void melden(Bildpacker& packer, std::uint64_t gelesen) {
+    std::size_t i = 0;
+    for (; i < offen_.size() && offen_[i].nummer < gelesen; ++i) {
+      if (packer.ganz_weiss(offen_[i].nummer)) offen_[i].melden(offen_[i].zeilen);
+    }
+    offen_.erase(offen_.begin(), offen_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  // Waits until the packer has read every band but the source's last ones, and reports them.
+  void abwarten(Bildpacker& packer, std::uint64_t gereicht) {
+    constexpr std::uint64_t OFFEN = GUELTIGE_BAENDER - 1;
+    packer.gelesen_abwarten(OFFEN);
+    melden(packer, gereicht > OFFEN ? gereicht - OFFEN : 0);
+  }
+
+ private:
+  struct Offen {
+    std::uint64_t nummer;
+    std::int32_t zeilen;
+    std::function<void(std::int32_t)> melden;
+  };
+  std::vector<Offen> offen_;
+};
+
 }  // namespace
 
 Ergebnis<bool> Postscript::unbunt_packen(const Seitenbild& bild, const Bandquelle& quelle,
@@ -116,9 +148,11 @@ Ergebnis<bool> Postscript::unbunt_packen(const Seitenbild& bild, const Bandquell
                                return {};
                              });
   const Abbruch abbruch{*packer_};
+  Weissmeldung meldung;
+  std::uint64_t gereicht = 0;
   for (std::int32_t erste = 0; r && erste < bild.hoehe; erste += bild.bandhoehe) {
     const std::int32_t anzahl = std::min(bild.bandhoehe, bild.hoehe - erste);
-    packer_->gelesen_abwarten(GUELTIGE_BAENDER - 1);
+    meldung.abwarten(*packer_, gereicht);
     auto band = quelle(erste, anzahl);
     if (!band) return fehlschlag(band.fehler());
     // Colour is mostly in the first band (a letterhead, a logo): that band is looked at here,
@@ -128,10 +162,17 @@ Ergebnis<bool> Postscript::unbunt_packen(const Seitenbild& bild, const Bandquell
       return false;
     }
     r = packer_->band(*band, anzahl);
-    if (packer_->bunt_gesehen() || gehalten_.size() > HALTEN_HOECHSTENS) return false;
+    meldung.merken(gereicht++, *band, anzahl);
+    if (packer_->bunt_gesehen() || gehalten_.size() > HALTEN_HOECHSTENS) {
+      // Every band queued is read once the workers are done with them.
+      packer_->abbrechen();
+      meldung.melden(*packer_, gereicht);
+      return false;
+    }
   }
   if (r) r = packer_->ende();
   if (!r) return fehlschlag(r.fehler());
+  meldung.melden(*packer_, gereicht);
   return !packer_->bunt_gesehen();
 }
 
@@ -168,10 +209,9 @@ Ergebnis<void> Postscript::bild(const Seitenbild& bild, double pixel_x, double p
       return senden(puffer, true);
     }
     weiss = packer_->weisse_baender();
-    const std::size_t bandgroesse = zeilenabstand * static_cast<std::size_t>(bild.bandhoehe);
-    if (weisses_band_.size() < bandgroesse &&
+    if (weisses_band_.size() < zeilenabstand &&
         std::find(weiss.begin(), weiss.end(), true) != weiss.end()) {
-      weisses_band_.assign(bandgroesse, 0xFF);
+      weisses_band_.assign(zeilenabstand, 0xFF);
     }
   }
 
@@ -187,23 +227,31 @@ Ergebnis<void> Postscript::bild(const Seitenbild& bild, double pixel_x, double p
     return senke_(text);
   });
   const Abbruch abbruch{*packer_};
+  Weissmeldung meldung;
+  std::uint64_t gereicht = 0;
   // The source keeps its last bands: the workers read them while the next is rendered, and a
   // worker that waits a while for a core holds the rendering up only when it lags that far.
   for (std::int32_t erste = 0; r && erste < bild.hoehe; erste += bild.bandhoehe) {
     const std::int32_t anzahl = std::min(bild.bandhoehe, bild.hoehe - erste);
-    packer_->gelesen_abwarten(GUELTIGE_BAENDER - 1);
+    meldung.abwarten(*packer_, gereicht);
     const auto nummer = static_cast<std::size_t>(erste / bild.bandhoehe);
-    Ergebnis<Band> band = Band{weisses_band_.data(), zeilenabstand};
+    // A band found white is the one white row for all its rows, and not looked at again.
+    Ergebnis<Band> band = Band{weisses_band_.data(), 0, {}};
+    bool weiss_bekannt = true;
     if (erste == 0 && erstes) {
       band = *erstes;
+      weiss_bekannt = false;
     } else if (nummer >= weiss.size() || !weiss[nummer]) {
       band = quelle(erste, anzahl);
+      weiss_bekannt = false;
     }
     if (!band) return fehlschlag(band.fehler());
-    r = packer_->band(*band, anzahl);
+    r = packer_->band(*band, anzahl, weiss_bekannt);
+    meldung.merken(gereicht++, *band, anzahl);
   }
   if (r) r = packer_->ende();
   if (!r) return r;
+  meldung.melden(*packer_, gereicht);
   puffer += BILDENDE;
   return senden(puffer, true);
 }

@@ -46,7 +46,7 @@ class Postscript {
   std::unique_ptr<Bildpacker> packer_;
   // The text of a page without colour, held until the page is known to have none.
   std::string gehalten_;
-  // A band of white pixels, for the bands that were white when a page was drawn before.
+  // A row of white pixels, for the bands that were white when a page was drawn before.
   std::vector<std::uint8_t> weisses_band_;
   int seiten_ = 0;
   double bogenhoehe_ = 0;

@@ -91,10 +91,16 @@ struct Seitenbild {
   std::int32_t bandhoehe = 1;
 };
 
-// Rows of a raster, 4 bytes per pixel in the order blue, green, red, unused.
+// Rows of a raster, 4 bytes per pixel in the order blue, green, red, unused. A stride of 0
+// gives every row the bytes of the first.
+// `weiss_melden`, when the source sets it, takes word that the band's first rows (their
+// number) were white in every byte of their pixels: drawing the next band into the same memory,
+// the source need not make those rows white first. A word that comes after the source has
+// drawn into that memory again is ignored.
 struct Band {
   const std::uint8_t* daten = nullptr;
   std::size_t zeilenabstand = 0;
+  std::function<void(std::int32_t zeilen)> weiss_melden;
 };
 
 // How many bands a source keeps: a band stays valid while the next GUELTIGE_BAENDER - 1 bands
