@@ -319,12 +319,11 @@ def main():
 
     tls_ordner = tempfile.mkdtemp(prefix="erp-tls-")
 
-    def beenden(*_):
-        shutil.rmtree(tls_ordner, ignore_errors=True)
-        os._exit(0)
-
-    signal.signal(signal.SIGTERM, beenden)
-    signal.signal(signal.SIGINT, beenden)
+    # SIGTERM and SIGINT are blocked in every thread and taken by the main thread alone: sent to
+    # the process, a signal may reach a server thread, and Python's handler would then wait for
+    # the main thread's sleep to end.
+    ende = {signal.SIGTERM, signal.SIGINT}
+    signal.pthread_sigmask(signal.SIG_BLOCK, ende)
     schluessel, zertifikat = zertifikat_machen(tls_ordner)
     kontext = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     kontext.load_cert_chain(zertifikat, schluessel)
@@ -343,8 +342,9 @@ def main():
     print("https", sicher.server_address[1], zertifikat)
     print("schweigen", lauscher.getsockname()[1])
     print("bereit", flush=True)
-    while True:
-        time.sleep(3600)
+    signal.sigwait(ende)
+    shutil.rmtree(tls_ordner, ignore_errors=True)
+    os._exit(0)
 
 
 if __name__ == "__main__":

@@ -107,14 +107,17 @@ gboolean Rueckrufe::fenster_konfiguriert(GtkWidget* widget, GdkEventConfigure* e
   auto* f = static_cast<LinuxPlattform::Fenster*>(daten);
   if (f->tot) return FALSE;
   // The frame position as gtk_window_get_position gives it (the event holds the client
-  // area's), the size of the client area.
+  // area's), the size of the client area. Asked before the position: until the manager shows
+  // the window, the position is not yet the one it gives it.
+  const bool gezeigt = vom_server_gezeigt(widget);
   Rechteck jetzt{0, 0, e->width, e->height};
   gtk_window_get_position(GTK_WINDOW(widget), &jetzt.x, &jetzt.y);
   const Rechteck vorher = f->zuletzt;
   f->zuletzt = jetzt;
-  if ((f->zustand & NICHT_NORMAL) == 0 && !(f->normal == jetzt)) {
+  const Rechteck normal = gezeigt ? jetzt : Rechteck{f->normal.x, f->normal.y, jetzt.breite, jetzt.hoehe};
+  if ((f->zustand & NICHT_NORMAL) == 0 && !(f->normal == normal)) {
     f->normal_davor = f->normal;
-    f->normal = jetzt;
+    f->normal = normal;
     f->normal_seit_zustand = true;
   }
   const std::string label = f->label;
@@ -131,9 +134,18 @@ gboolean Rueckrufe::fenster_zustand(GtkWidget*, GdkEventWindowState* e, gpointer
   const auto neu = e->new_window_state;
   const bool war_normal = (f->zustand & NICHT_NORMAL) == 0;
   // A configure that already carried the maximised size (X11 does not order the two) must not
-  // count as the normal rectangle.
-  if (war_normal && (neu & NICHT_NORMAL) != 0 && f->normal_seit_zustand) f->normal = f->normal_davor;
-  f->normal_seit_zustand = false;
+  // count as the normal rectangle; after a request of ours its rectangle holds.
+  if (war_normal && (neu & NICHT_NORMAL) != 0) {
+    if (f->normal_bei_anfrage)
+      f->normal = *f->normal_bei_anfrage;
+    else if (f->normal_seit_zustand)
+      f->normal = f->normal_davor;
+  }
+  // Focus changes alone come as state events too: they leave both.
+  if (!war_normal || (neu & NICHT_NORMAL) != 0) {
+    f->normal_seit_zustand = false;
+    f->normal_bei_anfrage.reset();
+  }
   const auto wichtig = GdkWindowState(GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED);
   const bool geaendert = (f->zustand & wichtig) != (neu & wichtig);
   f->zustand = neu;
@@ -348,12 +360,15 @@ void LinuxPlattform::fenster_schliessen_anfragen(const std::string& label) {
 
 namespace {
 
-// While the window is in its normal state its live place is the normal rectangle. Checked
-// under openbox: the configure events of the first map may read (0, 0) from
-// gtk_window_get_position and no later event corrects it, while the window sits where it was
-// asked to; the live query is right.
+// While the window is in its normal state and shown its live place is the normal rectangle.
+// Checked under openbox on a loaded machine (tests held openbox up with SIGSTOP, and logged
+// 80 first maps): until the X server shows the window (its frame mapped too),
+// gtk_window_get_position, in the configure events of the first map and after them, reads
+// (0, 0) about as often as the place asked for, and no later configure corrects it while the
+// window sits where it was asked to; once the server shows it, every read was right.
 void normal_auffrischen(LinuxPlattform::Fenster* f) {
-  if ((f->zustand & NICHT_NORMAL) != 0 || !gtk_widget_get_mapped(f->fenster)) return;
+  if ((f->zustand & NICHT_NORMAL) != 0 || !gtk_widget_get_mapped(f->fenster) || !vom_server_gezeigt(f->fenster))
+    return;
   Rechteck r;
   gtk_window_get_position(GTK_WINDOW(f->fenster), &r.x, &r.y);
   gtk_window_get_size(GTK_WINDOW(f->fenster), &r.breite, &r.hoehe);
@@ -362,16 +377,29 @@ void normal_auffrischen(LinuxPlattform::Fenster* f) {
   f->normal_seit_zustand = false;
 }
 
+// Before asking the manager to leave the normal state: that state, once reported, keeps the
+// rectangle the window has now. Kept until then (a manager that refuses leaves it to the next
+// request or placement).
+void anfrage_merken(LinuxPlattform::Fenster* f) {
+  if ((f->zustand & NICHT_NORMAL) == 0 && gtk_widget_get_mapped(f->fenster))
+    f->normal_bei_anfrage = f->normal;
+  else
+    f->normal_bei_anfrage.reset();
+}
+
 }  // namespace
 
 PErgebnis<void> LinuxPlattform::fenster_maximieren(const std::string& label, bool maximiert) {
   auto* f = fenster_suchen(label);
   if (!f) return fehlschlag(Fehler{"gtk_window_maximize: kein Fenster " + label});
   normal_auffrischen(f);
-  if (maximiert)
+  if (maximiert) {
+    anfrage_merken(f);
     gtk_window_maximize(GTK_WINDOW(f->fenster));
-  else
+  } else {
+    f->normal_bei_anfrage.reset();
     gtk_window_unmaximize(GTK_WINDOW(f->fenster));
+  }
   return {};
 }
 
@@ -379,6 +407,7 @@ void LinuxPlattform::fenster_minimieren(const std::string& label) {
   auto* f = fenster_suchen(label);
   if (!f) return;
   normal_auffrischen(f);
+  anfrage_merken(f);
   gtk_window_iconify(GTK_WINDOW(f->fenster));
 }
 
@@ -433,6 +462,7 @@ void LinuxPlattform::fenster_platz_setzen(const std::string& label, const Rechte
   f->normal = platz;
   f->normal_davor = platz;
   f->normal_seit_zustand = false;
+  f->normal_bei_anfrage.reset();
   gtk_window_move(GTK_WINDOW(f->fenster), platz.x, platz.y);
   gtk_window_resize(GTK_WINDOW(f->fenster), platz.breite, platz.hoehe);
 }

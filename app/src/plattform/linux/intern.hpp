@@ -50,6 +50,11 @@ struct LinuxPlattform::Fenster {
   Rechteck normal{};
   Rechteck normal_davor{};
   bool normal_seit_zustand = false;
+  // The normal rectangle when this program asked the manager to maximise or minimise the
+  // normal window; that state, once reported, keeps it. Under load a configure queued before
+  // the request can be taken up after the manager moved the window, so that it pairs the new
+  // position with the old size: one step back is then not far enough.
+  std::optional<Rechteck> normal_bei_anfrage;
   // Closed webviews kept in sight (referenced) until the views that replace them have drawn
   // (webviews.cpp, show before hide).
   std::vector<GtkWidget*> spaeter_schliessen;
@@ -124,6 +129,10 @@ struct LinuxPlattform::Sitzungsende {
 bool posten_an(const std::shared_ptr<LinuxPlattform::Postfach>& fach, std::function<void()> aufgabe);
 
 bool gleich_in_fester_zeit(std::string_view a, std::string_view b);
+
+// Whether the X server shows the toplevel: it and each of its ancestors, the window manager's
+// frame among them, are mapped (wm_rahmen.cpp). True off X11.
+bool vom_server_gezeigt(GtkWidget* fenster);
 
 // The label that the platform gave a webview, read from the view itself (none for a view that
 // is not ours), so that handlers without the platform can name it.

@@ -73,4 +73,12 @@ std::optional<Rahmen> LinuxPlattform::fenster_rahmen(const std::string& label) {
   return std::nullopt;
 }
 
+bool vom_server_gezeigt(GtkWidget* fenster) {
+  GdkWindow* gdk = gtk_widget_get_window(fenster);
+  if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return true;
+  XWindowAttributes attribute{};
+  if (!XGetWindowAttributes(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), &attribute)) return false;
+  return attribute.map_state == IsViewable;
+}
+
 }  // namespace quorva::plattform
