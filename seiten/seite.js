@@ -74,6 +74,9 @@
   // --- Early look of the choice page, before the first paint --------------------------------
   const BILD = /^data:image\/(?:jpeg|png|webp);base64,[A-Za-z0-9+/]*={0,2}$/;
 
+  // Resolved once the body shows: a hidden element takes no focus.
+  let sichtbar = Promise.resolve();
+
   function frueh_wie_erp() {
     if (!aufruf || !document.body || document.body.dataset.seite !== 'auswahl') return;
     const wurzel = document.documentElement;
@@ -81,9 +84,12 @@
     if (thema === 'light' || thema === 'dark') wurzel.dataset.thema = thema;
     wurzel.classList.add('wie-erp-laedt');
     let frist = 0;
+    let gezeigt = () => {};
+    sichtbar = new Promise((erfuellen) => { gezeigt = erfuellen; });
     const zeigen = () => {
       window.clearTimeout(frist);
       wurzel.classList.remove('wie-erp-laedt');
+      gezeigt();
     };
     const stil = document.createElement('link');
     stil.rel = 'stylesheet';
@@ -133,7 +139,11 @@
         });
       });
     }
+    // Also once the early look shows the body, unless the user has moved the focus meanwhile.
     knoepfe.produktiv.focus();
+    sichtbar.then(() => {
+      if (!document.activeElement || document.activeElement === document.body) knoepfe.produktiv.focus();
+    });
 
     bruecke.hintergrund().then((antwort) => {
       if (typeof antwort !== 'string' || !BILD.test(antwort)) return;
