@@ -80,7 +80,13 @@ class UpdateDienstTest : public ::testing::Test {
     huelle::update_setzen(*huelle_, UpdateZustand{});
     dienst_ = UpdateDienst::erstellen(huelle_, std::string(VARIANTE), wege());
   }
-  void TearDown() override { dienst_->stoppen(); }
+  // The service's threads hold it and call back into this fixture: each must have let go before
+  // the fixture goes. A thread still ending while the process exits also leaves its libcrypto
+  // state (through libcurl) behind, which the leak checker reports.
+  void TearDown() override {
+    dienst_->stoppen();
+    EXPECT_TRUE(warten_bis([&] { return dienst_.use_count() == 1; })) << "a thread of the service still runs";
+  }
 
   UpdateWege wege() {
     UpdateWege w;
