@@ -105,7 +105,8 @@ bool Plattformtest::geladen(const std::string& webview) const {
 }
 
 void Plattformtest::fenster_mit_seite(const std::string& fenster, const std::string& webview,
-                                      const std::string& adresse, plattform::Rechteck platz) {
+                                      const std::string& adresse, plattform::Rechteck platz,
+                                      std::vector<std::string> init_skripte) {
   plattform::Fensteroptionen f;
   f.label = fenster;
   f.titel = "Probe " + fenster;
@@ -115,6 +116,7 @@ void Plattformtest::fenster_mit_seite(const std::string& fenster, const std::str
   w.label = webview;
   w.fenster = fenster;
   w.adresse = adresse;
+  w.init_skripte = std::move(init_skripte);
   ASSERT_TRUE(p->webview_erstellen(w).ok());
   ASSERT_TRUE(p->fenster_zeigen(fenster).ok());
   // Generous: under a parallel test run a first load can take far longer than alone.

@@ -42,8 +42,10 @@ class Plattformtest : public ::testing::Test {
   // Evaluates the script in the webview and gives its JSON result ("" on error).
   std::string skript(const std::string& webview, const std::string& text);
   // Window with one webview that fills it; waits until its first load has finished.
+  // `init_skripte` run in the main frame before the page's own scripts.
   void fenster_mit_seite(const std::string& fenster, const std::string& webview, const std::string& adresse,
-                         quorva::plattform::Rechteck platz = {100, 100, 640, 480});
+                         quorva::plattform::Rechteck platz = {100, 100, 640, 480},
+                         std::vector<std::string> init_skripte = {});
   bool geladen(const std::string& webview) const;
 
   std::filesystem::path datenordner;

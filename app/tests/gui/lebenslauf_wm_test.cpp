@@ -56,16 +56,6 @@ TEST_F(ZustandTest, NormalesRechteckUeberMaximierenUndMinimieren) {
   EXPECT_GE(zustandsereignisse, 4);
 }
 
-// The program's one toplevel window that is shown.
-GtkWindow* sichtbares_fenster() {
-  GtkWindow* gefunden = nullptr;
-  GList* alle = gtk_window_list_toplevels();
-  for (GList* l = alle; l; l = l->next)
-    if (gtk_widget_get_mapped(GTK_WIDGET(l->data))) gefunden = GTK_WINDOW(l->data);
-  g_list_free(alle);
-  return gefunden;
-}
-
 // A configure queued before the request and taken up only after the manager has moved the
 // window pairs the maximised position with the old size (seen under load), and the maximised
 // configure can come before the state. The rectangle the
@@ -74,7 +64,7 @@ TEST_F(ZustandTest, SpaeteKonfigurationVorDemMaximierenZaehltNicht) {
   const Rechteck normal{200, 150, 640, 480};
   fenster_mit_seite("main", "tab-1", "quorva://lokal/probe/ziehen.html", normal);
   ASSERT_TRUE(warte_bis([&] { return p->fenster_platzierung("main")->normal == normal; }, 5));
-  GtkWindow* fenster = sichtbares_fenster();
+  GtkWindow* fenster = p->gtk_fenster("main");
   ASSERT_NE(fenster, nullptr);
 
   ASSERT_TRUE(p->fenster_maximieren("main", true).ok());

@@ -228,16 +228,7 @@ TEST_F(SeitenTest, SpaeterErpStilLaesstDenFokusAufProduktiv) {
   // The early look's style sheet is added only after 1.5 s, so the page starts while the body is
   // still hidden and the 1 s limit shows it: the production button has the focus all the same.
   systeme("https://erp.example", "https://test.example", true);
-  plattform::Fensteroptionen f;
-  f.label = "main";
-  f.titel = "Probe main";
-  f.platz = GROSS;
-  ASSERT_TRUE(p->fenster_erstellen(f).ok());
-  plattform::Webviewoptionen w;
-  w.label = "tab-1";
-  w.fenster = "main";
-  w.adresse = "quorva://lokal/auswahl.html?lang=de&thema=dark";
-  w.init_skripte.push_back(R"(
+  const std::string zurueckhalten = R"(
     const anhaengen = Node.prototype.appendChild;
     Node.prototype.appendChild = function (kind) {
       if (kind instanceof HTMLLinkElement && kind.href.endsWith('auswahl-erp.css')) {
@@ -245,10 +236,8 @@ TEST_F(SeitenTest, SpaeterErpStilLaesstDenFokusAufProduktiv) {
         return kind;
       }
       return anhaengen.call(this, kind);
-    };)");
-  ASSERT_TRUE(p->webview_erstellen(w).ok());
-  ASSERT_TRUE(p->fenster_zeigen("main").ok());
-  ASSERT_TRUE(warte_bis([&] { return geladen("tab-1"); }, 60));
+    };)";
+  fenster_mit_seite("main", "tab-1", "quorva://lokal/auswahl.html?lang=de&thema=dark", GROSS, {zurueckhalten});
   ASSERT_TRUE(warte_bis([&] { return text("fuss") != "\"\""; }));
   ASSERT_TRUE(warte_bis([&] {
     return skript("tab-1", "document.documentElement.classList.contains('wie-erp-laedt')") == "false";
