@@ -9,6 +9,17 @@ option(QUORVA_UNITY_TESTS "Compile each test program's files as one unit" OFF)
 add_library(quorva_optionen INTERFACE)
 target_compile_options(quorva_optionen INTERFACE -Wall -Wextra -Wshadow -Wnon-virtual-dtor
                        $<$<BOOL:${QUORVA_WERROR}>:-Werror>)
+# Debian's hardening flags (dpkg-buildflags with hardening=+all) for what the package ships, in
+# the trees that build it: fortified libc calls (these need optimisation), stack protection,
+# format checks, and relocations read-only and bound at start. Test programs (QUORVA_TEST) and the
+# sanitizer and fuzz trees go without.
+if(NOT QUORVA_SANITIZER AND NOT QUORVA_FUZZ)
+  set(quorva_geliefert "$<NOT:$<BOOL:$<TARGET_PROPERTY:QUORVA_TEST>>>")
+  target_compile_options(quorva_optionen INTERFACE
+    "$<${quorva_geliefert}:-fstack-protector-strong;-Wformat;-Werror=format-security>"
+    "$<$<AND:${quorva_geliefert},$<NOT:$<CONFIG:Debug>>>:-D_FORTIFY_SOURCE=2>")
+  target_link_options(quorva_optionen INTERFACE "$<${quorva_geliefert}:LINKER:-z,relro;LINKER:-z,now>")
+endif()
 if(QUORVA_SANITIZER)
   # The reports' file and line come from the build type's debug info.
   target_compile_options(quorva_optionen INTERFACE -fsanitize=${QUORVA_SANITIZER} -fno-omit-frame-pointer)
@@ -63,6 +74,7 @@ add_custom_target(quorva_nebenlaeufig)
 function(quorva_test name)
   cmake_parse_arguments(T "EIGENE_ANZEIGE;EINZELN" "" "SOURCES;LIBS;LABELS;PROPERTIES;NACHHER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES QUORVA_TEST ON)
   if(QUORVA_UNITY_TESTS AND NOT T_EINZELN)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()

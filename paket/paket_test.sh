@@ -23,21 +23,46 @@ inhalt=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 for datei in "$programm/quorva-huelle" "$programm/uninstall" "$programm/druck/quorva-druck" \
              "$programm/druck/libpdfium.so" "$programm/erweiterung/libquorva_erweiterung.so" \
              /usr/share/applications/de.quorva.buero.desktop \
-             /usr/share/icons/hicolor/72x72/apps/de.quorva.buero.png; do
+             /usr/share/icons/hicolor/scalable/apps/de.quorva.buero.svg \
+             /usr/bin/quorva-huelle /usr/share/man/man1/quorva-huelle.1.gz \
+             /usr/share/doc/quorva-suite-buero/copyright /usr/share/doc/quorva-suite-buero/changelog.gz; do
   grep -qxF ".$datei" <<<"$inhalt" || fehler "$datei missing from the package"
+done
+for groesse in 16 22 24 32 48 64 128 256; do
+  grep -qxF "./usr/share/icons/hicolor/${groesse}x${groesse}/apps/de.quorva.buero.png" <<<"$inhalt" ||
+    fehler "no ${groesse} px icon"
+done
+# The licences of what the package carries lie where the about box names them.
+for lizenz in Quorva Inter PDFium FreeType HarfBuzz LittleCMS OpenJPEG libjpeg-turbo zlib ICU Abseil libcxx \
+              fast_float Apache-2.0; do
+  grep -qxF ".$programm/druck/lizenzen/$lizenz.txt" <<<"$inhalt" || fehler "licence $lizenz.txt missing"
 done
 
 abhaengig=$(dpkg-deb -f "$deb" Depends)
 for paket in libgtk-3-0 libwebkit2gtk-4.1-0 libcups2 libcurl4 libsodium23 pkexec; do
   grep -q "\\b$paket\\b" <<<"$abhaengig" || fehler "no dependency on $paket: $abhaengig"
 done
+if grep -q "policykit-1" <<<"$abhaengig"; then fehler "depends on the obsolete policykit-1: $abhaengig"; fi
 [[ $(dpkg-deb -f "$deb" Architecture) == amd64 ]] || fehler "architecture"
+# A summary and an extended description of its own.
+[[ $(dpkg-deb -f "$deb" Description | wc -l) -ge 3 ]] || fehler "no extended description"
 
 dpkg-deb -x "$deb" "$tmp/wurzel"
 wurzel="$tmp/wurzel$programm"
 [[ -x $wurzel/quorva-huelle && -f $wurzel/uninstall ]] || fehler "shell or marker not unpacked"
 grep -qxF "Exec=$programm/quorva-huelle" "$tmp/wurzel/usr/share/applications/de.quorva.buero.desktop" ||
   fehler "desktop file does not start the shell"
+[[ $(readlink "$tmp/wurzel/usr/bin/quorva-huelle") == "$programm/quorva-huelle" ]] ||
+  fehler "/usr/bin/quorva-huelle does not point to the program folder"
+# The changelog's latest entry is this version.
+version=$(dpkg-deb -f "$deb" Version)
+kopf=$(gzip -dc "$tmp/wurzel/usr/share/doc/quorva-suite-buero/changelog.gz" | head -n 1)
+[[ $kopf == "quorva-suite-buero ($version) "* ]] || fehler "changelog starts with \"$kopf\", not version $version"
+# Stripped, as Lintian wants it: no symbol table left in the packaged libraries and programs.
+for elf in "$wurzel/quorva-huelle" "$wurzel/druck/quorva-druck" "$wurzel/druck/libpdfium.so" \
+           "$wurzel/erweiterung/libquorva_erweiterung.so"; do
+  if readelf -S "$elf" | grep -qE "\.symtab|\.debug_"; then fehler "$elf is not stripped"; fi
+done
 antwort=$("$wurzel/druck/quorva-druck" version)
 grep -q '"ok":true' <<<"$antwort" || fehler "print helper: $antwort"
 # The unpacked programs need nothing of the build tree.
