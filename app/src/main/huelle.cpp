@@ -43,6 +43,13 @@ std::string aktivierungstoken() {
   return "";
 }
 
+// The program's picture on the local origin, which is also every window's icon.
+std::string_view fenstersymbol() {
+  for (const auto& d : eingebettet::seiten())
+    if (d.pfad == "logo.png") return d.daten;
+  return {};
+}
+
 std::optional<std::filesystem::path> programmordner() {
   std::error_code fehler;
   auto pfad = std::filesystem::read_symlink("/proc/self/exe", fehler);
@@ -53,6 +60,9 @@ std::optional<std::filesystem::path> programmordner() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The desktop entry names the application identifier as the windows' class.
+  plattform::anwendung_vorstellen(
+      {std::string(konfiguration::ANWENDUNGSKENNUNG), konfiguration::produktname(), fenstersymbol()});
   if (auto code = plattform::meldungsprozess(argc, argv)) return *code;
   main::panik_haken_setzen();
   ::umask(0077);

@@ -100,6 +100,29 @@ inline void bildschirm(const std::string& name) {
   g_object_unref(bild);
 }
 
+// The message boxes of the program's binary that are open on this machine: each box process's
+// arguments (kind, caption, text) and the folders it was started with, so that a failed start
+// tells which start showed which box.
+inline std::string offene_meldungen() {
+  std::string aus;
+  std::error_code egal;
+  for (const auto& e : std::filesystem::directory_iterator("/proc", egal)) {
+    const std::string aufruf = lesen(e.path() / "cmdline");
+    if (aufruf.find(std::string("--quorva-meldung") + '\0') == std::string::npos) continue;
+    std::string zeile = e.path().filename().string() + ":";
+    for (std::size_t a = 0, b; (b = aufruf.find('\0', a)) != std::string::npos; a = b + 1)
+      zeile += " [" + aufruf.substr(a, b - a) + "]";
+    const std::string umgebung = lesen(e.path() / "environ");
+    for (std::size_t a = 0, b; (b = umgebung.find('\0', a)) != std::string::npos; a = b + 1) {
+      const std::string v = umgebung.substr(a, b - a);
+      if (v.starts_with("XDG_RUNTIME_DIR=") || v.starts_with("XDG_DATA_HOME=") || v.starts_with("DISPLAY="))
+        zeile += " " + v;
+    }
+    aus += zeile + "\n";
+  }
+  return aus;
+}
+
 struct Geometrie {
   int x = 0, y = 0, breite = 0, hoehe = 0;
   bool operator==(const Geometrie&) const = default;

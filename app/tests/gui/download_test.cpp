@@ -180,6 +180,9 @@ GtkWindow* offener_dialog(GType art) {
 }
 
 TEST_F(DownloadTest, GtkDialogZeigtDenVorschlagUndAntwortet) {
+  // Titled with the product's name that the program gives the toolkit, not with the name of
+  // the program's file, which an untitled dialog shows.
+  anwendung_vorstellen({"de.quorva.buero", "Quorva Suite Buero", {}});
   fenster_mit_seite("main", "tab-1", "about:blank");
   GtkSpeicherdialog gtk(*p);
   download::Dialoganfrage anfrage{"bericht.pdf", "pdf", vorschlag, "main"};
@@ -191,6 +194,7 @@ TEST_F(DownloadTest, GtkDialogZeigtDenVorschlagUndAntwortet) {
   ASSERT_TRUE(warte_bis([&] { return (fenster = offener_dialog(GTK_TYPE_FILE_CHOOSER_DIALOG)) != nullptr; }));
   EXPECT_EQ(gtk_window_get_transient_for(fenster), p->gtk_fenster("main"));
   EXPECT_TRUE(gtk_window_get_modal(fenster));
+  EXPECT_STREQ(gtk_window_get_title(fenster), "Quorva Suite Buero");
   // The chooser opens its folder asynchronously.
   gchar* ordner = nullptr;
   warte_bis([&] { return (ordner = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(fenster))) != nullptr; });

@@ -53,6 +53,7 @@ std::optional<int> meldungsprozess(int argc, char** argv) {
     if (::write(STDERR_FILENO, aus.data(), aus.size()) < 0) return 1;
     return 0;
   }
+  anwendungsbild_anwenden();
   dialog_zeigen(nullptr, titel, text, fehler);
   return 0;
 }

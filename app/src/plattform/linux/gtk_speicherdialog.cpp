@@ -33,9 +33,10 @@ void antwort(GtkNativeDialog* dialog, gint antwort_id, gpointer daten) {
 void GtkSpeicherdialog::zeigen(const download::Dialoganfrage& anfrage,
                                std::function<void(download::Speicherausgang)> fertig) {
   GtkWindow* besitzer = anfrage.besitzer ? plattform_.gtk_fenster(*anfrage.besitzer) : nullptr;
-  // No title of its own: the toolkit's default for saving.
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(nullptr, besitzer, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  // Titled with the product's name (anwendung_vorstellen); without a title the toolkit's
+  // dialog would show the program's name.
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(g_get_application_name(), besitzer,
+                                                             GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
   if (!dialog) {
     fertig(download::Dialogfehler{"gtk_file_chooser_native_new fehlgeschlagen"});
     return;

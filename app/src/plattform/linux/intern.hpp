@@ -124,6 +124,9 @@ struct LinuxPlattform::Sitzungsende {
   ~Sitzungsende();
 };
 
+// Gives the recorded class, name and icon to the toolkit (after gtk_init).
+void anwendungsbild_anwenden();
+
 // From any thread: runs the closure on the main loop, or drops it once the loop has ended.
 // False when it was dropped.
 bool posten_an(const std::shared_ptr<LinuxPlattform::Postfach>& fach, std::function<void()> aufgabe);

@@ -198,4 +198,17 @@ class LinuxPlattform : public Plattform {
 // shows it and gives the exit code. None for a normal start. Call first thing in main().
 std::optional<int> meldungsprozess(int argc, char** argv);
 
+// How the desktop tells the program's windows: the X class of every window (both parts of
+// WM_CLASS, which the desktop entry names as StartupWMClass), the name an untitled window shows
+// and the icon every window carries (the message boxes, the settings window, the save dialog).
+struct Anwendungsbild {
+  std::string klasse;
+  std::string name;
+  std::string_view symbol;  // PNG bytes
+};
+
+// Records it for the process before the toolkit starts; starten() and meldungsprozess() give it
+// to the toolkit once it runs.
+void anwendung_vorstellen(Anwendungsbild bild);
+
 }  // namespace quorva::plattform

@@ -9,6 +9,7 @@ PErgebnis<std::unique_ptr<LinuxPlattform>> LinuxPlattform::starten(Linuxoptionen
   // Global positions, the global pointer and the window under it exist on X11 only.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return fehlschlag(Fehler{"gtk_init_check: keine X11-Anzeige"});
+  anwendungsbild_anwenden();
   auto schluessel = aufrufschluessel();
   if (!schluessel) return fehlschlag(schluessel.fehler());
   return std::unique_ptr<LinuxPlattform>(new LinuxPlattform(std::move(optionen), std::move(schluessel.wert())));

@@ -164,7 +164,8 @@ class UpdateE2e : public probe::ProgrammTest {
   // Starts the shell and waits for its page and its notification item.
   void starten_bis_zur_seite() {
     starten();
-    ASSERT_TRUE(warte_bis([&] { return !(haupt = fenster_namens("ERP Übersicht")).empty(); }, 40)) << log();
+    ASSERT_TRUE(warte_bis([&] { return !(haupt = fenster_namens("ERP Übersicht")).empty(); }, 40))
+        << "log: " << log() << "\nboxes: " << probe::offene_meldungen() << "this test: " << basis;
     ASSERT_TRUE(warte_bis([&] { return !waechter.eintraege().empty(); }, 20));
   }
   // The notification item's "Updates": the settings window at its updates, and a check.
@@ -424,14 +425,48 @@ constexpr std::string_view DRUCKSEITE = R"(<!doctype html><meta charset="utf-8">
 })();
 </script></body>)";
 
+// A value of the desktop entry; "" when it has none.
+std::string eintrag(const std::string& desktopdatei, const std::string& schluessel) {
+  std::istringstream zeilen(lesen(desktopdatei));
+  for (std::string zeile; std::getline(zeilen, zeile);)
+    if (zeile.starts_with(schluessel + "=")) return zeile.substr(schluessel.size() + 1);
+  return "";
+}
+
+// What the desktop reads of an X window: its class (both parts of WM_CLASS) and whether it
+// carries an icon (_NET_WM_ICON, its first two numbers are the size).
+struct Fensterbild {
+  std::string klasse;
+  bool symbol = false;
+};
+
+Fensterbild fensterbild(const std::string& id) {
+  Fensterbild b;
+  b.klasse = probe::ausfuehren({"xprop", "-id", id, "WM_CLASS"});
+  if (const auto gleich = b.klasse.find(" = "); gleich != std::string::npos) b.klasse = b.klasse.substr(gleich + 3);
+  while (!b.klasse.empty() && b.klasse.back() == '\n') b.klasse.pop_back();
+  b.symbol = probe::ausfuehren({"xprop", "-id", id, "-len", "8", "_NET_WM_ICON"}).starts_with("_NET_WM_ICON(CARDINAL) = ");
+  return b;
+}
+
+// Started through a link, as /usr/bin/quorva-huelle starts it: the shell takes its program folder
+// from /proc/self/exe, which names the file the link points to, so it finds its print helper.
 TEST_F(UpdateE2e, DieAusDemPaketEntpackteHuelleStartetFindetIhrenDruckhelferUndGiltAlsInstalliert) {
   ASSERT_TRUE(waechter.bereit());
   const fs::path wurzel = basis / "wurzel";
   int code = -1;
   probe::ausfuehren({"dpkg-deb", "-x", PAKET_DEB, wurzel.string()}, &code);
   ASSERT_EQ(code, 0);
-  programm_pfad = (wurzel / fs::path(PROGRAMMORDNER).relative_path() / "quorva-huelle").string();
-  ASSERT_TRUE(fs::exists(programm_pfad));
+  const fs::path programm = wurzel / fs::path(PROGRAMMORDNER).relative_path() / "quorva-huelle";
+  ASSERT_TRUE(fs::exists(programm));
+  // The package's /usr/bin/quorva-huelle names the installed folder; here the same link points
+  // into the unpacked one.
+  EXPECT_EQ(fs::read_symlink(wurzel / "usr/bin/quorva-huelle"), fs::path(PROGRAMMORDNER) / "quorva-huelle");
+  fs::create_directories(basis / "befehl");
+  fs::create_symlink(programm, basis / "befehl" / "quorva-huelle");
+  programm_pfad = (basis / "befehl" / "quorva-huelle").string();
+  // The about box names this folder; it holds the licences.
+  EXPECT_TRUE(fs::is_regular_file(programm.parent_path() / "druck" / "lizenzen" / "PDFium.txt"));
   server->datei_schreiben("index.html", DRUCKSEITE);
   // Printers assigned to A4 (a queue of the scheduler) and to labels (no queue of that name).
   einstellungen(R"({"server": ")" + server->http() + R"(", "drucker": {"a4": "A4", "etikett": "Fehlt"}})");
@@ -452,6 +487,23 @@ TEST_F(UpdateE2e, DieAusDemPaketEntpackteHuelleStartetFindetIhrenDruckhelferUndG
   ASSERT_TRUE(warte_bis([&] { return im_log("geprueft nicht-veroeffentlicht"); }, 40)) << log();
   EXPECT_NE(server->anfragen().find("\"/" + std::string(PFAD) + "aktuell.json\""), std::string::npos);
   bild_mit_einstellungen("paket-installiert.png");
+
+  // Every window of the shell (main, settings, the about box) carries the class that the desktop
+  // entry names, so the desktop groups it with its launcher, and the program's icon.
+  const std::string desktopdatei = (wurzel / "usr/share/applications/de.quorva.buero.desktop").string();
+  const std::string klasse = eintrag(desktopdatei, "StartupWMClass");
+  ASSERT_FALSE(klasse.empty());
+  ASSERT_TRUE(waechter.klicken(text("tray.ueber")));
+  ASSERT_TRUE(warte_bis([&] { return !fenster_namens(text("ueber.titel")).empty(); }, 20));
+  const auto fenster = sichtbar(kind);
+  EXPECT_GE(fenster.size(), 3u);
+  for (const auto& id : fenster) {
+    SCOPED_TRACE(probe::ausfuehren({"xdotool", "getwindowname", id}));
+    const auto b = fensterbild(id);
+    EXPECT_EQ(b.klasse, "\"" + klasse + "\", \"" + klasse + "\"");
+    EXPECT_TRUE(b.symbol);
+  }
+  probe::bildschirm("paket-ueber.png");
 }
 
 #endif
