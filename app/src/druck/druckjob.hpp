@@ -3,7 +3,9 @@
 // the count of a window's requests with the bound of its waiting jobs, the refusal with its log
 // line, and the blocking jobs that write the PDF, hold the printer's lock and run the helper.
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -44,10 +46,16 @@ class Wartebuchung {
 };
 
 // A checked job; blocking. The booking of its bytes ends once it holds its printer's lock (or
-// has no printer). Writes the PDF to a new file in the print folder, runs the helper and removes
-// the file; logs "<format> ok" or "<format> fehler <grund>" under "druck".
+// has no printer). Writes the PDF to a new file of its own in the print folder (see
+// druckordner_aufraeumen), runs the helper and removes the file; logs "<format> ok" or
+// "<format> fehler <grund>" under "druck".
 json::Wert druckauftrag_aufgabe(huelle::Druck& druck, huelle::Huelle& huelle, Druckjob job,
                                 Wartebuchung* buchung = nullptr, const Prozessgrenzen& grenzen = {});
+
+// Removes the job files in the print folder that no job holds any more: those of runs that have
+// ended, however they ended. A live run's job files stay (each job locks its own). The count
+// removed; a missing folder removes nothing. For the start, before the first job.
+std::size_t druckordner_aufraeumen(const std::filesystem::path& ordner);
 
 // A test page of the format on the printer; blocking. "abgelehnt" for a format or name that is
 // not acceptable, "kein_drucker" when a fresh printer list lacks the name (neither logged); else
