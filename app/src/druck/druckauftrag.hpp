@@ -9,14 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "druck/auftragsgrenzen.hpp"
 #include "gemeinsam/ergebnis.hpp"
 #include "json/json_streng.hpp"
 
 namespace quorva::druck {
 
-// The largest PDF a page may print, and the length of its Base64 text.
-inline constexpr std::size_t MAX_PDF = 52'428'800;
-inline constexpr std::size_t MAX_PDF_BASE64 = 69'905'068;
 inline constexpr std::size_t MAX_TITEL = 100;  // characters
 inline constexpr std::uint32_t MAX_KOPIEN = 10;
 

@@ -2,10 +2,13 @@
 // against the fake ERP server and a stand-in print helper that keeps what it was given.
 
 #include <fstream>
+#include <iostream>
+#include <utility>
 
 #include "aufruf_hilfe.hpp"
 #include "befehle/befehlsschicht.hpp"
 #include "druck/bruecke.hpp"
+#include "druck/druckauftrag.hpp"
 #include "erp_server.hpp"
 #include "hilfen.hpp"
 #include "huelle/operationen.hpp"
@@ -194,6 +197,57 @@ TEST_F(BrueckeTest, GroesstesPdfKommtAn) {
   const std::string angekommen = gedruckt();
   EXPECT_EQ(angekommen.size(), 52'428'800u);
   EXPECT_TRUE(angekommen == pdf_erwartet(52'428'800));
+}
+
+// This process's resident memory and its peak so far, in MB (VmRSS, VmHWM).
+std::pair<double, double> speicher_mb() {
+  std::ifstream status("/proc/self/status");
+  double rss = 0, spitze = 0;
+  for (std::string zeile; std::getline(status, zeile);) {
+    if (zeile.starts_with("VmRSS:")) rss = std::stod(zeile.substr(6)) / 1024;
+    if (zeile.starts_with("VmHWM:")) spitze = std::stod(zeile.substr(6)) / 1024;
+  }
+  return {rss, spitze};
+}
+
+// Reports a measured figure beside the test's result (never judged: memory is the benchmarks').
+void berichten(const std::string& name, double wert) {
+  ::testing::Test::RecordProperty(name, std::to_string(static_cast<long long>(wert)));
+  std::cout << "[ bericht  ] " << name << " = " << static_cast<long long>(wert) << "\n";
+}
+
+TEST_F(BrueckeTest, AufrufUeberDemGroesstenAuftragVerlaesstDieSeiteNicht) {
+  // The largest call the bridge carries is a command's name and argument text of MAX_AUFRUF
+  // bytes. One byte more, or a call of 250 MB, is refused in the page's process: the shell
+  // (this process) never receives, copies or parses it, and nothing is counted or logged.
+  tab("tab-1", erp->http("/"));
+  const std::string befehl = "quorva_druck_drucken";
+  const std::size_t rand = druck::MAX_AUFRUF - befehl.size() - std::string(R"({"auftrag":{"format":"a4","pdf":""}})").size();
+  struct Fall {
+    std::size_t laenge;
+    const char* antwort;
+  };
+  const Fall faelle[] = {
+      {250'000'000, R"("fehler Aufruf zu groß")"},
+      {rand + 1, R"("fehler Aufruf zu groß")"},
+      // The largest call still reaches the shell, which refuses its PDF by its length.
+      {rand, R"("ok {\"grund\":\"zu_gross\",\"ok\":false}")"},
+  };
+  for (const auto& f : faelle) {
+    const auto [vorher, spitze_vorher] = speicher_mb();
+    EXPECT_EQ(versprechen("window.quorvaAufruf('" + befehl + "', {auftrag: {format: 'a4', pdf: 'A'.repeat(" +
+                              std::to_string(f.laenge) + ")}})",
+                          "tab-1", 120),
+              f.antwort)
+        << f.laenge;
+    const auto [nachher, spitze] = speicher_mb();
+    berichten("aufruf_" + std::to_string(f.laenge) + "_rss_zuwachs_mb", nachher - vorher);
+    berichten("aufruf_" + std::to_string(f.laenge) + "_spitze_zuwachs_mb", spitze - spitze_vorher);
+  }
+  EXPECT_EQ(druck->druck_sperren()->anfragen["main"].size(), 1u);
+  const std::string l = log();
+  EXPECT_NE(l.find(" druck a4 fehler zu_gross\n"), std::string::npos) << l;
+  EXPECT_EQ(l.find(" druck "), l.rfind(" druck ")) << l;
 }
 
 TEST_F(BrueckeTest, TitelMitHalbemErsatzpaarWirdAbgelehnt) {
