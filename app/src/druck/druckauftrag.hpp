@@ -51,6 +51,10 @@ std::string titel_saeubern(std::string_view titel);
 // Standard Base64 with canonical padding and nothing else, decoded; none for any other text.
 std::optional<std::string> base64_streng(std::string_view text);
 
+// The most bytes the PDF of `auftrag` can decode to, from the length of its Base64 text before it
+// is decoded: three for every four characters, at most MAX_PDF; 0 when it has no text.
+std::uint64_t pdf_hoechstens(const json::Wert& auftrag);
+
 // The fields of `auftrag` in their order (format, kopien, titel, pdf, dokument); the first that
 // fails gives its reason: "abgelehnt", "kein_pdf" or "zu_gross".
 Ergebnis<Druckjob, std::string> auftrag_pruefen(const json::Wert& auftrag);

@@ -113,20 +113,34 @@ std::uint64_t ms_seit_basis(const huelle::Druck& druck) {
   return ms.count() < 0 ? 0 : static_cast<std::uint64_t>(ms.count());
 }
 
-bool anfrage_annehmen(huelle::Druck& druck, const std::string& fenster, std::uint64_t jetzt) {
+bool anfrage_annehmen(huelle::Druck& druck, const std::string& fenster, std::uint64_t jetzt, Wartebuchung* buchung,
+                      std::uint64_t bytes) {
   auto d = druck.druck_sperren();
   auto& stempel = d->anfragen[fenster];
-  if (const auto it = d->wartend.find(fenster); it != d->wartend.end() && it->second > MAX_WARTEND) return false;
-  return anfrage_stempeln(stempel, jetzt);
+  if (const auto it = d->wartend.find(fenster);
+      it != d->wartend.end() && (bytes > MAX_WARTEND || it->second > MAX_WARTEND - bytes))
+    return false;
+  if (!anfrage_stempeln(stempel, jetzt)) return false;
+  if (buchung && bytes > 0 && buchung->bytes_ == 0) {
+    buchung->druck_ = &druck;
+    buchung->fenster_ = fenster;
+    buchung->buchen(*d, bytes);
+  }
+  return true;
 }
 
 Wartebuchung::Wartebuchung(huelle::Druck& druck, std::string fenster, std::uint64_t bytes)
-    : druck_(&druck), fenster_(std::move(fenster)), bytes_(bytes) {
-  if (bytes_ == 0) return;
+    : druck_(&druck), fenster_(std::move(fenster)) {
+  if (bytes == 0) return;
   auto d = druck_->druck_sperren();
-  auto& summe = d->wartend[fenster_];
-  summe = bytes_ > std::numeric_limits<std::uint64_t>::max() - summe ? std::numeric_limits<std::uint64_t>::max()
-                                                                     : summe + bytes_;
+  buchen(*d, bytes);
+}
+
+void Wartebuchung::buchen(huelle::Druckdaten& daten, std::uint64_t bytes) {
+  constexpr auto HOECHSTENS = std::numeric_limits<std::uint64_t>::max();
+  auto& summe = daten.wartend[fenster_];
+  summe = bytes > HOECHSTENS - summe ? HOECHSTENS : summe + bytes;
+  bytes_ = bytes > HOECHSTENS - bytes_ ? HOECHSTENS : bytes_ + bytes;
 }
 
 void Wartebuchung::aufheben() {

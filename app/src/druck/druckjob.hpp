@@ -20,10 +20,15 @@ namespace quorva::druck {
 // Milliseconds since the print state was created, saturating.
 std::uint64_t ms_seit_basis(const huelle::Druck& druck);
 
+class Wartebuchung;
+
 // Counts a request of the window at `jetzt` (ms since the print state's creation). False, and
-// nothing counted, when 60 requests were accepted within the last 60 s or its waiting jobs hold
-// more than MAX_WARTEND bytes.
-bool anfrage_annehmen(huelle::Druck& druck, const std::string& fenster, std::uint64_t jetzt);
+// nothing counted or booked, when 60 requests were accepted within the last 60 s, or when the
+// window's waiting jobs together with the request's `bytes` would hold more than MAX_WARTEND.
+// Accepted, `buchung` (when given and empty) books the `bytes` for the window under the same lock,
+// so that requests read at the same time cannot pass the bound together.
+bool anfrage_annehmen(huelle::Druck& druck, const std::string& fenster, std::uint64_t jetzt,
+                      Wartebuchung* buchung = nullptr, std::uint64_t bytes = 0);
 
 // {"grund":<grund>,"ok":false}, logged under "druck" as "<bezeichnung> fehler <grund>".
 json::Wert druck_abgelehnt(huelle::Huelle& huelle, std::string_view bezeichnung, std::string_view grund);
@@ -40,6 +45,9 @@ class Wartebuchung {
   void aufheben();
 
  private:
+  friend bool anfrage_annehmen(huelle::Druck&, const std::string&, std::uint64_t, Wartebuchung*, std::uint64_t);
+  void buchen(huelle::Druckdaten& daten, std::uint64_t bytes);
+
   huelle::Druck* druck_ = nullptr;
   std::string fenster_;
   std::uint64_t bytes_ = 0;

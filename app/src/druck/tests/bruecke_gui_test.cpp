@@ -39,7 +39,9 @@ class BrueckeTest : public probe::Plattformtest {
                                       "d='" + d + "'\n"
                                       R"SH(case "$1" in
 drucker) echo '{"ok":true,"drucker":[{"name":"A4","standard":true},{"name":"Etikett","standard":false}]}' ;;
-drucken) printf '%s\n' "$@" > "$d/argumente"; cat "$5" > "$d/gedruckt.pdf"; echo '{"ok":true}' ;;
+drucken)
+  if [ -f "$d/halt" ]; then : > "$d/im-helfer"; while [ -f "$d/halt" ]; do sleep 0.05; done; fi
+  printf '%s\n' "$@" > "$d/argumente"; cat "$5" > "$d/gedruckt.pdf"; echo '{"ok":true}' ;;
 esac)SH");
     druck = std::make_shared<huelle::Druck>(ordner.pfad() / "druck", helfer);
     einstellungen::Einstellungen e;
@@ -248,6 +250,60 @@ TEST_F(BrueckeTest, AufrufUeberDemGroesstenAuftragVerlaesstDieSeiteNicht) {
   const std::string l = log();
   EXPECT_NE(l.find(" druck a4 fehler zu_gross\n"), std::string::npos) << l;
   EXPECT_EQ(l.find(" druck "), l.rfind(" druck ")) << l;
+}
+
+TEST_F(BrueckeTest, NeunGrossePdfsHinterEinemHaengendenDrucker) {
+  // Nine PDFs of 50 MiB, one after another, while the printer hangs in the helper: the first
+  // holds the printer, the next ones wait, and once the waiting ones hold the window's bound the
+  // later ones are refused as too many. A waiting job counts what it holds: its PDF and the
+  // call's message, which the bridge keeps until the answer. The shell's memory is reported.
+  std::ofstream(ordner.pfad() / "halt") << "";
+  tab("tab-1", erp->http("/"));
+  const auto [ruhe, ruhe_spitze] = speicher_mb();
+  skript("tab-1", "const a = new Uint8Array(52428800); for (let i = 0; i < 256; i++) a[i] = i;"
+                  " for (let n = 256; n < a.length; n *= 2) a.copyWithin(n, 0, n);"
+                  " const k = '%PDF-1.4\\n'; for (let i = 0; i < k.length; i++) a[i] = k.charCodeAt(i);"
+                  " window.__antworten = []; window.__gesendet = false;"
+                  " (async () => { for (let i = 0; i < 9; i++) {"
+                  "   window.quorvaDruck.drucken({format: 'a4', pdf: a}).then(v => window.__antworten[i] = v.grund || 'ok',"
+                  "     e => window.__antworten[i] = 'fehler ' + e.message);"
+                  "   await new Promise(r => setTimeout(r, 0)); }"
+                  "  window.__gesendet = true; })(); 0");
+  // Every request has been taken (a stamp) or refused as too many (an answer); the accepted ones
+  // do not answer while the printer hangs.
+  std::size_t angenommen = 0, zu_viele = 0;
+  ASSERT_TRUE(warte_bis(
+      [&] {
+        angenommen = druck->druck_sperren()->anfragen["main"].size();
+        zu_viele = static_cast<std::size_t>(std::stoul(
+            skript("tab-1", "window.__antworten.filter(a => a === 'zu_viele').length")));
+        return angenommen + zu_viele == 9 && std::filesystem::exists(ordner.pfad() / "im-helfer");
+      },
+      120))
+      << angenommen << " " << zu_viele << log();
+  const std::uint64_t gezaehlt = [&] {
+    auto d = druck->druck_sperren();
+    return d->wartend.contains("main") ? d->wartend.at("main") : 0;
+  }();
+  const auto [jetzt, spitze] = speicher_mb();
+  berichten("neun_angenommen", static_cast<double>(angenommen));
+  berichten("neun_gezaehlt_mb", static_cast<double>(gezaehlt) / 1e6);
+  berichten("neun_rss_ueber_ruhe_mb", jetzt - ruhe);
+  berichten("neun_spitze_ueber_ruhe_mb", spitze - ruhe);
+  EXPECT_GT(zu_viele, 0u);
+  // All but the first wait; each counts its PDF and its message, and a request is let in only
+  // while the waiting ones with it stay within the bound.
+  EXPECT_GE(gezaehlt, (angenommen - 1) * (druck::MAX_PDF + druck::MAX_PDF_BASE64));
+  EXPECT_LE(gezaehlt, druck::MAX_WARTEND);
+
+  std::filesystem::remove(ordner.pfad() / "halt");
+  ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "window.__antworten.filter(a => a).length") == "9"; }, 120)) << log();
+  // The accepted ones print; which of the later ones got in is the shell's order of reading them.
+  EXPECT_EQ(skript("tab-1", "window.__antworten[0]"), "\"ok\"");
+  EXPECT_EQ(skript("tab-1", "window.__antworten.filter(a => a === 'ok').length"), std::to_string(angenommen));
+  EXPECT_EQ(skript("tab-1", "window.__antworten.filter(a => a === 'zu_viele').length"), std::to_string(9 - angenommen));
+  EXPECT_EQ(gedruckt().size(), druck::MAX_PDF);
+  EXPECT_TRUE(druck->druck_sperren()->wartend.empty());
 }
 
 TEST_F(BrueckeTest, TitelMitHalbemErsatzpaarWirdAbgelehnt) {

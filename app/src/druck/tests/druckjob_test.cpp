@@ -322,6 +322,28 @@ TEST_F(Job, WartendeAuftraegeSindDurchIhrenSpeicherBegrenzt) {
   EXPECT_TRUE(anfrage_annehmen(*druck, "main", 6));
 }
 
+TEST_F(Job, AnnahmeBuchtDieBytesDerAnfrageImSelbenSchritt) {
+  // Sixteen requests of one window read at the same time, each holding 70 MB: each is booked as it
+  // is accepted, so together they stay within the bound; the refused ones add neither a stamp nor
+  // bytes, and the bookings end with their requests.
+  constexpr std::uint64_t NACHRICHT = 70'000'000;
+  std::vector<std::unique_ptr<Wartebuchung>> buchungen;
+  for (int i = 0; i < 16; ++i) buchungen.push_back(std::make_unique<Wartebuchung>());
+  std::atomic<int> angenommen{0};
+  {
+    std::vector<std::jthread> leser;
+    for (auto& b : buchungen)
+      leser.emplace_back([&, z = b.get()] {
+        if (anfrage_annehmen(*druck, "main", 1, z, NACHRICHT)) ++angenommen;
+      });
+  }
+  EXPECT_EQ(angenommen.load(), static_cast<int>(MAX_WARTEND / NACHRICHT));
+  EXPECT_EQ(druck->druck_sperren()->wartend.at("main"), angenommen * NACHRICHT);
+  EXPECT_EQ(druck->druck_sperren()->anfragen.at("main").size(), static_cast<std::size_t>(angenommen.load()));
+  buchungen.clear();
+  EXPECT_TRUE(druck->druck_sperren()->wartend.empty());
+}
+
 TEST_F(Job, Probedruck) {
   EXPECT_EQ(probedruck_aufgabe(*druck, *h, "A4", "A4").dump(), R"({"grund":"abgelehnt","ok":false})");
   EXPECT_EQ(probedruck_aufgabe(*druck, *h, "a4", "-A4").dump(), R"({"grund":"abgelehnt","ok":false})");
