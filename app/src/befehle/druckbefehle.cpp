@@ -1,7 +1,6 @@
 #include "befehle/druckbefehle.hpp"
 
 #include <memory>
-#include <optional>
 
 #include "befehle/argumente.hpp"
 #include "befehle/blockierend.hpp"
@@ -9,12 +8,16 @@
 #include "druck/aufgaben.hpp"
 #include "druck/bruecke.hpp"
 #include "druck/druckjob.hpp"
+#include "plattform/speicher.hpp"
 
 namespace quorva::befehle {
 
 namespace {
 
 Antwort verweigert() { return fehlschlag(std::string(plattform::NICHT_ERLAUBT)); }
+
+// A request of this many bytes or more hands its memory back to the system once it is read.
+constexpr std::uint64_t GROSSE_NACHRICHT = 1024 * 1024;
 
 }  // namespace
 
@@ -29,8 +32,7 @@ Antwort druck_drucken(const Kontext& k, const plattform::Aufruf& aufruf) {
   // text's copy here and its parsed form go as soon as the job is checked.
   const std::uint64_t nachricht = aufruf.argumente.size();
   auto buchung = std::make_shared<druck::Wartebuchung>();
-  std::optional<druck::Druckjob> geprueft;
-  {
+  auto geprueft = [&]() -> Ergebnis<druck::Druckjob, json::Wert> {
     // An argument text the strict reader refuses is a request whose job cannot be read: it
     // passes the caller check, counts like any other and is refused. Checked in WebKitGTK 2.50:
     // a title that the bridge cut inside a surrogate pair arrives as such a text (the half pair
@@ -45,14 +47,19 @@ Antwort druck_drucken(const Kontext& k, const plattform::Aufruf& aufruf) {
     const std::string bezeichnung = druck::auftrag_bezeichnung(*auftrag);
     if (!druck::anfrage_annehmen(*k.druck, *fenster, druck::ms_seit_basis(*k.druck), buchung.get(),
                                  nachricht + druck::pdf_hoechstens(*auftrag)))
-      return druck::druck_abgelehnt(*k.huelle, bezeichnung, "zu_viele");
-    if (!argumente) return druck::druck_abgelehnt(*k.huelle, bezeichnung, "abgelehnt");
+      return fehlschlag(druck::druck_abgelehnt(*k.huelle, bezeichnung, "zu_viele"));
+    if (!argumente) return fehlschlag(druck::druck_abgelehnt(*k.huelle, bezeichnung, "abgelehnt"));
     auto job = druck::auftrag_pruefen(*auftrag);
-    if (!job) return druck::druck_abgelehnt(*k.huelle, bezeichnung, job.fehler());
-    geprueft = std::move(job).wert();
-  }
-  auto job = std::make_shared<druck::Druckjob>(std::move(*geprueft));
-  geprueft.reset();
+    if (!job) return fehlschlag(druck::druck_abgelehnt(*k.huelle, bezeichnung, job.fehler()));
+    return std::move(job).wert();
+  }();
+  // Reading a large request leaves tens of megabytes free in the allocator's arenas (the
+  // reader's growing buffers, one arena per command thread), which glibc keeps from the system
+  // until it is asked; measured with nine 50 MiB requests (print bridge GUI test): without this,
+  // the shell stayed about 230 MB above what the waiting jobs held.
+  if (nachricht >= GROSSE_NACHRICHT) plattform::freien_speicher_zurueckgeben();
+  if (!geprueft) return geprueft.fehler();
+  auto job = std::make_shared<druck::Druckjob>(std::move(geprueft).wert());
   return blockierend_warten(k, "Druckauftrag", [d = k.druck, h = k.huelle, buchung, job] {
     return druck::druckauftrag_aufgabe(*d, *h, std::move(*job), buchung.get());
   });
