@@ -8,6 +8,7 @@
 #include "druck/aufgaben.hpp"
 #include "druck/bruecke.hpp"
 #include "druck/druckjob.hpp"
+#include "plattform/speicher.hpp"
 
 namespace quorva::befehle {
 
@@ -15,33 +16,52 @@ namespace {
 
 Antwort verweigert() { return fehlschlag(std::string(plattform::NICHT_ERLAUBT)); }
 
+// A request of this many bytes or more hands its memory back to the system once it is read.
+constexpr std::uint64_t GROSSE_NACHRICHT = 1024 * 1024;
+
 }  // namespace
 
 Antwort druck_drucken(const Kontext& k, const plattform::Aufruf& aufruf) {
   if (!k.druck) return verweigert();
-  // An argument text the strict reader refuses is a request whose job cannot be read: it passes
-  // the caller check, counts like any other and is refused. Checked in WebKitGTK 2.50: a title
-  // that the bridge cut inside a surrogate pair arrives as such a text (the half pair stays an
-  // unpaired surrogate in the JSON), so the page gets "abgelehnt" instead of a failed call.
-  const auto argumente = argumente_lesen(befehlsname(Befehl::druck_drucken), aufruf.argumente);
   auto fenster = druck::druckbruecke_pruefen(k.plattform, *k.druck, *k.huelle, aufruf);
   if (!fenster) return fehlschlag(fenster.fehler());
 
-  json::Wert auftrag(nullptr);
-  if (argumente && argumente->is_object())
-    if (const auto it = argumente->find("auftrag"); it != argumente->end()) auftrag = *it;
-  const std::string bezeichnung = druck::auftrag_bezeichnung(auftrag);
-  if (!druck::anfrage_annehmen(*k.druck, *fenster, druck::ms_seit_basis(*k.druck)))
-    return druck::druck_abgelehnt(*k.huelle, bezeichnung, "zu_viele");
-  if (!argumente) return druck::druck_abgelehnt(*k.huelle, bezeichnung, "abgelehnt");
-
-  auto job = druck::auftrag_pruefen(auftrag);
-  if (!job) return druck::druck_abgelehnt(*k.huelle, bezeichnung, job.fehler());
-  const auto bytes = job->pdf.size();
-  auto buchung = std::make_shared<druck::Wartebuchung>(*k.druck, *fenster, bytes);
-  auto geprueft = std::make_shared<druck::Druckjob>(std::move(job).wert());
-  return blockierend_warten(k, "Druckauftrag", [d = k.druck, h = k.huelle, buchung, geprueft] {
-    return druck::druckauftrag_aufgabe(*d, *h, std::move(*geprueft), buchung.get());
+  // What a job holds while it waits for its printer, booked as the request is accepted: its PDF
+  // (as many bytes as its text can decode to) and the call's message, which the platform keeps
+  // until the call is answered (the argument text; in the Linux bridge a WebKitUserMessage). The
+  // text's copy here and its parsed form go as soon as the job is checked.
+  const std::uint64_t nachricht = aufruf.argumente.size();
+  auto buchung = std::make_shared<druck::Wartebuchung>();
+  auto geprueft = [&]() -> Ergebnis<druck::Druckjob, json::Wert> {
+    // An argument text the strict reader refuses is a request whose job cannot be read: it
+    // passes the caller check, counts like any other and is refused. Checked in WebKitGTK 2.50:
+    // a title that the bridge cut inside a surrogate pair arrives as such a text (the half pair
+    // stays an unpaired surrogate in the JSON), so the page gets "abgelehnt" instead of a failed
+    // call.
+    const auto argumente = argumente_lesen(befehlsname(Befehl::druck_drucken), aufruf.argumente);
+    std::string().swap(aufruf.argumente);
+    static const json::Wert KEIN_AUFTRAG(nullptr);
+    const json::Wert* auftrag = &KEIN_AUFTRAG;
+    if (argumente && argumente->is_object())
+      if (const auto it = argumente->find("auftrag"); it != argumente->end()) auftrag = &*it;
+    const std::string bezeichnung = druck::auftrag_bezeichnung(*auftrag);
+    if (!druck::anfrage_annehmen(*k.druck, *fenster, druck::ms_seit_basis(*k.druck), buchung.get(),
+                                 nachricht + druck::pdf_hoechstens(*auftrag)))
+      return fehlschlag(druck::druck_abgelehnt(*k.huelle, bezeichnung, "zu_viele"));
+    if (!argumente) return fehlschlag(druck::druck_abgelehnt(*k.huelle, bezeichnung, "abgelehnt"));
+    auto job = druck::auftrag_pruefen(*auftrag);
+    if (!job) return fehlschlag(druck::druck_abgelehnt(*k.huelle, bezeichnung, job.fehler()));
+    return std::move(job).wert();
+  }();
+  // Reading a large request leaves tens of megabytes free in the allocator's arenas (the
+  // reader's growing buffers, one arena per command thread), which glibc keeps from the system
+  // until it is asked; measured with nine 50 MiB requests (print bridge GUI test): without this,
+  // the shell stayed about 230 MB above what the waiting jobs held.
+  if (nachricht >= GROSSE_NACHRICHT) plattform::freien_speicher_zurueckgeben();
+  if (!geprueft) return geprueft.fehler();
+  auto job = std::make_shared<druck::Druckjob>(std::move(geprueft).wert());
+  return blockierend_warten(k, "Druckauftrag", [d = k.druck, h = k.huelle, buchung, job] {
+    return druck::druckauftrag_aufgabe(*d, *h, std::move(*job), buchung.get());
   });
 }
 

@@ -76,6 +76,12 @@ std::optional<std::string> base64_streng(std::string_view text) {
   return std::move(bytes).wert();
 }
 
+std::uint64_t pdf_hoechstens(const json::Wert& auftrag) {
+  const auto* pdf = member(auftrag, "pdf");
+  if (!pdf || !pdf->is_string()) return 0;
+  return std::min<std::uint64_t>(pdf->get_ref<const std::string&>().size() / 4 * 3, MAX_PDF);
+}
+
 Ergebnis<Druckjob, std::string> auftrag_pruefen(const json::Wert& auftrag) {
   Druckjob job;
 

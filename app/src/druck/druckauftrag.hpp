@@ -9,14 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "druck/auftragsgrenzen.hpp"
 #include "gemeinsam/ergebnis.hpp"
 #include "json/json_streng.hpp"
 
 namespace quorva::druck {
 
-// The largest PDF a page may print, and the length of its Base64 text.
-inline constexpr std::size_t MAX_PDF = 52'428'800;
-inline constexpr std::size_t MAX_PDF_BASE64 = 69'905'068;
 inline constexpr std::size_t MAX_TITEL = 100;  // characters
 inline constexpr std::uint32_t MAX_KOPIEN = 10;
 
@@ -52,6 +50,10 @@ std::string titel_saeubern(std::string_view titel);
 
 // Standard Base64 with canonical padding and nothing else, decoded; none for any other text.
 std::optional<std::string> base64_streng(std::string_view text);
+
+// The most bytes the PDF of `auftrag` can decode to, from the length of its Base64 text before it
+// is decoded: three for every four characters, at most MAX_PDF; 0 when it has no text.
+std::uint64_t pdf_hoechstens(const json::Wert& auftrag);
 
 // The fields of `auftrag` in their order (format, kopien, titel, pdf, dokument); the first that
 // fails gives its reason: "abgelehnt", "kein_pdf" or "zu_gross".

@@ -3,7 +3,9 @@
 // the count of a window's requests with the bound of its waiting jobs, the refusal with its log
 // line, and the blocking jobs that write the PDF, hold the printer's lock and run the helper.
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -18,10 +20,15 @@ namespace quorva::druck {
 // Milliseconds since the print state was created, saturating.
 std::uint64_t ms_seit_basis(const huelle::Druck& druck);
 
+class Wartebuchung;
+
 // Counts a request of the window at `jetzt` (ms since the print state's creation). False, and
-// nothing counted, when 60 requests were accepted within the last 60 s or its waiting jobs hold
-// more than MAX_WARTEND bytes.
-bool anfrage_annehmen(huelle::Druck& druck, const std::string& fenster, std::uint64_t jetzt);
+// nothing counted or booked, when 60 requests were accepted within the last 60 s, or when the
+// window's waiting jobs together with the request's `bytes` would hold more than MAX_WARTEND.
+// Accepted, `buchung` (when given and empty) books the `bytes` for the window under the same lock,
+// so that requests read at the same time cannot pass the bound together.
+bool anfrage_annehmen(huelle::Druck& druck, const std::string& fenster, std::uint64_t jetzt,
+                      Wartebuchung* buchung = nullptr, std::uint64_t bytes = 0);
 
 // {"grund":<grund>,"ok":false}, logged under "druck" as "<bezeichnung> fehler <grund>".
 json::Wert druck_abgelehnt(huelle::Huelle& huelle, std::string_view bezeichnung, std::string_view grund);
@@ -38,16 +45,25 @@ class Wartebuchung {
   void aufheben();
 
  private:
+  friend bool anfrage_annehmen(huelle::Druck&, const std::string&, std::uint64_t, Wartebuchung*, std::uint64_t);
+  void buchen(huelle::Druckdaten& daten, std::uint64_t bytes);
+
   huelle::Druck* druck_ = nullptr;
   std::string fenster_;
   std::uint64_t bytes_ = 0;
 };
 
 // A checked job; blocking. The booking of its bytes ends once it holds its printer's lock (or
-// has no printer). Writes the PDF to a new file in the print folder, runs the helper and removes
-// the file; logs "<format> ok" or "<format> fehler <grund>" under "druck".
+// has no printer). Writes the PDF to a new file of its own in the print folder (see
+// druckordner_aufraeumen), runs the helper and removes the file; logs "<format> ok" or
+// "<format> fehler <grund>" under "druck".
 json::Wert druckauftrag_aufgabe(huelle::Druck& druck, huelle::Huelle& huelle, Druckjob job,
                                 Wartebuchung* buchung = nullptr, const Prozessgrenzen& grenzen = {});
+
+// Removes the job files in the print folder that no job holds any more: those of runs that have
+// ended, however they ended. A live run's job files stay (each job locks its own). The count
+// removed; a missing folder removes nothing. For the start, before the first job.
+std::size_t druckordner_aufraeumen(const std::filesystem::path& ordner);
 
 // A test page of the format on the printer; blocking. "abgelehnt" for a format or name that is
 // not acceptable, "kein_drucker" when a fresh printer list lacks the name (neither logged); else

@@ -6,7 +6,10 @@
 
 #include <webkit2/webkit-web-extension.h>
 
+#include <cstring>
 #include <string>
+
+#include "druck/auftragsgrenzen.hpp"
 
 namespace {
 
@@ -138,6 +141,14 @@ void senden(JSCValue* befehl, JSCValue* argumente, JSCValue* ok, JSCValue* fehle
     g_free(name);
     g_free(json);
     ablehnen(fehler, "ungültige Argumente");
+    return;
+  }
+  // A call larger than any the shell can accept never leaves this process: neither copied into
+  // a message nor read by the shell.
+  if (std::strlen(name ? name : "") + std::strlen(json) > quorva::druck::MAX_AUFRUF) {
+    g_free(name);
+    g_free(json);
+    ablehnen(fehler, "Aufruf zu groß");
     return;
   }
   WebKitUserMessage* nachricht = webkit_user_message_new(

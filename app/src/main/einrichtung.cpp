@@ -23,6 +23,7 @@
 #include "main/schritte.hpp"
 #include "plattform/sprachen.hpp"
 #include "druck/bruecke.hpp"
+#include "druck/druckjob.hpp"
 #include "regeln/regeln.hpp"
 #include "sprache/sprachwahl.hpp"
 #include "start/erste_seite.hpp"
@@ -113,6 +114,8 @@ Ergebnis<fenster::Anwendung, std::string> einrichten(plattform::Plattform& platt
   std::optional<std::filesystem::path> helfer;
   if (angaben.programmordner) helfer = huelle::druckhelfer_finden(*angaben.programmordner);
   auto druck = std::make_shared<huelle::Druck>(datenordner / huelle::DRUCKORDNER, std::move(helfer));
+  // Job files that an ended run left behind (a crash, a kill); a live run's stay.
+  (void)druck::druckordner_aufraeumen(druck->druckordner);
 
   // Language; from here on the fault report logs and speaks it.
   const std::string sprache(sprache::sprache_waehlen(plattform::ui_sprachen()));

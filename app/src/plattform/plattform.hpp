@@ -232,7 +232,9 @@ struct Cookie {
 // One IPC call that the bridge has admitted.
 struct Aufruf {
   std::string befehl;
-  std::string argumente;  // JSON text
+  // JSON text. A command may let go of it once it has read it (a print request's text is far
+  // larger than the job it becomes); nothing reads it after the command.
+  mutable std::string argumente;
   std::string webview;    // label of the calling webview
   std::string fenster;    // label of its window
   std::string adresse;    // the calling document's own address at call time

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -37,7 +39,7 @@ class DruckbefehleTest : public ::testing::Test {
                            "d='" + d + "'\n"
                            R"SH(case "$1" in
 drucker) echo '{"ok":true,"drucker":[{"name":"A4","standard":true},{"name":"Etikett","standard":false}]}' ;;
-drucken) echo x >> "$d/gedruckt"; echo '{"ok":true}' ;;
+drucken) echo x >> "$d/gedruckt"; while [ -f "$d/halt" ]; do sleep 0.02; done; echo '{"ok":true}' ;;
 probedruck) printf '%s\n' "$@" > "$d/probe"; echo '{"ok":true}' ;;
 esac)SH");
     einstellungen::Einstellungen e;
@@ -88,8 +90,9 @@ esac)SH");
     t.join();
   }
 
-  Antwort ruf(const std::string& befehl, const std::string& argumente, const std::string& adresse,
-              const std::string& webview = "tab-1") {
+  // Starts the call; its answer comes through the future while the main thread is served.
+  std::future<Antwort> rufen(const std::string& befehl, const std::string& argumente, const std::string& adresse,
+                             const std::string& webview = "tab-1") {
     auto versprechen = std::make_shared<std::promise<Antwort>>();
     auto zukunft = versprechen->get_future();
     auto einmal = std::make_shared<std::once_flag>();
@@ -97,12 +100,21 @@ esac)SH");
                           std::call_once(*einmal, [&] { versprechen->set_value({ok, std::move(json)}); });
                         }};
     EXPECT_TRUE(schicht->befehl_verteilen(std::move(a))) << befehl;
+    return zukunft;
+  }
+  // Serves the main thread until the condition holds, at most 20 s.
+  bool bedienen_bis(const std::function<bool()>& bedingung) {
     const auto bis = std::chrono::steady_clock::now() + 20s;
-    while (zukunft.wait_for(0ms) != std::future_status::ready && std::chrono::steady_clock::now() < bis) {
+    while (!bedingung() && std::chrono::steady_clock::now() < bis) {
       p.abarbeiten();
       std::this_thread::sleep_for(1ms);
     }
-    if (zukunft.wait_for(0ms) != std::future_status::ready) return {false, "keine Antwort"};
+    return bedingung();
+  }
+  Antwort ruf(const std::string& befehl, const std::string& argumente, const std::string& adresse,
+              const std::string& webview = "tab-1") {
+    auto zukunft = rufen(befehl, argumente, adresse, webview);
+    if (!bedienen_bis([&] { return zukunft.wait_for(0ms) == std::future_status::ready; })) return {false, "keine Antwort"};
     return zukunft.get();
   }
   std::string log() { return huelle::lesen(ordner.pfad() / "protokoll.log"); }
@@ -192,6 +204,32 @@ TEST_F(DruckbefehleTest, SechzigJeFensterUndMinute) {
   EXPECT_EQ(ruf("quorva_druck_drucken", OHNE_PDF, seite, "tab-3").json, R"({"grund":"kein_pdf","ok":false})");
   EXPECT_TRUE(ruf("quorva_druck_status", "null", seite, "tab-1").ok);
   EXPECT_EQ(druck->druck_sperren()->anfragen["main"].size(), 60u);
+}
+
+TEST_F(DruckbefehleTest, WartenderAuftragZaehltSeinPdfUndSeineNachricht) {
+  // The printer hangs: the first job holds it, the second waits for it. The waiting job is
+  // booked with what it holds: its PDF and the call's text, which the platform keeps until the
+  // answer (the bound of a window's waiting jobs is on these bytes).
+  std::ofstream(ordner.pfad() / "halt") << "";
+  const std::string pdf = "%PDF-1.4 " + std::string(30'000, 'x');
+  const std::string text =
+      R"({"auftrag":{"format":"a4","pdf":")" + update::base64_kodieren(pdf) + R"(","titel":"Rechnung 7"}})";
+  const std::string seite = std::string(ERP) + "/rechnungen/7";
+  auto erster = rufen("quorva_druck_drucken", text, seite);
+  ASSERT_TRUE(bedienen_bis([&] { return std::filesystem::exists(ordner.pfad() / "gedruckt"); }));
+  auto zweiter = rufen("quorva_druck_drucken", text, seite, "tab-2");
+  // The message is booked as the request is accepted, its PDF once decoded.
+  ASSERT_TRUE(bedienen_bis([&] {
+    const auto d = druck->druck_sperren();
+    return d->wartend.contains("main") && d->wartend.at("main") > text.size();
+  }));
+  EXPECT_EQ(druck->druck_sperren()->wartend.at("main"), pdf.size() + text.size());
+  std::filesystem::remove(ordner.pfad() / "halt");
+  for (auto* z : {&erster, &zweiter}) {
+    ASSERT_TRUE(bedienen_bis([&] { return z->wait_for(0ms) == std::future_status::ready; }));
+    EXPECT_EQ(z->get().json, R"({"ok":true})");
+  }
+  EXPECT_TRUE(druck->druck_sperren()->wartend.empty());
 }
 
 TEST_F(DruckbefehleTest, DruckerlisteUndProbedruckDerEinstellungsseite) {

@@ -2,10 +2,13 @@
 // against the fake ERP server and a stand-in print helper that keeps what it was given.
 
 #include <fstream>
+#include <iostream>
+#include <utility>
 
 #include "aufruf_hilfe.hpp"
 #include "befehle/befehlsschicht.hpp"
 #include "druck/bruecke.hpp"
+#include "druck/druckauftrag.hpp"
 #include "erp_server.hpp"
 #include "hilfen.hpp"
 #include "huelle/operationen.hpp"
@@ -36,7 +39,9 @@ class BrueckeTest : public probe::Plattformtest {
                                       "d='" + d + "'\n"
                                       R"SH(case "$1" in
 drucker) echo '{"ok":true,"drucker":[{"name":"A4","standard":true},{"name":"Etikett","standard":false}]}' ;;
-drucken) printf '%s\n' "$@" > "$d/argumente"; cat "$5" > "$d/gedruckt.pdf"; echo '{"ok":true}' ;;
+drucken)
+  if [ -f "$d/halt" ]; then : > "$d/im-helfer"; while [ -f "$d/halt" ]; do sleep 0.05; done; fi
+  printf '%s\n' "$@" > "$d/argumente"; cat "$5" > "$d/gedruckt.pdf"; echo '{"ok":true}' ;;
 esac)SH");
     druck = std::make_shared<huelle::Druck>(ordner.pfad() / "druck", helfer);
     einstellungen::Einstellungen e;
@@ -194,6 +199,111 @@ TEST_F(BrueckeTest, GroesstesPdfKommtAn) {
   const std::string angekommen = gedruckt();
   EXPECT_EQ(angekommen.size(), 52'428'800u);
   EXPECT_TRUE(angekommen == pdf_erwartet(52'428'800));
+}
+
+// This process's resident memory and its peak so far, in MB (VmRSS, VmHWM).
+std::pair<double, double> speicher_mb() {
+  std::ifstream status("/proc/self/status");
+  double rss = 0, spitze = 0;
+  for (std::string zeile; std::getline(status, zeile);) {
+    if (zeile.starts_with("VmRSS:")) rss = std::stod(zeile.substr(6)) / 1024;
+    if (zeile.starts_with("VmHWM:")) spitze = std::stod(zeile.substr(6)) / 1024;
+  }
+  return {rss, spitze};
+}
+
+// Reports a measured figure beside the test's result (never judged: memory is the benchmarks').
+void berichten(const std::string& name, double wert) {
+  ::testing::Test::RecordProperty(name, std::to_string(static_cast<long long>(wert)));
+  std::cout << "[ bericht  ] " << name << " = " << static_cast<long long>(wert) << "\n";
+}
+
+TEST_F(BrueckeTest, AufrufUeberDemGroesstenAuftragVerlaesstDieSeiteNicht) {
+  // The largest call the bridge carries is a command's name and argument text of MAX_AUFRUF
+  // bytes. One byte more, or a call of 250 MB, is refused in the page's process: the shell
+  // (this process) never receives, copies or parses it, and nothing is counted or logged.
+  tab("tab-1", erp->http("/"));
+  const std::string befehl = "quorva_druck_drucken";
+  const std::size_t rand = druck::MAX_AUFRUF - befehl.size() - std::string(R"({"auftrag":{"format":"a4","pdf":""}})").size();
+  struct Fall {
+    std::size_t laenge;
+    const char* antwort;
+  };
+  const Fall faelle[] = {
+      {250'000'000, R"("fehler Aufruf zu groß")"},
+      {rand + 1, R"("fehler Aufruf zu groß")"},
+      // The largest call still reaches the shell, which refuses its PDF by its length.
+      {rand, R"("ok {\"grund\":\"zu_gross\",\"ok\":false}")"},
+  };
+  for (const auto& f : faelle) {
+    const auto [vorher, spitze_vorher] = speicher_mb();
+    EXPECT_EQ(versprechen("window.quorvaAufruf('" + befehl + "', {auftrag: {format: 'a4', pdf: 'A'.repeat(" +
+                              std::to_string(f.laenge) + ")}})",
+                          "tab-1", 120),
+              f.antwort)
+        << f.laenge;
+    const auto [nachher, spitze] = speicher_mb();
+    berichten("aufruf_" + std::to_string(f.laenge) + "_rss_zuwachs_mb", nachher - vorher);
+    berichten("aufruf_" + std::to_string(f.laenge) + "_spitze_zuwachs_mb", spitze - spitze_vorher);
+  }
+  EXPECT_EQ(druck->druck_sperren()->anfragen["main"].size(), 1u);
+  const std::string l = log();
+  EXPECT_NE(l.find(" druck a4 fehler zu_gross\n"), std::string::npos) << l;
+  EXPECT_EQ(l.find(" druck "), l.rfind(" druck ")) << l;
+}
+
+TEST_F(BrueckeTest, NeunGrossePdfsHinterEinemHaengendenDrucker) {
+  // Nine PDFs of 50 MiB, one after another, while the printer hangs in the helper: the first
+  // holds the printer, the next ones wait, and once the waiting ones hold the window's bound the
+  // later ones are refused as too many. A waiting job counts what it holds: its PDF and the
+  // call's message, which the bridge keeps until the answer. The shell's memory is reported.
+  std::ofstream(ordner.pfad() / "halt") << "";
+  tab("tab-1", erp->http("/"));
+  const auto [ruhe, ruhe_spitze] = speicher_mb();
+  skript("tab-1", "const a = new Uint8Array(52428800); for (let i = 0; i < 256; i++) a[i] = i;"
+                  " for (let n = 256; n < a.length; n *= 2) a.copyWithin(n, 0, n);"
+                  " const k = '%PDF-1.4\\n'; for (let i = 0; i < k.length; i++) a[i] = k.charCodeAt(i);"
+                  " window.__antworten = []; window.__gesendet = false;"
+                  " (async () => { for (let i = 0; i < 9; i++) {"
+                  "   window.quorvaDruck.drucken({format: 'a4', pdf: a}).then(v => window.__antworten[i] = v.grund || 'ok',"
+                  "     e => window.__antworten[i] = 'fehler ' + e.message);"
+                  "   await new Promise(r => setTimeout(r, 0)); }"
+                  "  window.__gesendet = true; })(); 0");
+  // Every request has been taken (a stamp) or refused as too many (an answer); the accepted ones
+  // do not answer while the printer hangs.
+  std::size_t angenommen = 0, zu_viele = 0;
+  ASSERT_TRUE(warte_bis(
+      [&] {
+        angenommen = druck->druck_sperren()->anfragen["main"].size();
+        zu_viele = static_cast<std::size_t>(std::stoul(
+            skript("tab-1", "window.__antworten.filter(a => a === 'zu_viele').length")));
+        return angenommen + zu_viele == 9 && std::filesystem::exists(ordner.pfad() / "im-helfer");
+      },
+      120))
+      << angenommen << " " << zu_viele << log();
+  const std::uint64_t gezaehlt = [&] {
+    auto d = druck->druck_sperren();
+    return d->wartend.contains("main") ? d->wartend.at("main") : 0;
+  }();
+  const auto [jetzt, spitze] = speicher_mb();
+  berichten("neun_angenommen", static_cast<double>(angenommen));
+  berichten("neun_gezaehlt_mb", static_cast<double>(gezaehlt) / 1e6);
+  berichten("neun_rss_ueber_ruhe_mb", jetzt - ruhe);
+  berichten("neun_spitze_ueber_ruhe_mb", spitze - ruhe);
+  EXPECT_GT(zu_viele, 0u);
+  // All but the first wait; each counts its PDF and its message, and a request is let in only
+  // while the waiting ones with it stay within the bound.
+  EXPECT_GE(gezaehlt, (angenommen - 1) * (druck::MAX_PDF + druck::MAX_PDF_BASE64));
+  EXPECT_LE(gezaehlt, druck::MAX_WARTEND);
+
+  std::filesystem::remove(ordner.pfad() / "halt");
+  ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "window.__antworten.filter(a => a).length") == "9"; }, 120)) << log();
+  // The accepted ones print; which of the later ones got in is the shell's order of reading them.
+  EXPECT_EQ(skript("tab-1", "window.__antworten[0]"), "\"ok\"");
+  EXPECT_EQ(skript("tab-1", "window.__antworten.filter(a => a === 'ok').length"), std::to_string(angenommen));
+  EXPECT_EQ(skript("tab-1", "window.__antworten.filter(a => a === 'zu_viele').length"), std::to_string(9 - angenommen));
+  EXPECT_EQ(gedruckt().size(), druck::MAX_PDF);
+  EXPECT_TRUE(druck->druck_sperren()->wartend.empty());
 }
 
 TEST_F(BrueckeTest, TitelMitHalbemErsatzpaarWirdAbgelehnt) {

@@ -91,6 +91,34 @@ constexpr const char* ANFRAGESEITE = R"(<!doctype html><meta charset="utf-8"><ti
 })();
 </script>)";
 
+// Prints the list /liste.pdf once it has loaded and posts the answer.
+constexpr const char* LISTENSEITE = R"(<!doctype html><meta charset="utf-8"><title>ERP Liste</title><script>
+(async () => {
+  let text;
+  try {
+    const pdf = new Uint8Array(await (await fetch('/liste.pdf', {cache: 'no-store'})).arrayBuffer());
+    const a = await window.quorvaDruck.drucken({format: 'a4', titel: 'Liste', pdf});
+    text = 'ok=' + a.ok + (a.grund ? ' ' + a.grund : '');
+  } catch (e) {
+    text = 'fehler=' + (e && e.message || e);
+  }
+  await fetch('/ergebnis', {method: 'POST', body: text});
+})();
+</script>)";
+
+// An A4 PDF of n pages, each with the black square near its lower left corner.
+std::string liste_pdf(int n) {
+  std::string kinder, seiten;
+  for (int i = 0; i < n; ++i) {
+    kinder += std::to_string(i + 3) + " 0 R ";
+    seiten += std::to_string(i + 3) + " 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]/Contents " +
+              std::to_string(n + 3) + " 0 R>>endobj\n";
+  }
+  return "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[" + kinder +
+         "]/Count " + std::to_string(n) + ">>endobj\n" + seiten + std::to_string(n + 3) +
+         " 0 obj<</Length 22>>stream\n0 g 10 10 40 40 re f\n\nendstream endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
+}
+
 class DruckProgramm : public probe::ProgrammTest {
  protected:
   void SetUp() override {
@@ -204,6 +232,39 @@ TEST_F(DruckProgramm, DruckknopfDerVorschauDrucktAufDenRechnungsdrucker) {
   EXPECT_NEAR(blatt->breite, 595, 2);
   EXPECT_NEAR(blatt->hoehe, 842, 2);
   EXPECT_TRUE(blatt->dunkel_in(15, 15, 45, 45));
+  EXPECT_EQ(beenden(), 0);
+}
+
+TEST_F(DruckProgramm, NachEinemAbsturzBeimDruckenBleibtKeineAuftragsdatei) {
+  server->datei_schreiben("index.html", LISTENSEITE);
+  server->datei_schreiben("liste.pdf", liste_pdf(60));
+  einstellungen(R"({"server": ")" + server->http() + R"(", "drucker": {"a4": "A4"}})");
+  const auto druckordner = ordner / "druck";
+  const auto dateien = [&] {
+    std::vector<std::filesystem::path> liste;
+    std::error_code fehler;
+    for (std::filesystem::directory_iterator it(druckordner, fehler), ende; !fehler && it != ende; it.increment(fehler))
+      liste.push_back(it->path());
+    return liste;
+  };
+  // The first run is killed (SIGKILL) while the helper prints its job: the job file stays.
+  starten();
+  std::vector<std::filesystem::path> liegen;
+  ASSERT_TRUE(warte_bis([&] { return !(liegen = dateien()).empty(); }, 90)) << log();
+  ::kill(kind, SIGKILL);
+  ::waitpid(kind, nullptr, 0);
+  kind = -1;
+  ASSERT_EQ(liegen.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(liegen.front()));
+  EXPECT_TRUE(koerper("/ergebnis").empty());
+
+  // The next start removes it, and its own first job prints.
+  starten();
+  ASSERT_TRUE(warte_bis([&] { return !koerper("/ergebnis").empty(); }, 120)) << log();
+  EXPECT_EQ(koerper("/ergebnis"), std::vector<std::string>{"ok=true"});
+  EXPECT_FALSE(std::filesystem::exists(liegen.front()));
+  EXPECT_TRUE(dateien().empty());
+  EXPECT_NE(log().find(" druck a4 ok\n"), std::string::npos) << log();
   EXPECT_EQ(beenden(), 0);
 }
 

@@ -71,6 +71,24 @@ TEST(Druckauftrag, GroesseVorDemDekodieren) {
   EXPECT_EQ(r->pdf.size(), MAX_PDF);
 }
 
+TEST(Druckauftrag, HoechstensSovielePdfBytesWieDerTextErgibt) {
+  // Read before decoding: never fewer than the PDF decodes to, never more than the largest PDF.
+  const std::string fuenfzig = PDF + std::string(MAX_PDF - PDF.size(), 'x');
+  struct Fall {
+    json::Wert auftrag;
+    std::uint64_t bytes;
+  };
+  const Fall faelle[] = {
+      {j(R"({"format":"a4"})"), 0},
+      {j(R"({"pdf":5})"), 0},
+      {j(R"("kein Objekt")"), 0},
+      {j(R"({"pdf":"JVBERi0xLjQ="})"), 9},  // "%PDF-1.4" is 8 bytes, padded
+      {json::Wert{{"pdf", update::base64_kodieren(fuenfzig)}}, MAX_PDF},
+      {json::Wert{{"pdf", std::string(MAX_PDF_BASE64 + 400, 'A')}}, MAX_PDF},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(pdf_hoechstens(f.auftrag), f.bytes) << f.auftrag.dump().substr(0, 40);
+}
+
 TEST(Druckauftrag, WerteDesGeprueftenAuftrags) {
   const auto ohne = auftrag_pruefen(auftrag(""));
   ASSERT_TRUE(ohne);

@@ -4,8 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <future>
+#include <regex>
+#include <set>
 #include <thread>
 
 #include "aufruf_hilfe.hpp"
@@ -80,8 +90,13 @@ esac)SH");
 TEST_F(Job, DateiArgumenteAntwortUndProtokoll) {
   EXPECT_EQ(druckauftrag_aufgabe(*druck, *h, job()).dump(), R"({"ok":true})");
   EXPECT_EQ(lesen(ordner.pfad() / "kopie.pdf"), "%PDF-1.7 Inhalt");
-  const std::string erwartet_pfad = (druck->druckordner / (std::to_string(::getpid()) + "-0.pdf")).string();
-  EXPECT_EQ(lesen(ordner.pfad() / "argumente"), "drucken\n--drucker\nA4\n--datei\n" + erwartet_pfad + "\n");
+  // The job file: "<pid>-<job number>-<16 random hex digits>.pdf" in the print folder.
+  const std::string ordnertext = druck->druckordner.string() + "/" + std::to_string(::getpid());
+  const std::regex erster(ordnertext + "-0-[0-9a-f]{16}\\.pdf");
+  const std::string argumente = lesen(ordner.pfad() / "argumente");
+  std::smatch treffer;
+  ASSERT_TRUE(std::regex_search(argumente, treffer, erster)) << argumente;
+  EXPECT_EQ(argumente, "drucken\n--drucker\nA4\n--datei\n" + treffer.str() + "\n");
   EXPECT_TRUE(druckordner_leer());
   EXPECT_NE(log().find(" druck a4 ok\n"), std::string::npos) << log();
 
@@ -89,9 +104,9 @@ TEST_F(Job, DateiArgumenteAntwortUndProtokoll) {
   zwei.kopien = 2;
   zwei.titel = "--titel x";
   EXPECT_EQ(druckauftrag_aufgabe(*druck, *h, zwei).dump(), R"({"ok":true})");
-  const std::string zweiter_pfad = (druck->druckordner / (std::to_string(::getpid()) + "-1.pdf")).string();
-  EXPECT_EQ(lesen(ordner.pfad() / "argumente"),
-            "drucken\n--drucker\nA4\n--datei\n" + zweiter_pfad + "\n--kopien\n2\n--titel\n--titel x\n");
+  const std::regex zweiter("drucken\n--drucker\nA4\n--datei\n" + ordnertext +
+                           "-1-[0-9a-f]{16}\\.pdf\n--kopien\n2\n--titel\n--titel x\n");
+  EXPECT_TRUE(std::regex_match(lesen(ordner.pfad() / "argumente"), zweiter)) << lesen(ordner.pfad() / "argumente");
   // The printer list was read once for both jobs.
   EXPECT_EQ(zeilen("listen"), 1u);
 }
@@ -148,15 +163,91 @@ TEST_F(Job, DruckordnerNichtAnlegbar) {
   EXPECT_NE(log().find(" druck a4 fehler druck\n"), std::string::npos) << log();
 }
 
-TEST_F(Job, VorhandeneDateiWirdNichtUeberschrieben) {
-  // The job file is created as new: a file (or a link) already standing at its name is never
-  // written through, and the job fails instead.
-  std::filesystem::create_directories(druck->druckordner);
+TEST_F(Job, DateienAndererLaeufeStoerenDenErstenAuftragNicht) {
+  // Another run on the same folder under the same process id (a print state of its own, its jobs
+  // counted from 0 again) prints its first job while this run's first job is in the helper.
+  datei("halt-Langsam", "");
+  auto laeuft = std::async(std::launch::async, [&] { return druckauftrag_aufgabe(*druck, *h, job("a4", "rechnung")); });
+  while (zeilen("ablauf") < 1) std::this_thread::sleep_for(5ms);
+  huelle::Druck anderer(druck->druckordner, druck->helfer);
+  EXPECT_EQ(druckauftrag_aufgabe(anderer, *h, job()).dump(), R"({"ok":true})");
+  std::filesystem::remove(ordner.pfad() / "halt-Langsam");
+  EXPECT_EQ(laeuft.get().dump(), R"({"ok":true})");
+
+  // A file or link at the name an earlier run with this process id gave its first job (a run
+  // killed while it printed) is neither written through nor in the way.
   const auto ziel = ordner.pfad() / "fremd";
   std::ofstream(ziel) << "bleibt";
-  std::filesystem::create_symlink(ziel, druck->druckordner / (std::to_string(::getpid()) + "-0.pdf"));
-  EXPECT_EQ(druckauftrag_aufgabe(*druck, *h, job()).dump(), R"({"grund":"druck","ok":false})");
+  const auto alt = druck->druckordner / (std::to_string(::getpid()) + "-0.pdf");
+  std::filesystem::create_symlink(ziel, alt);
+  huelle::Druck spaeter(druck->druckordner, druck->helfer);
+  EXPECT_EQ(druckauftrag_aufgabe(spaeter, *h, job()).dump(), R"({"ok":true})");
+  EXPECT_EQ(lesen(ordner.pfad() / "kopie.pdf"), "%PDF-1.7 Inhalt");
   EXPECT_EQ(lesen(ziel), "bleibt");
+  EXPECT_TRUE(std::filesystem::is_symlink(alt));
+}
+
+// A child process that creates the file, locks it as a job does, reports through the pipe and
+// waits to be killed. Only async-signal-safe calls after the fork.
+pid_t sperrender_prozess(const std::filesystem::path& pfad) {
+  int rohr[2];
+  if (::pipe(rohr) != 0) return -1;
+  const pid_t kind = ::fork();
+  if (kind == 0) {
+    const int fd = ::open(pfad.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    (void)!::write(rohr[1], "x", 1);
+    for (;;) ::pause();
+  }
+  ::close(rohr[1]);
+  char c = 0;
+  const bool bereit = kind > 0 && ::read(rohr[0], &c, 1) == 1;
+  ::close(rohr[0]);
+  return bereit ? kind : -1;
+}
+
+void toeten(pid_t kind) {
+  ::kill(kind, SIGKILL);
+  int status = 0;
+  ::waitpid(kind, &status, 0);
+}
+
+TEST_F(Job, AufraeumenNurVerlassenerDateien) {
+  const auto& d = druck->druckordner;
+  EXPECT_EQ(druckordner_aufraeumen(d), 0u);  // no folder yet
+  std::filesystem::create_directories(d);
+  // The kernel's part, proved here: a killed process's lock is gone, a live one's holds.
+  const pid_t getoetet = sperrender_prozess(d / "101-0-00aa00aa00aa00aa.pdf");
+  const pid_t lebend = sperrender_prozess(d / "202-4-11bb11bb11bb11bb.pdf");
+  ASSERT_GT(getoetet, 0);
+  ASSERT_GT(lebend, 0);
+  toeten(getoetet);
+  std::ofstream(d / "303-0.pdf") << "%PDF- ohne Sperre";  // an older run's name, unlocked
+  std::ofstream(d / "notiz.txt") << "kein Auftrag";
+  std::filesystem::create_symlink(ordner.pfad() / "fremd", d / "verweis.pdf");
+  // A job of this run waits in the helper: its file is held like a live run's.
+  datei("halt-Langsam", "");
+  auto laeuft = std::async(std::launch::async, [&] { return druckauftrag_aufgabe(*druck, *h, job("a4", "rechnung")); });
+  while (zeilen("ablauf") < 1) std::this_thread::sleep_for(5ms);
+
+  EXPECT_EQ(druckordner_aufraeumen(d), 2u);
+  std::set<std::string> namen;
+  for (const auto& e : std::filesystem::directory_iterator(d)) namen.insert(e.path().filename().string());
+  EXPECT_EQ(namen.size(), 4u);
+  EXPECT_TRUE(namen.contains("202-4-11bb11bb11bb11bb.pdf"));
+  EXPECT_TRUE(namen.contains("notiz.txt"));
+  EXPECT_TRUE(namen.contains("verweis.pdf"));
+  EXPECT_EQ(std::count_if(namen.begin(), namen.end(),
+                          [](const std::string& n) { return n.starts_with(std::to_string(::getpid()) + "-"); }),
+            1);
+  std::filesystem::remove(ordner.pfad() / "halt-Langsam");
+  EXPECT_EQ(laeuft.get().dump(), R"({"ok":true})");
+  EXPECT_EQ(lesen(ordner.pfad() / "kopie.pdf"), "%PDF-1.7 Inhalt");
+
+  // Once the other run has ended, its file goes at the next clean-up.
+  toeten(lebend);
+  EXPECT_EQ(druckordner_aufraeumen(d), 1u);
+  EXPECT_FALSE(std::filesystem::exists(d / "202-4-11bb11bb11bb11bb.pdf"));
 }
 
 TEST_F(Job, HelferUeberDerFristWirdBeendet) {
@@ -229,6 +320,28 @@ TEST_F(Job, WartendeAuftraegeSindDurchIhrenSpeicherBegrenzt) {
   // Exactly the bound still lets requests in.
   Wartebuchung genau(*druck, "main", MAX_WARTEND);
   EXPECT_TRUE(anfrage_annehmen(*druck, "main", 6));
+}
+
+TEST_F(Job, AnnahmeBuchtDieBytesDerAnfrageImSelbenSchritt) {
+  // Sixteen requests of one window read at the same time, each holding 70 MB: each is booked as it
+  // is accepted, so together they stay within the bound; the refused ones add neither a stamp nor
+  // bytes, and the bookings end with their requests.
+  constexpr std::uint64_t NACHRICHT = 70'000'000;
+  std::vector<std::unique_ptr<Wartebuchung>> buchungen;
+  for (int i = 0; i < 16; ++i) buchungen.push_back(std::make_unique<Wartebuchung>());
+  std::atomic<int> angenommen{0};
+  {
+    std::vector<std::jthread> leser;
+    for (auto& b : buchungen)
+      leser.emplace_back([&, z = b.get()] {
+        if (anfrage_annehmen(*druck, "main", 1, z, NACHRICHT)) ++angenommen;
+      });
+  }
+  EXPECT_EQ(angenommen.load(), static_cast<int>(MAX_WARTEND / NACHRICHT));
+  EXPECT_EQ(druck->druck_sperren()->wartend.at("main"), angenommen * NACHRICHT);
+  EXPECT_EQ(druck->druck_sperren()->anfragen.at("main").size(), static_cast<std::size_t>(angenommen.load()));
+  buchungen.clear();
+  EXPECT_TRUE(druck->druck_sperren()->wartend.empty());
 }
 
 TEST_F(Job, Probedruck) {

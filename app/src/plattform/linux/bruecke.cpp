@@ -114,7 +114,9 @@ gboolean Rueckrufe::nachricht(WebKitWebView*, WebKitUserMessage* nachricht, gpoi
                     g_object_unref(n);
                   });
                 }};
-  if (!p.befehle_(aufruf)) aufruf.antworten(false, dateien::json_text("unbekannter Befehl"));
+  // Handed on, not copied: a print request's text runs to tens of megabytes.
+  auto antworten = aufruf.antworten;
+  if (!p.befehle_(std::move(aufruf))) antworten(false, dateien::json_text("unbekannter Befehl"));
   return TRUE;
 }
 
