@@ -4,6 +4,7 @@
 
 #include "befehle/blockierend.hpp"
 #include "befehle/seitentor.hpp"
+#include "druck/aufgaben.hpp"
 #include "druck/bruecke.hpp"
 #include "druck/druckerpruefung.hpp"
 #include "druck/helfer.hpp"
@@ -106,7 +107,7 @@ Antwort einstellungen_speichern(const Kontext& k, const plattform::Aufruf& aufru
   std::optional<druck::Druckereinstellungen> drucker;
   if (aus_fenster && eingabe->drucker && k.druck && k.druck->helfer) {
     auto geprueft = blockierend_warten(k, "Druckerprüfung", [d = k.druck, h = k.huelle, e = *eingabe->drucker] {
-      return druck::druckeinstellungen_pruefen(e, huelle::drucker_einstellungen(*h), druck::druckernamen_holen(*d, false));
+      return druck::druckeinstellungen_pruefen(*d, *h, e);
     });
     if (!geprueft) return fehlschlag(geprueft.fehler());
     if (!geprueft->ok()) return druck::kein_drucker_antwort(geprueft->fehler());

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +74,24 @@ std::optional<std::string> ziel_url(std::string_view text) {
   std::string ziel = u->schema() + "://" + *u->host() + ":" + std::to_string(port) + u->pfad();
   if (u->query()) ziel += "?" + *u->query();
   return ziel;
+}
+
+// The desktop's proxies for an address, best first, as GIO's default resolver answers them:
+// GNOME's settings (under a desktop that names GNOME), else libproxy (the environment's
+// variables and the desktop configurations it has plug-ins for), PAC files included. Checked
+// here: with XDG_CURRENT_DESKTOP=GNOME the resolver is GProxyResolverGnome and follows
+// org.gnome.system.proxy (also when written by gsettings in another process, through dconf on
+// a private session bus or the keyfile backend); without it, GLibproxyResolver follows
+// http_proxy. Empty when the resolver fails: the request then goes direct, as a desktop
+// without proxy settings does.
+std::vector<std::string> desktop_proxies(const std::string& adresse) {
+  GError* fehler = nullptr;
+  gchar** liste = g_proxy_resolver_lookup(g_proxy_resolver_get_default(), adresse.c_str(), nullptr, &fehler);
+  if (fehler) g_error_free(fehler);
+  std::vector<std::string> aus;
+  for (gchar** p = liste; p && *p; ++p) aus.emplace_back(*p);
+  g_strfreev(liste);
+  return aus;
 }
 
 struct EasyLoeschen {
@@ -211,6 +230,10 @@ Ergebnis<std::uint16_t, HttpFehler> ausfuehren(const HttpAnfrage& anfrage, const
   }
   if (!kopf_ok) return fehlschlag(HttpFehler::netz);
 
+  // The proxy of this address from the desktop; an empty text keeps libcurl from reading the
+  // environment's variables itself (the resolver has read them where the desktop wants it).
+  const std::string proxy = intern::curl_proxy(desktop_proxies(*ziel));
+
   Lauf lauf{kopf, stueck};
   lauf.griff = e;
   lauf.frist = anfrage.frist;
@@ -220,6 +243,7 @@ Ergebnis<std::uint16_t, HttpFehler> ausfuehren(const HttpAnfrage& anfrage, const
   bool ok = true;
   auto setzen = [&](CURLcode c) { ok = ok && c == CURLE_OK; };
   setzen(curl_easy_setopt(e, CURLOPT_URL, ziel->c_str()));
+  setzen(curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str()));
   setzen(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
   setzen(curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L));
   setzen(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
@@ -332,6 +356,22 @@ Ergebnis<std::uint16_t, HttpFehler> http_anfrage(const HttpAnfrage& anfrage,
 }
 
 namespace intern {
+std::string curl_proxy(const std::vector<std::string>& proxies) {
+  // GIO's proxy schemes and libcurl's names for them. GIO's "socks" tries SOCKS 5 first and
+  // hands the host name to the proxy, as libcurl's "socks5h" does.
+  static constexpr std::pair<std::string_view, std::string_view> ARTEN[] = {
+      {"http://", "http://"},        {"https://", "https://"},     {"socks://", "socks5h://"},
+      {"socks5://", "socks5h://"},   {"socks4a://", "socks4a://"}, {"socks4://", "socks4://"},
+  };
+  for (const std::string& p : proxies) {
+    if (p == "direct://") return "";
+    for (const auto& [gio, curl] : ARTEN) {
+      if (p.size() > gio.size() && p.starts_with(gio)) return std::string(curl) + p.substr(gio.size());
+    }
+  }
+  return "";
+}
+
 Ergebnis<std::uint16_t, HttpFehler> http_anfrage_mit_zertifikat(
     const HttpAnfrage& anfrage, const KopfRueckruf& kopf, const StueckRueckruf& stueck,
     const std::filesystem::path& zertifikat) {

@@ -464,7 +464,8 @@ class Plattform {
 
   // --- Notification item and information box (main thread) ---------------------------------
   // Shows the item until the process ends; `auswahl` gets the id of each chosen entry on the
-  // main thread. An error when the desktop offers no place for it (nothing is shown then).
+  // main thread. A desktop that offers no place for it yet gets it once it does (and again
+  // after its panel restarted); an error only when that can never happen (no session bus).
   virtual PErgebnis<void> tray_erstellen(const Trayoptionen& optionen,
                                          std::function<void(const std::string& id)> auswahl) = 0;
   // Shows an information box that stays open beside the windows (no nested loop: the event

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "huelle/operationen.hpp"
 #include "huelle/protokoll.hpp"
@@ -28,6 +29,13 @@ struct Ausgang {
 
 Ausgang fehler(std::string text) { return {Ausgang::Art::fehler, std::move(text), {}, {}}; }
 Ausgang ungueltig(ManifestFehler f) { return {Ausgang::Art::ungueltig, {}, f, {}}; }
+
+// A ready update whose download is gone is ready no more: nothing offers to install it, and the
+// quit installs nothing.
+void gehaltenes_verwerfen(UpdateZustand& u) {
+  u.download.reset();
+  u.ueberzeile = Ueberzeile{Ueberzeile::Art::nie, {}};
+}
 
 // "YYYY-MM-DD HH:MM" of the local time text; a shorter text whole.
 std::string pruefzeit(std::string text) {
@@ -85,6 +93,8 @@ void UpdateDienst::pruefen_laden() {
   const std::optional<std::string> server = huelle::server_lesen(*huelle_);
   const std::filesystem::path ordner_pfad = ordner();
 
+  // Set once the folder no longer holds the download that was ready before the check.
+  bool gehaltenes_weg = false;
   const auto pruefung = [&]() -> Ausgang {
     if (!server) return fehler("kein_server");
     auto schluessel = wege_.schluessel();
@@ -127,7 +137,18 @@ void UpdateDienst::pruefen_laden() {
     std::error_code ec;
     std::filesystem::create_directories(ordner_pfad, ec);
     if (ec) return fehler("ordner " + ec.message());
-    downloadordner_leeren(ordner_pfad, {});
+    // The ready download stays beside the new one until that has verified and is stored, so a
+    // download that fails leaves the update that was ready installable. Only a held download
+    // that still verifies is kept.
+    std::vector<std::string> gehalten;
+    if (vorher) {
+      if (download_lesen(*server) == vorher) {
+        gehalten = {std::string(MANIFEST_DATEI), std::string(SIGNATUR_DATEI), vorher->installer};
+      } else {
+        gehaltenes_weg = true;
+      }
+    }
+    downloadordner_leeren(ordner_pfad, gehalten);
 
     const std::filesystem::path ziel = ordner_pfad / r.installer;
     std::filesystem::path teil = ziel;
@@ -150,6 +171,8 @@ void UpdateDienst::pruefen_laden() {
       return fehler(std::string(fehler_name(ok.fehler())));
     }
 
+    // From here on the held download is replaced (its installer may have the same name).
+    if (vorher) gehaltenes_weg = true;
     std::optional<EAFehler> ablage;
     std::filesystem::rename(teil, ziel, ec);
     if (ec) ablage = EAFehler{ec.value(), ec.message()};
@@ -191,6 +214,7 @@ void UpdateDienst::pruefen_laden() {
         zeile = "ungueltig " + std::string(fehler_name(aus.pruefung));
         break;
       case A::fehler:
+        if (gehaltenes_weg) gehaltenes_verwerfen(*u);
         update_ergebnis_setzen(*u, UpdateResultat{R::fehler, aus.text, {}});
         zeile = "fehler " + aus.text;
         break;
@@ -259,8 +283,7 @@ void UpdateDienst::installieren_aufgabe() {
   protokoll("fehler erneut_pruefen");
   {
     auto u = huelle_->update_sperren();
-    u->download.reset();
-    u->ueberzeile = Ueberzeile{Ueberzeile::Art::nie, {}};
+    gehaltenes_verwerfen(*u);
     update_ergebnis_setzen(*u, UpdateResultat{UpdateResultat::Art::fehler, "sha256", {}});
   }
   melden();

@@ -224,14 +224,40 @@ TEST_F(BedienungProgrammTest, TastenKontextmenueUndTray) {
   EXPECT_NE(lesen(ordner / "protokoll.log").find(" start Buero "), std::string::npos);
 }
 
-TEST_F(BedienungProgrammTest, OhneWaechterLaeuftDieHuelleWeiter) {
+// At login the shell often starts before the panel: the item reaches a watcher that comes 6 s
+// later, and the watcher of a panel that restarts, each with its whole menu.
+TEST_F(BedienungProgrammTest, SpaeterUndNeuGestarteterWaechterBekommtDasSymbol) {
+  const auto beginn = std::chrono::steady_clock::now();
   starten();
-  ASSERT_TRUE(warte_bis([&] { return lesen(ordner / "protokoll.log").find(" fehler tray ") != std::string::npos; }, 40));
-  EXPECT_NE(lesen(ordner / "protokoll.log").find(" fehler tray kein org.kde.StatusNotifierWatcher auf dem Sitzungsbus\n"),
-            std::string::npos)
-      << lesen(ordner / "protokoll.log");
   EXPECT_TRUE(warte_bis([&] { return !ausfuehren({"xdotool", "search", "--onlyvisible", "--name", "^T[a-z0-9]+ 0$"}).empty(); }, 30));
-  EXPECT_EQ(beenden(), 0);
+  probe::pumpen(std::max(0.0, 6.0 - std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count()));
+  std::vector<std::string> erwartet;
+  for (const char* k : {"tray.anzeigen", "tray.neu_laden", "tray.einstellungen", "tray.updates", "tray.ueber", "", "tray.beenden"})
+    erwartet.push_back(*k ? sprache_text(k) : "");
+  const auto menue_texte = [](probe::SniWaechter& w) {
+    std::vector<std::string> texte;
+    for (const auto& [id, text] : w.menue()) texte.push_back(text);
+    return texte;
+  };
+  {
+    probe::SniWaechter spaet;
+    ASSERT_TRUE(spaet.bereit());
+    ASSERT_TRUE(warte_bis([&] { return !spaet.eintraege().empty(); }, 20));
+    EXPECT_EQ(spaet.eigenschaft("Title"), "Quorva Suite (Buero)");
+    EXPECT_EQ(menue_texte(spaet), erwartet);
+  }
+  probe::pumpen(1);
+  probe::SniWaechter neu;
+  ASSERT_TRUE(neu.bereit());
+  ASSERT_TRUE(warte_bis([&] { return !neu.eintraege().empty(); }, 20));
+  EXPECT_EQ(menue_texte(neu), erwartet);
+  EXPECT_EQ(lesen(ordner / "protokoll.log").find(" fehler tray "), std::string::npos) << lesen(ordner / "protokoll.log");
+  // Its entries work: quit.
+  ASSERT_TRUE(neu.klicken(sprache_text("tray.beenden")));
+  int status = -1;
+  EXPECT_TRUE(warte_bis([&] { return ::waitpid(kind, &status, WNOHANG) == kind; }, 30));
+  kind = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -246,15 +246,13 @@ TEST_F(BedienungTest, TraysymbolUeberDenWaechter) {
   o.bild = "\x89PNG\r\n\x1a\n-nur-zum-ablegen";
   o.menue = {{"a", "Erster"}, {"b", "Zweiter"}, {}, {"c", "Letzter"}};
   o.mittelklick = "a";
-  // No watcher on the bus: refused, nothing shown.
+  // No watcher on the bus yet (the panel starts after the shell): the item waits for one.
   std::vector<std::string> gewaehlt;
-  auto ohne = p->tray_erstellen(o, [&](const std::string& id) { gewaehlt.push_back(id); });
-  ASSERT_FALSE(ohne);
-  EXPECT_NE(ohne.fehler().text.find("StatusNotifierWatcher"), std::string::npos);
-
-  probe::SniWaechter waechter;
-  ASSERT_TRUE(waechter.bereit());
   ASSERT_TRUE(p->tray_erstellen(o, [&](const std::string& id) { gewaehlt.push_back(id); }));
+  probe::pumpen(1.5);
+  auto waechter_ptr = std::make_unique<probe::SniWaechter>();
+  auto& waechter = *waechter_ptr;
+  ASSERT_TRUE(waechter.bereit());
   ASSERT_TRUE(probe::warte_bis([&] { return !waechter.eintraege().empty(); }));
   EXPECT_EQ(waechter.eigenschaft("Title"), "Quorva Probe");
   EXPECT_EQ(waechter.eigenschaft("Status"), "Active");
@@ -288,6 +286,20 @@ TEST_F(BedienungTest, TraysymbolUeberDenWaechter) {
   ASSERT_TRUE(waechter.mittelklick());
   ASSERT_TRUE(probe::warte_bis([&] { return gewaehlt.size() == 4; }));
   EXPECT_EQ(gewaehlt, (std::vector<std::string>{"c", "a", "b", "a"}));
+
+  // The panel restarts: its watcher leaves the bus, and the new one gets the item with its menu.
+  waechter_ptr.reset();
+  probe::pumpen(0.5);
+  probe::SniWaechter neuer;
+  ASSERT_TRUE(neuer.bereit());
+  ASSERT_TRUE(probe::warte_bis([&] { return !neuer.eintraege().empty(); }));
+  EXPECT_EQ(neuer.eigenschaft("Title"), "Quorva Probe");
+  texte.clear();
+  for (const auto& [id, text] : neuer.menue()) texte.push_back(text);
+  EXPECT_EQ(texte, (std::vector<std::string>{"Erster", "Zweiter", "", "Letzter"}));
+  ASSERT_TRUE(neuer.klicken("Erster"));
+  ASSERT_TRUE(probe::warte_bis([&] { return gewaehlt.size() == 5; }));
+  EXPECT_EQ(gewaehlt.back(), "a");
   // The picture's folder goes with the platform.
   p.reset();
   EXPECT_FALSE(std::filesystem::exists(*ordner));

@@ -280,6 +280,19 @@ TEST_F(EinstellungsbefehleTest, AbgelehntesAendertNichts) {
   EXPECT_EQ(zaehlen("fenster_schliessen_anfragen einstellungen"), 0u);
 }
 
+TEST_F(EinstellungsbefehleTest, DruckerpruefungFragtDenHelferNeu) {
+  // The settings page has just read the list (both printers, now cached); then "Etikett" goes.
+  ASSERT_NE(ruf("quorva_drucker_lesen", "null").json.find("Etikett"), std::string::npos);
+  druck::skript(ordner.pfad(), "quorva-druck", R"SH(case "$1" in
+drucker) echo '{"ok":true,"drucker":[{"name":"A4","standard":true}]}' ;;
+esac)SH");
+  const auto vorher = systeme();
+  const auto a = speichern(R"({"produktiv":"https://neu.example","test":"","drucker":{"a4":"A4","etikett":"Etikett"}})");
+  EXPECT_EQ(a.json, R"({"feld":"etikett","ok":false,"reason":"kein_drucker"})");
+  EXPECT_EQ(systeme(), vorher);
+  EXPECT_FALSE(huelle::drucker_einstellungen(*huelle).etikett);
+}
+
 TEST_F(EinstellungsbefehleTest, NichtSchreibbarIstEinFehlschlag) {
   // A folder in the file's place makes the atomic replace fail, as a read-only data folder would
   // (the tests run as root, whom permissions do not stop).

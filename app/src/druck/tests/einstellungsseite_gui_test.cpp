@@ -3,6 +3,8 @@
 // the settings page's address in the settings window reads the printer list and prints a test
 // page that arrives in its queue, and an ERP tab reads the print status.
 
+#include <unistd.h>
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -153,6 +155,29 @@ TEST_F(Einstellungsseite, DruckerlisteProbedruckUndStatus) {
   EXPECT_EQ(s["formate"]["versand"]["drucker"], "Etikett") << s;
   EXPECT_EQ(s["dokumente"]["rechnung"]["drucker"], "PDF") << s;
   EXPECT_EQ(s["dokumente"]["mahnung"]["drucker"], "A4") << s;
+
+  // A queue that the settings page has just listed is removed from the scheduler a second before
+  // the user saves it: the save asks the scheduler afresh and refuses it.
+  const std::string weg = "Weg-" + std::to_string(::getpid());
+  int code = -1;
+  probe::ausfuehren({"lpadmin", "-p", weg, "-E", "-v", "file:/dev/null", "-m", "drv:///sample.drv/generic.ppd"}, &code);
+  ASSERT_EQ(code, 0);
+  const auto rufen = [&](const std::string& befehl, const std::string& argumente) {
+    EXPECT_EQ(skript("einstellungen", "window.__a = null; window.quorvaAufruf('" + befehl + "', " + argumente +
+                                          ").then(a => window.__a = JSON.stringify(a), e => window.__a = 'fehler ' + e.message); 0"),
+              "0");
+    std::string antwort;
+    EXPECT_TRUE(warte_bis([&] { return (antwort = skript("einstellungen", "window.__a")) != "null" && !antwort.empty(); }, 60));
+    return nlohmann::json::parse(antwort).get<std::string>();
+  };
+  EXPECT_NE(rufen("quorva_drucker_lesen", "undefined").find("\"" + weg + "\""), std::string::npos);
+  probe::ausfuehren({"lpadmin", "-x", weg}, &code);
+  ASSERT_EQ(code, 0);
+  probe::pumpen(1);
+  EXPECT_EQ(rufen("quorva_einstellungen_speichern",
+                  R"({einstellungen: {produktiv: ')" + erp->http() + R"(', test: '', drucker: {a4: 'A4', etikett: ')" + weg + "'}}}"),
+            R"({"feld":"etikett","ok":false,"reason":"kein_drucker"})");
+  EXPECT_EQ(huelle::drucker_einstellungen(*huelle).etikett, "Etikett");
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ struct LinuxPlattform::Bedienung {
   guint traywache = 0;
   int ohne_waechter = 0;
   int erneuert = 0;
+  // The watch of the watcher's name on the session bus: the item is made when a watcher
+  // appears, and made anew when one appears again (a panel that restarted).
+  guint traywaechter = 0;
   // The information boxes open now.
   std::vector<GtkWidget*> hinweise;
   ~Bedienung();

@@ -158,6 +158,8 @@ struct Rueckrufe {
   static void ebene_zugeteilt(GtkWidget*, GdkRectangle* zuteilung, gpointer daten);
   static gboolean webview_druck(GtkWidget*, GdkEventButton* e, gpointer daten);
   static gboolean webview_bewegung(GtkWidget* widget, GdkEventMotion* e, gpointer daten);
+  // A dialog of the view's page waits: its window comes above the windows kept above it.
+  static void abfrage_zeigen(LinuxPlattform::Webview* w);
   // webviews.cpp
   static void webview_zerstoert(GtkWidget*, gpointer daten);
   static void webview_freigeben(gpointer daten, GObject*);

@@ -18,33 +18,6 @@ namespace {
 constexpr const char* WAECHTER = "org.kde.StatusNotifierWatcher";
 constexpr const char* BILDNAME = "quorva-tray";
 
-// Whether a StatusNotifierWatcher runs on the session bus. Without one, libayatana-appindicator
-// falls back to a GtkStatusIcon, which no current desktop shows: the item is then refused.
-PErgebnis<void> waechter_pruefen() {
-  GError* fehler = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &fehler);
-  if (!bus) {
-    std::string text = std::string("Sitzungsbus nicht erreichbar: ") + (fehler ? fehler->message : "?");
-    if (fehler) g_error_free(fehler);
-    return fehlschlag(Fehler{text});
-  }
-  GVariant* antwort = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "NameHasOwner",
-                                                  g_variant_new("(s)", WAECHTER), G_VARIANT_TYPE("(b)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &fehler);
-  g_object_unref(bus);
-  if (!antwort) {
-    std::string text = std::string("NameHasOwner: ") + (fehler ? fehler->message : "?");
-    if (fehler) g_error_free(fehler);
-    return fehlschlag(Fehler{text});
-  }
-  gboolean da = FALSE;
-  g_variant_get(antwort, "(b)", &da);
-  g_variant_unref(antwort);
-  if (!da) return fehlschlag(Fehler{std::string("kein ") + WAECHTER + " auf dem Sitzungsbus"});
-  return {};
-}
-
 // The item takes its picture by name from a folder only: the PNG goes into a folder of its own
 // (0700) in the user's runtime folder. The folder's path, or none when it cannot be written.
 std::optional<std::string> bild_ablegen(const std::string& png) {
@@ -135,6 +108,32 @@ gboolean tray_pruefen(gpointer daten) {
   return G_SOURCE_CONTINUE;
 }
 
+// A watcher has taken the name: at login the shell often starts before the panel, and a panel
+// that restarts comes back as a new owner of the name. The item is made at the first owner and
+// made anew at each later one. Without any watcher no item is made at all, since
+// libayatana-appindicator would fall back to a GtkStatusIcon that no current desktop shows.
+void waechter_erschienen(GDBusConnection*, const gchar*, const gchar*, gpointer daten) {
+  auto& b = *static_cast<LinuxPlattform::Bedienung*>(daten);
+  b.erneuert = 0;
+  if (b.tray) {
+    symbol_erneuern(b);
+  } else {
+    b.tray = G_OBJECT(symbol_anlegen(b));
+  }
+  if (b.tray) {
+    wache_starten(b);
+  } else {
+    g_warning("app_indicator_new fehlgeschlagen");
+  }
+}
+
+// The watcher has gone: the watch over the item's connection stops until one comes back.
+void waechter_verschwunden(GDBusConnection*, const gchar*, gpointer daten) {
+  auto& b = *static_cast<LinuxPlattform::Bedienung*>(daten);
+  if (b.traywache) g_source_remove(b.traywache);
+  b.traywache = 0;
+}
+
 struct Trayeintrag {
   std::weak_ptr<LinuxPlattform::Bedienung> bedienung;
   std::string id;
@@ -150,6 +149,7 @@ void eintrag_gewaehlt(GtkMenuItem*, gpointer daten) {
 LinuxPlattform::Bedienung::~Bedienung() {
   // Boxes still open when the platform goes close without their callback.
   for (GtkWidget* h : std::vector<GtkWidget*>(hinweise)) gtk_widget_destroy(h);
+  if (traywaechter) g_bus_unwatch_name(traywaechter);
   if (traywache) g_source_remove(traywache);
   if (tray) g_object_unref(tray);
   if (traymenue) g_object_unref(traymenue);
@@ -161,8 +161,14 @@ LinuxPlattform::Bedienung::~Bedienung() {
 
 PErgebnis<void> LinuxPlattform::tray_erstellen(const Trayoptionen& o, std::function<void(const std::string& id)> auswahl) {
   const auto b = bedienung();
-  if (b->tray) return fehlschlag(Fehler{"app_indicator_new: das Symbol besteht schon"});
-  if (auto da = waechter_pruefen(); !da) return da;
+  if (b->traymenue) return fehlschlag(Fehler{"app_indicator_new: das Symbol besteht schon"});
+  GError* fehler = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &fehler);
+  if (!bus) {
+    std::string text = std::string("Sitzungsbus nicht erreichbar: ") + (fehler ? fehler->message : "?");
+    if (fehler) g_error_free(fehler);
+    return fehlschlag(Fehler{text});
+  }
   GtkWidget* menue = gtk_menu_new();
   g_object_ref_sink(menue);
   GtkWidget* mittelklick = nullptr;
@@ -184,21 +190,11 @@ PErgebnis<void> LinuxPlattform::tray_erstellen(const Trayoptionen& o, std::funct
   b->tray_id = o.id;
   b->tray_titel = o.titel;
   if (const auto ordner = bild_ablegen(o.bild)) b->bildordner = *ordner;
-  AppIndicator* symbol = symbol_anlegen(*b);
-  if (!symbol) {
-    if (!b->bildordner.empty()) {
-      std::error_code f;
-      std::filesystem::remove_all(b->bildordner, f);
-      b->bildordner.clear();
-    }
-    g_object_unref(menue);
-    b->traymenue = nullptr;
-    b->mittelklick = nullptr;
-    return fehlschlag(Fehler{"app_indicator_new fehlgeschlagen"});
-  }
-  b->tray = G_OBJECT(symbol);
   b->trayauswahl = std::move(auswahl);
-  wache_starten(*b);
+  // The first answer comes from the main loop, also when a watcher runs already.
+  b->traywaechter = g_bus_watch_name_on_connection(bus, WAECHTER, G_BUS_NAME_WATCHER_FLAGS_NONE, waechter_erschienen,
+                                                   waechter_verschwunden, b.get(), nullptr);
+  g_object_unref(bus);
   return {};
 }
 

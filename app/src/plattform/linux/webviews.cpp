@@ -466,6 +466,7 @@ PErgebnis<WebKitWebView*> LinuxPlattform::view_bauen(const Webviewoptionen& o) {
                        Rueckrufe::bild_beenden(v);
                        Rueckrufe::aufdecken(*v->plattform, fenster);
                      }
+                     if (!v->tot) Rueckrufe::abfrage_zeigen(v);
                      return FALSE;
                    }),
                    w);

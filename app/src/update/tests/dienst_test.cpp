@@ -387,6 +387,65 @@ TEST_F(UpdateDienstTest, VeraenderterDownloadWirdBeimJetztInstallierenVerworfen)
   EXPECT_EQ(quit_anfragen_, 0);
 }
 
+TEST_F(UpdateDienstTest, FehlgeschlagenerNeuerDownloadLaesstKeinBereitOhneInstaller) {
+  const std::string alt = installer_name(VARIANTE, "1.2.4");
+  struct Fall {
+    std::string name;
+    std::function<void()> vorbereiten;
+    std::string grund;
+    bool behalten;  // the ready download stays (installed at quit), or its ready state goes
+  };
+  const std::vector<Fall> faelle = {
+      {"dieselbe Version mit anderer Pruefsumme", [&] {
+         const std::string m = json{{"format", 1}, {"variante", VARIANTE}, {"version", "1.2.4"}, {"datei", alt},
+                                    {"groesse", inhalt("1.2.4").size()}, {"sha256", test::sha256_hex(inhalt("1.2.5"))}}
+                                   .dump();
+         server().datei_schreiben(std::string(PFAD) + "aktuell.json", m);
+         server().datei_schreiben(std::string(PFAD) + "aktuell.json.sig", signierer().signieren(m) + "\n");
+       }, "sha256", true},
+      {"neuere Version ohne Installer", [&] {
+         veroeffentlichen("1.2.5");
+         server().datei_loeschen(std::string(PFAD) + installer_name(VARIANTE, "1.2.5"));
+       }, "http_404", true},
+      {"gehaltener Installer veraendert", [&] {
+         test::schreiben(ordner() / alt, inhalt("1.2.5"));
+         veroeffentlichen("1.2.5");
+         server().datei_loeschen(std::string(PFAD) + installer_name(VARIANTE, "1.2.5"));
+       }, "http_404", false},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    std::error_code egal;
+    fs::remove_all(server().ordner() / "desktop", egal);
+    fs::remove_all(ordner(), egal);
+    huelle::update_setzen(*huelle_, UpdateZustand{});
+    starts_.clear();
+    veroeffentlichen("1.2.4");
+    pruefen();
+    ASSERT_EQ(stand()["bereit"], "1.2.4");
+
+    f.vorbereiten();
+    pruefen();
+    const json s = stand();
+    EXPECT_EQ(s["ergebnis"], "fehler");
+    EXPECT_EQ(s["grund"], f.grund);
+    dienst_->update_beim_beenden(false);
+    if (f.behalten) {
+      EXPECT_EQ(s["bereit"], "1.2.4");
+      EXPECT_EQ(update_hinweis(*huelle_), "1.2.4");
+      EXPECT_EQ(huelle_->update_sperren()->ueberzeile, (Ueberzeile{Ueberzeile::Art::bereit, "1.2.4"}));
+      EXPECT_EQ(im_ordner(), (std::vector<std::string>{alt, "aktuell.json", "aktuell.json.sig"}));
+      ASSERT_EQ(starts_.size(), 1u);
+      EXPECT_EQ(starts_[0].paket, ordner() / alt);
+    } else {
+      EXPECT_EQ(s["bereit"], nullptr);
+      EXPECT_EQ(update_hinweis(*huelle_), std::nullopt);
+      EXPECT_EQ(huelle_->update_sperren()->ueberzeile.art, Ueberzeile::Art::nie);
+      EXPECT_TRUE(starts_.empty());
+    }
+  }
+}
+
 TEST_F(UpdateDienstTest, UebernahmeBeimStart) {
   veroeffentlichen("1.2.4");
   pruefen();

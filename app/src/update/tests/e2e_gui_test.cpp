@@ -210,6 +210,20 @@ class UpdateE2e : public probe::ProgrammTest {
     return false;
   }
   bool einstellungen_zu() { return einstellungsfenster().empty(); }
+  // The place of a window (xdotool's decimal id) in the window manager's stacking order, bottom
+  // first; -1 when it is not there.
+  int stapelplatz(const std::string& id) {
+    if (id.empty()) return -1;
+    std::istringstream stapel(probe::ausfuehren({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}));
+    std::string wort;
+    for (int platz = 0; std::getline(stapel, wort, ',');) {
+      const auto x = wort.find("0x");
+      if (x == std::string::npos) continue;
+      if (std::stoul(wort.substr(x), nullptr, 16) == std::stoul(id)) return platz;
+      ++platz;
+    }
+    return -1;
+  }
   // A picture once the settings window has the focus (the page then reads the status again).
   void bild_mit_einstellungen(const std::string& name) {
     const auto fenster = einstellungsfenster();
@@ -326,6 +340,11 @@ TEST_F(UpdateE2e, EineBleibendeSeiteBrichtAbEinSpaeteresBeendenInstalliertOhneNe
   });
   probe::pumpen(2);
   probe::bildschirm("update-bleiben-abfrage.png");
+  // The prompt is drawn in the ERP window, which now lies above the settings window; that stays
+  // open, and shows the outcome once the prompt is answered.
+  EXPECT_FALSE(einstellungen_zu());
+  EXPECT_GE(stapelplatz(einstellung), 0);
+  EXPECT_GT(stapelplatz(haupt), stapelplatz(einstellung)) << probe::ausfuehren({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
   // The engine's prompt in the middle of the page: its "stay" button.
   xdotool({{"mousemove", std::to_string(h.x + h.breite / 2 - 90), std::to_string(h.y + h.hoehe / 2 + 57)},
            {"click", "1"}});
@@ -357,6 +376,37 @@ TEST_F(UpdateE2e, EineBleibendeSeiteBrichtAbEinSpaeteresBeendenInstalliertOhneNe
   // No shell comes back: nothing waited for the install.
   probe::pumpen(3);
   EXPECT_TRUE(fenster_namens("ERP Übersicht").empty());
+}
+
+// A ready update and then a check whose new download fails: the ready download is still on
+// disk, the settings page still offers it, and a quit installs it.
+TEST_F(UpdateE2e, EinFehlgeschlagenerNeuerDownloadLaesstDasBereiteUpdateInstallierbar) {
+  ASSERT_TRUE(waechter.bereit());
+  baum(true);
+  veroeffentlichen(NEU);
+  starten_bis_zur_seite();
+  if (HasFatalFailure()) return;
+  updates_klicken();
+  ASSERT_TRUE(warte_bis([&] { return im_log("geladen " + std::string(NEU)); }, 40)) << log();
+
+  veroeffentlichen("1.0.2", QUORVA_VARIANTE, fs::path(TESTSCHLUESSEL_ORDNER) / "update-test-privat.pem",
+                   "Q" + inhalt("1.0.2").substr(1));
+  updates_klicken();
+  ASSERT_TRUE(warte_bis([&] { return im_log("fehler sha256"); }, 40)) << log();
+  EXPECT_TRUE(im_log("neu 1.0.2")) << log();
+  const std::string installer = update::installer_name(QUORVA_VARIANTE, NEU);
+  EXPECT_EQ(lesen(ordner / "update" / installer), inhalt(NEU));
+  EXPECT_FALSE(fs::exists(ordner / "update" / (update::installer_name(QUORVA_VARIANTE, "1.0.2") + ".teil")));
+  ASSERT_TRUE(warte_bis([&] { return !einstellungsfenster().empty(); }, 20));
+  bild_mit_einstellungen("update-bereit-nach-fehler.png");
+
+  ASSERT_TRUE(waechter.klicken(text("tray.beenden")));
+  EXPECT_EQ(ende_abwarten(30), 0) << log();
+  EXPECT_TRUE(im_log("installiert " + std::string(NEU))) << log();
+  ASSERT_TRUE(warte_bis([&] { return aufrufe().size() == 1; }, 10));
+  const Aufruf a = aufrufe().front();
+  EXPECT_EQ(a.at("argumente"), erwartete_argumente(NEU));
+  fremde = {std::stoi(a.at("pid"))};
 }
 
 TEST_F(UpdateE2e, AbgelehntMitIhremStatus) {
