@@ -148,18 +148,26 @@ target_compile_definitions(paket_test_name PRIVATE
   QUORVA_VARIANTE="${QUORVA_VARIANTE}" QUORVA_VERSION="${PROJECT_VERSION}"
   QUORVA_PAKETDATEI="${QUORVA_PAKETDATEI}" QUORVA_PRODUKTNAME="${QUORVA_PRODUKTNAME}"
   QUORVA_ANWENDUNGSKENNUNG="${QUORVA_ANWENDUNGSKENNUNG}")
+if(QUORVA_PAKET_SYMBOLE)
+  set(quorva_paket_art symbole)
+else()
+  set(quorva_paket_art gestrippt)
+endif()
 add_test(NAME Paket.BautUndEnthaeltDieDateien
          COMMAND "${PROJECT_SOURCE_DIR}/paket/paket_test.sh" "${CMAKE_BINARY_DIR}"
-                 "${QUORVA_PAKETDATEI}" "${QUORVA_PROGRAMMORDNER}")
+                 "${QUORVA_PAKETDATEI}" "${QUORVA_PROGRAMMORDNER}" ${quorva_paket_art})
 set_tests_properties(Paket.BautUndEnthaeltDieDateien PROPERTIES LABELS paket TIMEOUT 300
                      FIXTURES_SETUP "paket_lauf;paket_gebaut")
 
 # Lintian on that package reports nothing but what the overrides file names, and the desktop
-# file passes desktop-file-validate.
-add_test(NAME Paket.LintianUndDesktopdateiOhneBefund
-         COMMAND "${PROJECT_SOURCE_DIR}/paket/lintian_test.sh" "${quorva_paket_bau}/${QUORVA_PAKETDATEI}.deb")
-set_tests_properties(Paket.LintianUndDesktopdateiOhneBefund PROPERTIES LABELS paket TIMEOUT 300
-                     FIXTURES_REQUIRED paket_gebaut)
+# file passes desktop-file-validate. (A package that keeps its symbols is for debugging only, and
+# Lintian rightly calls it unstripped.)
+if(NOT QUORVA_PAKET_SYMBOLE)
+  add_test(NAME Paket.LintianUndDesktopdateiOhneBefund
+           COMMAND "${PROJECT_SOURCE_DIR}/paket/lintian_test.sh" "${quorva_paket_bau}/${QUORVA_PAKETDATEI}.deb")
+  set_tests_properties(Paket.LintianUndDesktopdateiOhneBefund PROPERTIES LABELS paket TIMEOUT 300
+                       FIXTURES_REQUIRED paket_gebaut)
+endif()
 
 # The shell unpacked from that package starts, finds its print helper (which names the queues of
 # a private CUPS scheduler) and counts as installed.

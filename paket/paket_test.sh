@@ -3,12 +3,14 @@
 # its dependencies, and that the print helper unpacked from it runs with its PDFium beside it.
 # The checked package is left as <build folder>/paket/<name>.deb for the test that starts the
 # shell unpacked from it.
-# Usage: paket_test.sh <build folder> <package file name without .deb> <program folder>
+# Usage: paket_test.sh <build folder> <package file name without .deb> <program folder> gestrippt|symbole
+# (symbole: a package built with QUORVA_PAKET_SYMBOLE, whose programs keep their symbols)
 set -euo pipefail
 
 bau=$1
 name=$2
 programm=$3
+art=${4:-gestrippt}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -58,10 +60,15 @@ grep -qxF "Exec=$programm/quorva-huelle" "$tmp/wurzel/usr/share/applications/de.
 version=$(dpkg-deb -f "$deb" Version)
 kopf=$(gzip -dc "$tmp/wurzel/usr/share/doc/quorva-suite-buero/changelog.gz" | head -n 1)
 [[ $kopf == "quorva-suite-buero ($version) "* ]] || fehler "changelog starts with \"$kopf\", not version $version"
-# Stripped, as Lintian wants it: no symbol table left in the packaged libraries and programs.
+# Stripped, as Lintian wants it: no symbol table left in the packaged libraries and programs;
+# with symbols when it was built to keep them.
 for elf in "$wurzel/quorva-huelle" "$wurzel/druck/quorva-druck" "$wurzel/druck/libpdfium.so" \
            "$wurzel/erweiterung/libquorva_erweiterung.so"; do
-  if readelf -S "$elf" | grep -qE "\.symtab|\.debug_"; then fehler "$elf is not stripped"; fi
+  if readelf -S "$elf" | grep -qE "\.symtab|\.debug_"; then
+    [[ $art == symbole ]] || fehler "$elf is not stripped"
+  elif [[ $art == symbole ]]; then
+    fehler "$elf lost its symbols"
+  fi
 done
 antwort=$("$wurzel/druck/quorva-druck" version)
 grep -q '"ok":true' <<<"$antwort" || fehler "print helper: $antwort"
