@@ -203,6 +203,27 @@ class ProgrammTest : public ::testing::Test {
     }
     return g;
   }
+  // The desktop's proxy (GNOME's settings): the fake server for every host, written by gsettings
+  // through dconf on a private session bus into a configuration folder of the run's own, which
+  // the program then reads under a desktop that names GNOME. ERP addresses with hosts that never
+  // resolve then reach the fake server only through the proxy (it answers by path).
+  void desktop_proxy() {
+    const auto konfig = basis / "konfig";
+    int code = -1;
+    ausfuehren({"env", "XDG_CONFIG_HOME=" + konfig.string(), "dbus-run-session", "--", "sh", "-c",
+                "gsettings set org.gnome.system.proxy.http host 127.0.0.1 && gsettings set org.gnome.system.proxy.http port " +
+                    server->http().substr(server->http().rfind(':') + 1) +
+                    " && gsettings set org.gnome.system.proxy ignore-hosts '[]' && gsettings set org.gnome.system.proxy mode manual"},
+               &code);
+    ASSERT_EQ(code, 0);
+    ASSERT_TRUE(std::filesystem::exists(konfig / "dconf" / "user"));
+    umgebung.push_back("XDG_CONFIG_HOME=" + konfig.string());
+    umgebung.push_back("XDG_CURRENT_DESKTOP=GNOME");
+  }
+  // The fake server was asked, as a proxy, for that whole address.
+  bool ueber_proxy(const std::string& adresse) {
+    return server->anfragen().find("\"pfad\": \"" + adresse + "\"") != std::string::npos;
+  }
   // Ends the program as the session's end does; its exit status.
   int beenden() {
     ::kill(kind, SIGTERM);

@@ -224,6 +224,25 @@ TEST_F(BedienungProgrammTest, TastenKontextmenueUndTray) {
   EXPECT_NE(lesen(ordner / "protokoll.log").find(" start Buero "), std::string::npos);
 }
 
+// A proxy set only in the desktop's settings: the system choice page's picture search reaches
+// the login page and its picture only through it, as the pages do.
+TEST_F(BedienungProgrammTest, HinterDemProxyDesDesktops) {
+  const std::string bild = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, 'b');
+  server->datei_schreiben("index.html", R"(<!DOCTYPE html><title>ERP Anmeldung</title><script type="module" src="/assets/index-1.js"></script>)"
+                                        R"(<h1 class="login-page">Fake ERP</h1>)");
+  server->datei_schreiben("assets/index-1.js", R"(import "./assets/login-1.css";)");
+  server->datei_schreiben("assets/login-1.css", ".login-page::before{background:url(/assets/login-bg.png) center/cover}");
+  server->datei_schreiben("assets/login-bg.png", bild);
+  const std::string produktiv = "http://erp.quorva-proxy.invalid";
+  einstellungen(R"({"server": ")" + produktiv + R"(", "testserver": "http://test.quorva-proxy.invalid", "testAnbieten": true})");
+  desktop_proxy();
+  if (HasFatalFailure()) return;
+  starten();
+  EXPECT_TRUE(warte_bis([&] { return lesen(ordner / "hintergrund.bild") == bild; }, 40)) << server->anfragen();
+  EXPECT_TRUE(ueber_proxy(produktiv + "/assets/login-bg.png")) << server->anfragen();
+  EXPECT_EQ(beenden(), 0);
+}
+
 // At login the shell often starts before the panel: the item reaches a watcher that comes 6 s
 // later, and the watcher of a panel that restarts, each with its whole menu.
 TEST_F(BedienungProgrammTest, SpaeterUndNeuGestarteterWaechterBekommtDasSymbol) {

@@ -495,6 +495,9 @@ TEST_F(UpdateDienstTest, EinrichtenStartetDieSchleifeNurInstalliert) {
   EXPECT_TRUE(warten_bis([&] { return abrufe() >= 2; }));
   installiert->stoppen();
   EXPECT_EQ(stand()["aus"], nullptr);
+  // Its loop calls back into this fixture: it must have ended before the fixture goes (a check
+  // still under way when it was stopped finishes first).
+  EXPECT_TRUE(warten_bis([&] { return installiert.use_count() == 1; })) << "the loop still runs";
 }
 
 }  // namespace

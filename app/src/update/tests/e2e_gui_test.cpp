@@ -409,6 +409,24 @@ TEST_F(UpdateE2e, EinFehlgeschlagenerNeuerDownloadLaesstDasBereiteUpdateInstalli
   fremde = {std::stoi(a.at("pid"))};
 }
 
+// A proxy set only in the desktop's settings: the page, the manifest, its signature and the
+// installer all come through it.
+TEST_F(UpdateE2e, PruefenUndLadenHinterDemProxyDesDesktops) {
+  ASSERT_TRUE(waechter.bereit());
+  baum(true);
+  veroeffentlichen(NEU);
+  const std::string produktiv = "http://erp.quorva-proxy.invalid";
+  einstellungen(R"({"server": ")" + produktiv + R"("})");
+  desktop_proxy();
+  if (HasFatalFailure()) return;
+  starten_bis_zur_seite();
+  if (HasFatalFailure()) return;
+  updates_klicken();
+  ASSERT_TRUE(warte_bis([&] { return im_log("geladen " + std::string(NEU)); }, 40)) << log() << server->anfragen();
+  for (const std::string& datei : std::vector<std::string>{"aktuell.json", "aktuell.json.sig", update::installer_name(QUORVA_VARIANTE, NEU)})
+    EXPECT_TRUE(ueber_proxy(produktiv + "/" + std::string(PFAD) + datei)) << datei << server->anfragen();
+}
+
 TEST_F(UpdateE2e, AbgelehntMitIhremStatus) {
   ASSERT_TRUE(waechter.bereit());
   baum(true);
