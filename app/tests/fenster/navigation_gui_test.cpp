@@ -235,6 +235,44 @@ document.getElementById('weg').addEventListener('click', () => {
   EXPECT_EQ(beenden(), 0);
 }
 
+// A link on the login page that goes to the user's browser leaves the tab on its login page:
+// Ctrl+T still opens no tab there (a new tab would ask the server for "/" again).
+TEST_F(NavigationTest, ExternerLinkLaesstDieAnmeldeseiteStehen) {
+  auto zweiter = quorva::testhilfe::ErpServer::starten();
+  ASSERT_TRUE(zweiter);
+  server->datei_schreiben("index.html", R"(<!doctype html><html><head><meta charset="utf-8"><title>ERP Anmeldung</title></head>
+<body><div class="login-page"><form class="login-card"><input type="email" autocomplete="username">
+<input type="password" autocomplete="current-password"></form></div>
+<a id="hilfe" href=")" + zweiter->http() + R"(/hilfe?von=anmeldung">Hilfe</a>
+<script>
+if (!sessionStorage.getItem('geklickt')) {
+  sessionStorage.setItem('geklickt', '1');
+  setTimeout(() => document.getElementById('hilfe').click(), 1500);
+  setTimeout(() => { document.title = 'ERP Anmeldung geklickt'; }, 3000);
+}
+</script></body></html>)");
+  einstellungen(R"({"server": ")" + server->http() + R"("})");
+  starten();
+  std::string id;
+  ASSERT_TRUE(warte_bis([&] { return !(id = fenster_namens("ERP Anmeldung geklickt")).empty(); }, 60)) << protokoll();
+  ASSERT_TRUE(warte_bis([&] { return lesen(aufzeichnung).find("/hilfe?von=anmeldung") != std::string::npos; }, 20))
+      << protokoll();
+  const auto startseiten = [&] {
+    const auto a = server->anfragen();
+    std::size_t n = 0;
+    for (auto i = a.find(R"("pfad": "/")"); i != std::string::npos; i = a.find(R"("pfad": "/")", i + 1)) ++n;
+    return n;
+  };
+  const auto vorher = startseiten();
+  ASSERT_GT(vorher, 0u) << server->anfragen();
+  probe::xdotool({{"windowactivate", "--sync", id}, {"mousemove", "--window", id, "640", "600"}, {"click", "1"},
+                  {"key", "--clearmodifiers", "ctrl+t"}});
+  probe::pumpen(3);
+  EXPECT_EQ(startseiten(), vorher) << server->anfragen();
+  EXPECT_EQ(zweiter->anfragen().find("/hilfe"), std::string::npos) << zweiter->anfragen();
+  EXPECT_EQ(beenden(), 0);
+}
+
 // An iframe of another origin that opens action addresses (by window.open and by a link with a
 // target) changes nothing: each is refused and logged, and the shell runs on. The main frame's
 // own action still works: its close request ends the program.
