@@ -1,13 +1,17 @@
 // The shell's web-process extension. In every main frame it defines the invoke function that
-// the pages call commands with, and watches the page's drag areas. Each call goes to the shell
-// as a user message with the invoke key of this run and the calling document's own address;
+// the pages call commands with, marks the action addresses the frame opens, and watches the
+// page's drag areas; it holds main-frame requests the shell must decide before they are sent.
+// Each call goes to the shell as a user message with the invoke key of this run and the calling
+// document's own address;
 // the shell knows the calling webview from the view that receives the message. Frames other
 // than the main frame get nothing.
 
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "druck/auftragsgrenzen.hpp"
 
@@ -19,7 +23,14 @@ std::string schluessel;
 constexpr const char* NACHRICHT_AUFRUF = "quorva-aufruf";
 constexpr const char* NACHRICHT_ZIEHEN = "quorva-ziehen";
 constexpr const char* NACHRICHT_DOKUMENT = "quorva-dokument";
-constexpr const char* NACHRICHT_FORMULAR = "quorva-formular";
+constexpr const char* NACHRICHT_ANGEHALTEN = "quorva-angehalten";
+constexpr const char* NACHRICHT_ANHALTEN = "quorva-anhalten";
+constexpr const char* NACHRICHT_MARKE = "quorva-marke";
+
+// The addresses the shell asked to hold, by page id: a main-frame request to one of them is
+// stopped before it is sent. At most HALTEN_HOECHSTENS per page (the oldest go first).
+std::map<guint64, std::vector<std::string>> zu_halten;
+constexpr std::size_t HALTEN_HOECHSTENS = 16;
 
 // Runs before any script of the page: binds the native senders into closures that the page
 // cannot reach, and defines `window.quorvaAufruf(befehl, argumente)` -> Promise. Each call
@@ -27,13 +38,30 @@ constexpr const char* NACHRICHT_FORMULAR = "quorva-formular";
 // navigation is pending, the frame already names its target). The getters are taken now, so
 // that the page cannot replace them.
 constexpr const char* EINRICHTEN = R"JS(
-(function (senden, ziehen) {
+(function (senden, ziehen, markieren) {
   'use strict';
   const Versprechen = Promise;
   const anwenden = Reflect.apply;
   const dokument = Object.getOwnPropertyDescriptor(window, 'document').get;
   const adresse = Object.getOwnPropertyDescriptor(Document.prototype, 'URL').get;
+  const basis = Object.getOwnPropertyDescriptor(Node.prototype, 'baseURI').get;
+  const Adresse = URL;
+  const href = Object.getOwnPropertyDescriptor(URL.prototype, 'href').get;
   const fenster = window;
+
+  // window.open of this main frame marks an action address (quorva-fenster:) for the shell just
+  // before it opens it: the shell carries out only marked ones, so no other frame can act.
+  const oeffnen = window.open;
+  const open = function open(ziel) {
+    try {
+      const url = anwenden(href, new Adresse(String(ziel), anwenden(basis, anwenden(dokument, fenster, []), [])), []);
+      if (url.startsWith('quorva-fenster:')) markieren(url);
+    } catch (e) {
+      // not an address: window.open itself decides
+    }
+    return anwenden(oeffnen, this, arguments);
+  };
+  Object.defineProperty(window, 'open', { value: open, writable: true, configurable: true, enumerable: true });
   const aufruf = function quorvaAufruf(befehl, argumente) {
     const url = anwenden(adresse, anwenden(dokument, fenster, []), []);
     return new Versprechen(function (ok, fehler) {
@@ -187,6 +215,14 @@ std::string ursprung_von(const char* adresse) {
   return ergebnis;
 }
 
+void markieren(const char* adresse, gpointer daten) {
+  WebKitWebPage* seite = seite_von(daten);
+  if (!seite || !adresse) return;
+  WebKitUserMessage* nachricht =
+      webkit_user_message_new(NACHRICHT_MARKE, g_variant_new("(ss)", schluessel.c_str(), adresse));
+  webkit_web_page_send_message_to_view(seite, nachricht, nullptr, nullptr, nullptr);
+}
+
 void fenster_geleert(WebKitScriptWorld* welt, WebKitWebPage* seite, WebKitFrame* rahmen, gpointer) {
   if (!webkit_frame_is_main_frame(rahmen)) return;
   JSCContext* kontext = webkit_frame_get_js_context_for_script_world(rahmen, welt);
@@ -198,8 +234,13 @@ void fenster_geleert(WebKitScriptWorld* welt, WebKitWebPage* seite, WebKitFrame*
   JSCValue* zieher = jsc_value_new_function(kontext, nullptr, G_CALLBACK(ziehen), new Seite{id},
                                             [](gpointer d) { delete static_cast<Seite*>(d); }, G_TYPE_NONE, 1,
                                             G_TYPE_BOOLEAN);
+  JSCValue* markierer = jsc_value_new_function(kontext, nullptr, G_CALLBACK(markieren), new Seite{id},
+                                               [](gpointer d) { delete static_cast<Seite*>(d); }, G_TYPE_NONE, 1,
+                                               G_TYPE_STRING);
   JSCValue* einrichten = jsc_context_evaluate(kontext, EINRICHTEN, -1);
-  JSCValue* ergebnis = jsc_value_function_call(einrichten, JSC_TYPE_VALUE, sender, JSC_TYPE_VALUE, zieher, G_TYPE_NONE);
+  JSCValue* ergebnis = jsc_value_function_call(einrichten, JSC_TYPE_VALUE, sender, JSC_TYPE_VALUE, zieher,
+                                               JSC_TYPE_VALUE, markierer, G_TYPE_NONE);
+  g_object_unref(markierer);
   if (ergebnis) g_object_unref(ergebnis);
   g_object_unref(einrichten);
   g_object_unref(zieher);
@@ -214,44 +255,85 @@ void dokument_geladen(WebKitWebPage* seite, gpointer) {
   webkit_web_page_send_message_to_view(seite, nachricht, nullptr, nullptr, nullptr);
 }
 
-// A form of the main frame that posts into another origin never sends its data: its request is
-// stopped here, before anything of it goes out, and the shell judges the address as it judges
-// any navigation (it may hand it to the user's default handler, which gets no data). Measured on
-// WebKitGTK 2.50.6 with the real program against the fake ERP server (GUI test of navigation),
-// for a main-frame form POST from http://127.0.0.1:<port> to http://localhost:<port>:
-//  - send-request of the page comes before anything is sent, in the page's own web process,
-//    with the method POST; the page's address already names the form's target, and the
-//    request's Origin header names the submitting document's origin.
-//  - Returning TRUE stops it: the server receives no request at all. The engine then commits
-//    an empty about:blank document, which the shell refuses, so the view goes back to the
-//    document before it (its timers run on).
-//  - A 307 redirect of a same-origin POST comes again as a POST to the new address, with the
-//    first response (its address the page's) and the Origin "null"; stopped there, only the
-//    first request reached the own server, and no about:blank follows. A 307 redirect within
-//    the same origin keeps its Origin and goes on.
-// Any other request (GET, the page's subresources and frames, whose address is not the page's)
-// goes on: subresources stay under the page's own rules.
+// Stops the request: the shell hears its address and judges it as any navigation.
+gboolean anhalten(WebKitWebPage* seite, const char* ziel) {
+  WebKitUserMessage* nachricht =
+      webkit_user_message_new(NACHRICHT_ANGEHALTEN, g_variant_new("(ss)", schluessel.c_str(), ziel));
+  webkit_web_page_send_message_to_view(seite, nachricht, nullptr, nullptr, nullptr);
+  return TRUE;
+}
+
+// Takes the address out of the page's held ones; true when it was there.
+bool gehalten_nehmen(WebKitWebPage* seite, const char* ziel) {
+  const auto it = zu_halten.find(webkit_web_page_get_id(seite));
+  if (it == zu_halten.end()) return false;
+  for (auto a = it->second.begin(); a != it->second.end(); ++a)
+    if (*a == ziel) {
+      it->second.erase(a);
+      return true;
+    }
+  return false;
+}
+
+// send-request comes for every request of the page, before anything of it is sent; returning
+// TRUE stops it. The main frame's own request is the one whose address the page names already:
+// its first request's, or, for a server redirect, the redirected response's. Measured on
+// WebKitGTK 2.50.6 with the real program against the fake ERP server (GUI test of navigation):
+//  - For a main-frame navigation (a link, a script's location, a form POST from
+//    http://127.0.0.1:<port> to http://localhost:<port>) send-request comes in the page's own
+//    web process, and the page's address already names the target; a redirect comes again
+//    with the first response, whose address is the page's.
+//  - Stopped there, the server receives no request at all. The engine then commits an empty
+//    about:blank document, which the shell leaves for the document before it (its timers run
+//    on). Stopped at a redirect, only the first request reached the own server, and no
+//    about:blank follows.
+//  - A 307 redirect of a same-origin POST comes again as a POST to the new address with the
+//    Origin "null"; a 307 redirect within the same origin keeps its Origin and goes on.
+// Held here: a main-frame request whose address the shell asked to hold (a navigation its
+// filter would not let go ahead, judged before the request by the shell), and a form of the
+// main frame that posts into another origin (it never sends its data). Any other request (the
+// page's subresources and frames, whose address is not the page's) goes on: subresources stay
+// under the page's own rules.
 gboolean anfrage_senden(WebKitWebPage* seite, WebKitURIRequest* anfrage, WebKitURIResponse* umgeleitet, gpointer) {
   const char* methode = webkit_uri_request_get_http_method(anfrage);
   const char* ziel = webkit_uri_request_get_uri(anfrage);
   const char* seitenadresse = webkit_web_page_get_uri(seite);
   const char* vorher = umgeleitet ? webkit_uri_response_get_uri(umgeleitet) : ziel;
+  if (!ziel) return FALSE;
+  const bool gehalten = gehalten_nehmen(seite, ziel);
+  if (!seitenadresse || !vorher || g_strcmp0(vorher, seitenadresse) != 0) return FALSE;
+  if (gehalten) return anhalten(seite, ziel);
+  if (!methode || g_ascii_strcasecmp(methode, "POST") != 0) return FALSE;
   SoupMessageHeaders* kopf = webkit_uri_request_get_http_headers(anfrage);
   const char* herkunft = kopf ? soup_message_headers_get_one(kopf, "Origin") : nullptr;
-  if (!methode || g_ascii_strcasecmp(methode, "POST") != 0 || !ziel || !seitenadresse || !vorher ||
-      g_strcmp0(vorher, seitenadresse) != 0)
-    return FALSE;
   // No Origin, or "null": the form's origin cannot be told, and nothing is sent.
   const std::string eigen = ursprung_von(herkunft);
   if (!eigen.empty() && eigen == ursprung_von(ziel)) return FALSE;
-  WebKitUserMessage* nachricht = webkit_user_message_new(NACHRICHT_FORMULAR, g_variant_new("(ss)", schluessel.c_str(), ziel));
-  webkit_web_page_send_message_to_view(seite, nachricht, nullptr, nullptr, nullptr);
+  return anhalten(seite, ziel);
+}
+
+// The shell asks to hold the main frame's request to an address, should the page's next
+// navigation there be the main frame's.
+gboolean nachricht_erhalten(WebKitWebPage* seite, WebKitUserMessage* nachricht, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(nachricht), NACHRICHT_ANHALTEN) != 0) return FALSE;
+  GVariant* parameter = webkit_user_message_get_parameters(nachricht);
+  if (!parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE("(s)"))) return TRUE;
+  const char* ziel = nullptr;
+  g_variant_get(parameter, "(&s)", &ziel);
+  auto& liste = zu_halten[webkit_web_page_get_id(seite)];
+  if (liste.size() >= HALTEN_HOECHSTENS) liste.erase(liste.begin());
+  liste.emplace_back(ziel);
   return TRUE;
 }
 
 void seite_erstellt(WebKitWebExtension*, WebKitWebPage* seite, gpointer) {
   g_signal_connect(seite, "document-loaded", G_CALLBACK(dokument_geladen), nullptr);
   g_signal_connect(seite, "send-request", G_CALLBACK(anfrage_senden), nullptr);
+  g_signal_connect(seite, "user-message-received", G_CALLBACK(nachricht_erhalten), nullptr);
+  // The page's held addresses go with it.
+  g_object_weak_ref(
+      G_OBJECT(seite), [](gpointer id, GObject*) { zu_halten.erase(GPOINTER_TO_SIZE(id)); },
+      GSIZE_TO_POINTER(webkit_web_page_get_id(seite)));
 }
 
 }  // namespace

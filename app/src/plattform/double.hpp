@@ -30,6 +30,7 @@ class PlattformDouble : public Plattform {
   struct Webviewdaten {
     Webviewoptionen optionen;  // `fenster` and `platz` follow moves and placements
     std::string adresse;
+    std::string dokument;  // the document it shows (webview_dokument)
     bool sichtbar = true;
   };
   struct Antwort {
@@ -68,9 +69,18 @@ class PlattformDouble : public Plattform {
   // Asks the navigation filter as a main-frame navigation would (a server redirect when
   // `umleitung`); an allowed one becomes the webview's address.
   bool navigieren(const std::string& webview, const std::string& adresse, bool umleitung = false);
+  // Asks the navigation filter as before the request leaves (`vorab`); changes nothing itself.
+  bool vorab_fragen(const std::string& webview, const std::string& adresse, bool umleitung = false);
+  // The webview shows a document of its history again without any decision (as the engine
+  // restores one from its back-forward cache): both addresses become it.
+  void dokument_zeigen(const std::string& webview, const std::string& adresse);
+  // The engine names a navigation's target that has not committed (or was called off, as after
+  // "stay" in a leave prompt): webview_adresse names it, webview_dokument does not.
+  void ziel_nennen(const std::string& webview, const std::string& adresse);
   // A page of the webview asks for a new window; true when the handler opened one (its window
   // and webview are then records of the double, the webview at the requested address).
-  bool fenster_anfragen(const std::string& webview, const std::string& adresse, bool geste);
+  // `hauptrahmen` false: a frame other than the main frame asks.
+  bool fenster_anfragen(const std::string& webview, const std::string& adresse, bool geste, bool hauptrahmen = true);
   // The addresses handed to the user's default handlers, in order.
   std::vector<std::string> extern_geoeffnet() const;
   // A webview starts a download: the download handler gets it, the result holds its answer
@@ -152,6 +162,7 @@ class PlattformDouble : public Plattform {
   PErgebnis<void> webview_erstellen(const Webviewoptionen& optionen) override;
   void webview_laden(const std::string& label, const std::string& adresse) override;
   std::optional<std::string> webview_adresse(const std::string& label) const override;
+  std::optional<std::string> webview_dokument(const std::string& label) const override;
   std::optional<std::string> fenster_der_webview(const std::string& label) const override;
   void webview_platz_setzen(const std::string& label, const std::optional<Rechteck>& platz) override;
   void webview_sichtbar(const std::string& label, bool sichtbar) override;

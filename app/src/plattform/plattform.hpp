@@ -185,6 +185,11 @@ struct Navigation {
   std::string adresse;
   std::uint64_t nummer = 0;  // the navigation number its load events carry
   bool umleitung = false;    // a server redirect of the navigation
+  // Asked before the engine sends the request, at a stage that does not tell the main frame's
+  // navigations from a subframe's: the filter only says whether it would let the navigation go
+  // ahead and does nothing else. A main-frame navigation it would not let go ahead is then held
+  // before its request leaves and asked about again (without `vorab`).
+  bool vorab = false;
 };
 
 // A page's window.open (or a link with a target window); `geste`: a user action started it.
@@ -192,6 +197,10 @@ struct Fensteranfrage {
   std::string webview;
   std::string adresse;
   bool geste = false;
+  // For an action address (quorva-fenster:): whether the webview's main frame opened it. The
+  // engine does not say which frame asks; the web-process extension marks what the main frame
+  // opens, so that every other frame's action addresses can be refused.
+  bool hauptrahmen = true;
   // Builds and shows the new window with its webview, which loads the requested address (a
   // webview of its own, not related to the opener: the page's window.open gets no handle).
   // Only during the handler's call; at most once.
@@ -401,6 +410,10 @@ class Plattform {
   virtual void webview_laden(const std::string& label, const std::string& adresse) = 0;
   // The address the webview names now (the target of a navigation from its start on).
   virtual std::optional<std::string> webview_adresse(const std::string& label) const = 0;
+  // The address of the document the webview shows: the last one its main frame committed (also
+  // one restored from the history), "" before the first. Unlike webview_adresse it never names
+  // a navigation's target before that navigation commits, nor one that was called off.
+  virtual std::optional<std::string> webview_dokument(const std::string& label) const = 0;
   virtual std::optional<std::string> fenster_der_webview(const std::string& label) const = 0;
   virtual void webview_platz_setzen(const std::string& label, const std::optional<Rechteck>& platz) = 0;
   virtual void webview_sichtbar(const std::string& label, bool sichtbar) = 0;

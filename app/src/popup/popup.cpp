@@ -67,7 +67,12 @@ plattform::Webviewoptionen webviewoptionen(const fenster::Anwendung& app, const 
 void fensteranfrage(const fenster::Anwendung& app, plattform::Fensteranfrage& anfrage) {
   const auto url = url::parsen(anfrage.adresse);
   if (url && fensterrahmen::ist_fensterschema(*url)) {
-    // Carried out (or refused and logged) by the frame actions; no window opens.
+    // Carried out (or refused and logged) by the frame actions; no window opens. Only the
+    // main frame's: an embedded frame of the page (a widget, an advertisement) acts for nobody.
+    if (!anfrage.hauptrahmen) {
+      webview::sperren(app, *url);
+      return;
+    }
     if (app.schritte->rahmenaktion) app.schritte->rahmenaktion(anfrage.webview, anfrage.adresse, anfrage.geste);
     return;
   }

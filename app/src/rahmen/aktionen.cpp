@@ -103,9 +103,9 @@ void verteilen(const Anwendung& app, const std::string& webview, const huelle::T
         } else if constexpr (std::is_same_v<A, n::Drucker>) {
           // Only a page of the tab's own system may ask for the printer settings, and only when
           // the print helper is there. The engine does not say which document opened the
-          // request; the view's address is the current document's (or, while a navigation is
-          // pending, already its target's).
-          const auto adresse = app.p().webview_adresse(webview);
+          // request: the document the view shows asks (the engine's own address names a
+          // pending target, and after "stay" in a leave prompt still about:blank).
+          const auto adresse = app.p().webview_dokument(webview);
           const auto u = adresse ? url::parsen(*adresse) : std::nullopt;
           if (!gleicher_ursprung(u, systeme_lesen(app), test) || !app.druck || !app.druck->helfer) {
             sperren(app);

@@ -126,8 +126,12 @@ void ladefehler_zeigen(const fenster::Anwendung& app, Webviewzustand& zustand, c
   }
   huelle::protokoll(*app.huelle, "ladefehler",
                     browser::fehlerstatus_name(status) + " " + regeln::adresse_fuer_protokoll(*url));
-  if (art != browser::Ladefehlerart::other && server && regeln::ursprung_gleich(*url, *server))
-    fehlerseite_zeigen(app, e.webview, *url, art, status, *server);
+  // A failure of the tab's own system never leaves a blank tab: the error page names it (one of
+  // another class than tls as a network failure, with its own code), and offers the retry and
+  // the settings.
+  if (server && regeln::ursprung_gleich(*url, *server))
+    fehlerseite_zeigen(app, e.webview, *url,
+                       art == browser::Ladefehlerart::tls ? art : browser::Ladefehlerart::network, status, *server);
 }
 
 }  // namespace
@@ -154,6 +158,10 @@ void webview_einrichten(const fenster::Anwendung& app, const std::string& label,
 }
 
 bool navigation_beginnt(const fenster::Anwendung& app, const plattform::Navigation& n) {
+  if (n.vorab) {
+    const auto url = url::parsen(n.adresse);
+    return url && navigation_urteil(app, n.webview, filterart(n.webview), *url) == Urteil::weiter;
+  }
   auto* zustand = zustand_von(n.webview);
   if (zustand && !n.umleitung) zustand->zertifikat.reset();
   const auto url = url::parsen(n.adresse);
@@ -184,7 +192,11 @@ bool navigation_beginnt(const fenster::Anwendung& app, const plattform::Navigati
 void ladeereignis(const fenster::Anwendung& app, const plattform::Ladeereignis& e) {
   using Art = plattform::Ladeereignisart;
   if (e.art == Art::gestartet) {
-    fenster::navigation_gestartet(app, e.webview);
+    // The engine starts a load before the filter has decided it: only one that the filter lets
+    // go ahead changes the tab (its loading and login-page flags).
+    const auto url = url::parsen(e.adresse);
+    if (url && navigation_urteil(app, e.webview, filterart(e.webview), *url) == Urteil::weiter)
+      fenster::navigation_gestartet(app, e.webview);
     return;
   }
   auto* zustand = zustand_von(e.webview);

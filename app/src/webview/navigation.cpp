@@ -22,35 +22,26 @@ std::vector<lokal::Paar> sortiert(std::vector<lokal::Paar> paare) {
   return paare;
 }
 
-// The allowed local page of the label, used up when it matches.
-bool erlaubte_seite_nehmen(huelle::Huelle& h, const std::string& label, const url::Url& url) {
+// Whether the label's allowed local page matches the address; `nehmen` uses it up then.
+bool erlaubte_seite(huelle::Huelle& h, const std::string& label, const url::Url& url, bool nehmen) {
   auto z = h.zustand_sperren();
   const auto it = z->lokale_seiten.find(label);
   if (it == z->lokale_seiten.end() || !seite_passt(it->second, url)) return false;
-  z->lokale_seiten.erase(it);
+  if (nehmen) z->lokale_seiten.erase(it);
   return true;
 }
 
-// A webview that shows a local page it was let to show may move between local pages. The
-// address the filter last let through stands for the one it shows: the engine already names the
-// new target while it is asked.
-bool zeigt_lokale_seite(huelle::Huelle& h, const std::string& label) {
-  auto z = h.zustand_sperren();
+// A webview that shows a local page it was let to show may move between local pages. What it
+// shows is the document it has committed (the engine already names the new target while it is
+// asked, and a document restored from the history comes back without a decision), and the
+// address the filter last let through must be a local page too.
+bool zeigt_lokale_seite(const fenster::Anwendung& app, const std::string& label) {
+  const auto gezeigt = app.p().webview_dokument(label);
+  const auto url = gezeigt ? url::parsen(*gezeigt) : std::nullopt;
+  if (!url || !lokal::lokale_seite(*url)) return false;
+  auto z = app.huelle->zustand_sperren();
   const auto it = z->erlaubte_adressen.find(label);
   return it != z->erlaubte_adressen.end() && lokal::lokale_seite(it->second);
-}
-
-bool lokal_pruefen(const fenster::Anwendung& app, const std::string& label, lokal::Seitenart art,
-                   const url::Url& url) {
-  auto& h = *app.huelle;
-  const bool kandidat = erlaubte_seite_nehmen(h, label, url) || zeigt_lokale_seite(h, label);
-  if (kandidat && lokal::lokale_seite_art(url, art)) {
-    huelle::adresse_merken(h, label, url);
-    huelle::label_vormerken(h, label);
-    return true;
-  }
-  sperren(app, url);
-  return false;
 }
 
 // A tab that the close protocol is navigating to about:blank (waiting for its page to be left).
@@ -81,25 +72,20 @@ bool seite_passt(const url::Url& erlaubt, const url::Url& url) {
   return a.size() == b.size() && lokal::paare_gleich(a, b, a.size());
 }
 
-bool navigation_pruefen(const fenster::Anwendung& app, const std::string& label, lokal::Seitenart art,
-                        const url::Url& url) {
+Urteil navigation_urteil(const fenster::Anwendung& app, const std::string& label, lokal::Seitenart art,
+                         const url::Url& url) {
   auto& h = *app.huelle;
-  if (fensterrahmen::ist_fensterschema(url)) {
-    sperren(app, url);
-    return false;
+  if (fensterrahmen::ist_fensterschema(url)) return Urteil::gesperrt;
+  if (regeln::interne_adresse(url)) {
+    const bool kandidat = erlaubte_seite(h, label, url, false) || zeigt_lokale_seite(app, label);
+    return kandidat && lokal::lokale_seite_art(url, art) ? Urteil::weiter : Urteil::gesperrt;
   }
-  if (regeln::interne_adresse(url)) return lokal_pruefen(app, label, art, url);
   if (art != lokal::Seitenart::tab) {
     // The tab bar and the settings window only start at about:blank.
-    if (url.href() == LEERE_ADRESSE && !huelle::label_vorgemerkt(h, label)) return true;
-    sperren(app, url);
-    return false;
+    return url.href() == LEERE_ADRESSE && !huelle::label_vorgemerkt(h, label) ? Urteil::weiter : Urteil::gesperrt;
   }
-  const bool about = url.schema() == "about";
-  if (about && !schliessen_wartet(app, label) && huelle::label_vorgemerkt(h, label)) {
-    sperren(app, url);
-    return false;
-  }
+  if (url.schema() == "about" && !schliessen_wartet(app, label) && huelle::label_vorgemerkt(h, label))
+    return Urteil::gesperrt;
   bool test = false;
   std::optional<std::string> extra;
   systeme::Systeme systeme;
@@ -118,14 +104,31 @@ bool navigation_pruefen(const fenster::Anwendung& app, const std::string& label,
     }
   }
   switch (regeln::navigation_einordnen_mit(url, systeme, test, extra, false)) {
-    case regeln::Ziel::app:
+    case regeln::Ziel::app: return Urteil::weiter;
+    case regeln::Ziel::extern_: return Urteil::extern_;
+    case regeln::Ziel::gesperrt: break;
+  }
+  return Urteil::gesperrt;
+}
+
+bool navigation_pruefen(const fenster::Anwendung& app, const std::string& label, lokal::Seitenart art,
+                        const url::Url& url) {
+  auto& h = *app.huelle;
+  const auto urteil = navigation_urteil(app, label, art, url);
+  const bool intern = regeln::interne_adresse(url) && !fensterrahmen::ist_fensterschema(url);
+  // The allowed local page is good for one navigation to it.
+  if (intern) erlaubte_seite(h, label, url, true);
+  switch (urteil) {
+    case Urteil::weiter:
+      // The start page of a tab bar or the settings window records nothing.
+      if (!intern && art != lokal::Seitenart::tab) return true;
       huelle::adresse_merken(h, label, url);
-      if (!about) huelle::label_vormerken(h, label);
+      if (intern || url.schema() != "about") huelle::label_vormerken(h, label);
       return true;
-    case regeln::Ziel::extern_:
+    case Urteil::extern_:
       link_extern(app, url);
       return false;
-    case regeln::Ziel::gesperrt:
+    case Urteil::gesperrt:
       break;
   }
   sperren(app, url);

@@ -22,6 +22,16 @@ void sperren(const fenster::Anwendung& app, const url::Url& url);
 // in any order.
 bool seite_passt(const url::Url& erlaubt, const url::Url& url);
 
+// What the filter makes of a navigation: it goes ahead, goes to the user's default handler, or
+// is refused.
+enum class Urteil { weiter, extern_, gesperrt };
+
+// The filter's judgement without any effect: nothing is logged, recorded, used up or handed
+// outside. For a navigation that may not be the main frame's, and for marking a tab only by a
+// navigation that goes ahead.
+Urteil navigation_urteil(const fenster::Anwendung& app, const std::string& label, lokal::Seitenart art,
+                         const url::Url& url);
+
 // The filter for the webview: true lets the navigation proceed. Refusals are logged; an
 // external address goes to link_extern.
 bool navigation_pruefen(const fenster::Anwendung& app, const std::string& label, lokal::Seitenart art,

@@ -7,6 +7,10 @@
 // document, without the frame script and the print bridge, whose own window.open is judged
 // again, and which the window manager's close request closes.
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "programmtest.hpp"
 
 // After the test headers: Xlib's macros (None, Bool, ...) would break them.
@@ -20,6 +24,19 @@ using probe::ProgrammTest;
 using probe::warte_bis;
 
 namespace {
+
+// A local port that nobody listens on (bound once, then let go).
+int freier_port() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t laenge = sizeof a;
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &laenge);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
 
 // What the window manager's close button sends: WM_DELETE_WINDOW through WM_PROTOCOLS.
 void schliessen_anfragen(const std::string& id) {
@@ -148,6 +165,160 @@ setTimeout(() => {
   EXPECT_TRUE(warte_bis([&] { return fenster_namens("Hilfe 1 ohne-rahmen ohne-druck").empty(); }, 20));
   EXPECT_FALSE(fenster_namens("Hilfe 2 ohne-rahmen ohne-druck").empty());
   EXPECT_EQ(beenden(), 0);
+}
+
+// What a tab hands to the user's browser is decided before the shell sends any request: a
+// click on a link and a server redirect to a second origin (a server of its own that logs
+// every request it gets) reach the browser while that origin hears nothing from the shell; a
+// link to a server that never answers and one to a port nobody listens on reach the browser
+// too, without a load error. An iframe of the second origin still loads inside the page.
+TEST_F(NavigationTest, FremdeZieleGehenVorJederAnfrageHinaus) {
+  auto zweiter = quorva::testhilfe::ErpServer::starten();
+  ASSERT_TRUE(zweiter);
+  zweiter->datei_schreiben("rahmen.html", "<!doctype html><title>Rahmen</title><p>zweiter Ursprung</p>");
+  const std::string fremd = zweiter->http();
+  const std::string still = "http://127.0.0.1:" + std::to_string(server->schweigen_port());
+  const std::string weg = "http://127.0.0.1:" + std::to_string(freier_port());
+  // The steps run one after another from the click on; the index survives a reload of the page.
+  server->datei_schreiben("index.html", R"(<!doctype html><html><head><meta charset="utf-8"><title>ERP Links</title></head>
+<body style="margin:0">
+<iframe src=")" + fremd + R"(/rahmen.html"></iframe>
+<a id="weg" href=")" + fremd + R"(/einmal?token=1" style="position:fixed;left:0;right:0;top:120px;bottom:0;font-size:48px">Einmal-Link</a>
+<script>
+const schritte = [
+  () => { location.href = '/umleitung?ziel=' + encodeURIComponent(')" + fremd + R"(/umgeleitet?r=1'); },
+  () => { location.href = ')" + still + R"(/still?s=1'; },
+  () => { location.href = ')" + weg + R"(/weg?w=1'; },
+  () => { document.title = 'ERP fertig'; },
+];
+function weiter() {
+  const i = Number(sessionStorage.getItem('schritt') || '0');
+  if (i >= schritte.length) return;
+  sessionStorage.setItem('schritt', String(i + 1));
+  schritte[i]();
+  setTimeout(weiter, 1500);
+}
+if (sessionStorage.getItem('schritt')) setTimeout(weiter, 1500);
+document.getElementById('weg').addEventListener('click', () => {
+  if (!sessionStorage.getItem('schritt')) { sessionStorage.setItem('schritt', '0'); setTimeout(weiter, 1500); }
+});
+</script></body></html>)");
+  einstellungen(R"({"server": ")" + server->http() + R"("})");
+  starten();
+
+  std::string id;
+  ASSERT_TRUE(warte_bis([&] { return !(id = fenster_namens("ERP Links")).empty(); }, 60)) << protokoll();
+  ASSERT_TRUE(warte_bis([&] { return zweiter->anfragen().find("/rahmen.html") != std::string::npos; }, 20))
+      << zweiter->anfragen();
+  bildschirm("navigation-links.png");
+  probe::xdotool({{"mousemove", "--window", id, "640", "500"}, {"click", "1"}});
+  ASSERT_TRUE(warte_bis([&] { return !fenster_namens("ERP fertig").empty(); }, 60)) << protokoll();
+  EXPECT_TRUE(warte_bis([&] {
+    const auto a = lesen(aufzeichnung);
+    return a.find(fremd + "/einmal?token=1") != std::string::npos &&
+           a.find(fremd + "/umgeleitet?r=1") != std::string::npos && a.find(still + "/still?s=1") != std::string::npos &&
+           a.find(weg + "/weg?w=1") != std::string::npos;
+  }, 20)) << lesen(aufzeichnung) << protokoll();
+  bildschirm("navigation-links-fertig.png");
+  // The second origin got the iframe's request only; the own server the redirect's first.
+  const auto dort = zweiter->anfragen();
+  EXPECT_EQ(dort.find("/einmal"), std::string::npos) << dort;
+  EXPECT_EQ(dort.find("/umgeleitet"), std::string::npos) << dort;
+  EXPECT_NE(server->anfragen().find("/umleitung?ziel="), std::string::npos);
+  const auto log = protokoll();
+  EXPECT_NE(log.find(" extern " + fremd + "/einmal\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" extern " + fremd + "/umgeleitet\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" extern " + still + "/still\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" extern " + weg + "/weg\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find(" ladefehler "), std::string::npos) << log;
+  EXPECT_EQ(log.find(" gesperrt "), std::string::npos) << log;
+  EXPECT_EQ(beenden(), 0);
+}
+
+// A link on the login page that goes to the user's browser leaves the tab on its login page:
+// Ctrl+T still opens no tab there (a new tab would ask the server for "/" again).
+TEST_F(NavigationTest, ExternerLinkLaesstDieAnmeldeseiteStehen) {
+  auto zweiter = quorva::testhilfe::ErpServer::starten();
+  ASSERT_TRUE(zweiter);
+  server->datei_schreiben("index.html", R"(<!doctype html><html><head><meta charset="utf-8"><title>ERP Anmeldung</title></head>
+<body><div class="login-page"><form class="login-card"><input type="email" autocomplete="username">
+<input type="password" autocomplete="current-password"></form></div>
+<a id="hilfe" href=")" + zweiter->http() + R"(/hilfe?von=anmeldung">Hilfe</a>
+<script>
+if (!sessionStorage.getItem('geklickt')) {
+  sessionStorage.setItem('geklickt', '1');
+  setTimeout(() => document.getElementById('hilfe').click(), 1500);
+  setTimeout(() => { document.title = 'ERP Anmeldung geklickt'; }, 3000);
+}
+</script></body></html>)");
+  einstellungen(R"({"server": ")" + server->http() + R"("})");
+  starten();
+  std::string id;
+  ASSERT_TRUE(warte_bis([&] { return !(id = fenster_namens("ERP Anmeldung geklickt")).empty(); }, 60)) << protokoll();
+  ASSERT_TRUE(warte_bis([&] { return lesen(aufzeichnung).find("/hilfe?von=anmeldung") != std::string::npos; }, 20))
+      << protokoll();
+  const auto startseiten = [&] {
+    const auto a = server->anfragen();
+    std::size_t n = 0;
+    for (auto i = a.find(R"("pfad": "/")"); i != std::string::npos; i = a.find(R"("pfad": "/")", i + 1)) ++n;
+    return n;
+  };
+  const auto vorher = startseiten();
+  ASSERT_GT(vorher, 0u) << server->anfragen();
+  probe::xdotool({{"windowactivate", "--sync", id}, {"mousemove", "--window", id, "640", "600"}, {"click", "1"},
+                  {"key", "--clearmodifiers", "ctrl+t"}});
+  probe::pumpen(3);
+  EXPECT_EQ(startseiten(), vorher) << server->anfragen();
+  EXPECT_EQ(zweiter->anfragen().find("/hilfe"), std::string::npos) << zweiter->anfragen();
+  EXPECT_EQ(beenden(), 0);
+}
+
+// An iframe of another origin that opens action addresses (by window.open and by a link with a
+// target) changes nothing: each is refused and logged, and the shell runs on. The main frame's
+// own action still works: its close request ends the program.
+TEST_F(NavigationTest, AktionenEinesFremdenRahmensWerdenAbgelehnt) {
+  auto zweiter = quorva::testhilfe::ErpServer::starten();
+  ASSERT_TRUE(zweiter);
+  zweiter->datei_schreiben("werbung.html", R"(<!doctype html><title>Werbung</title>
+<a id="a" target="_blank" href="quorva-fenster:schliessen">x</a>
+<script>setTimeout(() => {
+  window.open('quorva-fenster:minimieren');
+  window.open('quorva-fenster:schliessen');
+  document.getElementById('a').click();
+  parent.postMessage('versucht', '*');
+}, 1000);</script>)");
+  server->datei_schreiben("index.html", R"(<!doctype html><html><head><meta charset="utf-8"><title>ERP Rahmen</title></head>
+<body style="margin:0;height:100vh">
+<iframe src=")" + zweiter->http() + R"(/werbung.html"></iframe>
+<script>
+addEventListener('message', (e) => { if (e.data === 'versucht') document.title = 'ERP Rahmen versucht'; });
+document.body.addEventListener('click', () => window.open('quorva-fenster:schliessen'));
+</script></body></html>)");
+  einstellungen(R"({"server": ")" + server->http() + R"("})");
+  starten();
+
+  std::string id;
+  ASSERT_TRUE(warte_bis([&] { return !(id = fenster_namens("ERP Rahmen versucht")).empty(); }, 60)) << protokoll();
+  const auto abgelehnt = [&] {
+    const auto log = protokoll();
+    std::size_t n = 0;
+    for (auto i = log.find(" gesperrt quorva-fenster:\n"); i != std::string::npos;
+         i = log.find(" gesperrt quorva-fenster:\n", i + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_TRUE(warte_bis([&] { return abgelehnt() == 3; }, 20)) << protokoll();
+  probe::pumpen(1);
+  EXPECT_EQ(::waitpid(kind, nullptr, WNOHANG), 0) << "the shell ended";
+  EXPECT_FALSE(fenster_namens("ERP Rahmen versucht").empty());
+  bildschirm("navigation-fremder-rahmen.png");
+  // The main frame's close request, from a click on its page.
+  probe::xdotool({{"mousemove", "--window", id, "640", "600"}, {"click", "1"}});
+  int status = -1;
+  ASSERT_TRUE(warte_bis([&] { return ::waitpid(kind, &status, WNOHANG) == kind; }, 30)) << protokoll();
+  kind = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(abgelehnt(), 3u) << protokoll();
 }
 
 // A form of the page that posts into another origin, directly or through a redirect that keeps

@@ -12,7 +12,8 @@ PErgebnis<void> PlattformDouble::webview_erstellen(const Webviewoptionen& option
     return fehlschlag(Fehler{"kein Fenster " + optionen.fenster});
   }
   if (webviews_.contains(optionen.label)) return fehlschlag(Fehler{"Webview " + optionen.label + " existiert"});
-  webviews_[optionen.label] = Webviewdaten{optionen, optionen.adresse.empty() ? "about:blank" : optionen.adresse};
+  const std::string erste = optionen.adresse.empty() ? "about:blank" : optionen.adresse;
+  webviews_[optionen.label] = Webviewdaten{optionen, erste, erste};
   return {};
 }
 
@@ -20,9 +21,26 @@ void PlattformDouble::webview_laden(const std::string& label, const std::string&
   notieren("webview_laden " + label + " " + adresse);
   std::lock_guard lock(sperre_);
   if (auto it = webviews_.find(label); it != webviews_.end())
-    it->second.adresse = adresse;
+    it->second.adresse = it->second.dokument = adresse;
   else
     verwaist("webview_laden " + label);
+}
+
+std::optional<std::string> PlattformDouble::webview_dokument(const std::string& label) const {
+  std::lock_guard lock(sperre_);
+  auto it = webviews_.find(label);
+  if (it == webviews_.end()) return std::nullopt;
+  return it->second.dokument;
+}
+
+void PlattformDouble::dokument_zeigen(const std::string& label, const std::string& adresse) {
+  std::lock_guard lock(sperre_);
+  if (auto it = webviews_.find(label); it != webviews_.end()) it->second.adresse = it->second.dokument = adresse;
+}
+
+void PlattformDouble::ziel_nennen(const std::string& label, const std::string& adresse) {
+  std::lock_guard lock(sperre_);
+  if (auto it = webviews_.find(label); it != webviews_.end()) it->second.adresse = adresse;
 }
 
 std::optional<std::string> PlattformDouble::webview_adresse(const std::string& label) const {
@@ -116,15 +134,22 @@ bool PlattformDouble::navigieren(const std::string& webview_label, const std::st
   return erlaubt;
 }
 
+bool PlattformDouble::vorab_fragen(const std::string& webview_label, const std::string& adresse, bool umleitung) {
+  Navigation n{webview_label, adresse, 0, umleitung};
+  n.vorab = true;
+  return !filter_ || filter_(n);
+}
+
 void PlattformDouble::neue_fenster_setzen(std::function<void(Fensteranfrage&)> handler) {
   fensteranfragen_ = std::move(handler);
 }
 
-bool PlattformDouble::fenster_anfragen(const std::string& webview_label, const std::string& adresse, bool geste) {
+bool PlattformDouble::fenster_anfragen(const std::string& webview_label, const std::string& adresse, bool geste,
+                                       bool hauptrahmen) {
   notieren("fenster_anfragen " + webview_label + " " + adresse);
   if (!fensteranfragen_) return false;
   bool geoeffnet = false;
-  Fensteranfrage anfrage{webview_label, adresse, geste, {}};
+  Fensteranfrage anfrage{webview_label, adresse, geste, hauptrahmen, {}};
   anfrage.oeffnen = [&](const Fensteroptionen& fo, const Webviewoptionen& wo) -> PErgebnis<void> {
     if (geoeffnet) return fehlschlag(Fehler{"schon geöffnet"});
     if (auto f = fenster_erstellen(fo); !f) return f;

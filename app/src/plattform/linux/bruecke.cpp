@@ -75,15 +75,24 @@ gboolean Rueckrufe::nachricht(WebKitWebView*, WebKitUserMessage* nachricht, gpoi
     p.ladehandler_(e);
     return TRUE;
   }
-  if (g_strcmp0(name, NACHRICHT_FORMULAR) == 0) {
-    // The extension stopped a form of the main frame that posts into another origin before
-    // anything of it was sent; the filter judges its address as that of any navigation (and
-    // may hand it to the user's default handler). Its answer changes nothing here.
+  if (g_strcmp0(name, NACHRICHT_MARKE) == 0) {
+    if (w->tot || !parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE("(ss)"))) return TRUE;
+    const char *schluessel = nullptr, *adresse = nullptr;
+    g_variant_get(parameter, "(&s&s)", &schluessel, &adresse);
+    if (gleich_in_fester_zeit(schluessel, w->plattform->aufrufschluessel_)) w->marke = adresse;
+    return TRUE;
+  }
+  if (g_strcmp0(name, NACHRICHT_ANGEHALTEN) == 0) {
+    // The extension stopped a main-frame request before anything of it was sent (a form that
+    // posts into another origin, or a navigation held at the shell's request); the filter judges
+    // its address as that of any navigation (and may hand it to the user's default handler). Its
+    // answer changes nothing here.
     if (w->tot || !parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE("(ss)"))) return TRUE;
     LinuxPlattform& p = *w->plattform;
     const char *schluessel = nullptr, *adresse = nullptr;
     g_variant_get(parameter, "(&s&s)", &schluessel, &adresse);
     if (!gleich_in_fester_zeit(schluessel, p.aufrufschluessel_) || !p.filter_) return TRUE;
+    w->angehalten = true;
     (void)p.filter_(Navigation{w->label, adresse, w->nummer, false});
     return TRUE;
   }

@@ -23,7 +23,12 @@ inline constexpr const char* NACHRICHT_AUFRUF = "quorva-aufruf";
 inline constexpr const char* NACHRICHT_ZIEHEN = "quorva-ziehen";
 inline constexpr const char* NACHRICHT_ANTWORT = "quorva-antwort";
 inline constexpr const char* NACHRICHT_DOKUMENT = "quorva-dokument";
-inline constexpr const char* NACHRICHT_FORMULAR = "quorva-formular";
+// The extension stopped a main-frame request before it was sent (a form into another origin, or
+// a navigation the shell asked it to hold); and the shell's request to hold one.
+inline constexpr const char* NACHRICHT_ANGEHALTEN = "quorva-angehalten";
+inline constexpr const char* NACHRICHT_ANHALTEN = "quorva-anhalten";
+// The main frame is about to open an action address with window.open.
+inline constexpr const char* NACHRICHT_MARKE = "quorva-marke";
 
 // The record of a window. Made with the window; out of the label map from the window's destroy
 // on (`tot`), freed when the window is disposed.
@@ -74,6 +79,13 @@ struct LinuxPlattform::Webview {
   std::uint64_t nummer = 0;   // the main frame's navigations so far
   bool gescheitert = false;   // the current navigation failed
   std::string zuletzt;        // the address of the last committed document
+  std::string angefragt;      // the http(s) address of the one navigation asked (laden)
+  int gefragt = 0;            // navigations asked at the action stage since the last load event
+  std::string erwartet;       // that address, for the load that started after it
+  // The extension stopped the current navigation's request: the empty document the engine
+  // commits for it is left at once, without a decision of its own.
+  bool angehalten = false;
+  std::string marke;  // the action address the main frame marked last (see erstellen)
   guint frist = 0;            // the time-out of the current navigation until it commits
   bool abgelaufen = false;    // that time-out stopped the navigation
   // Show before hide (webviews.cpp): shown or moved into sight, the view has not drawn a frame

@@ -105,6 +105,7 @@ class LinuxPlattform : public Plattform {
   PErgebnis<void> webview_erstellen(const Webviewoptionen& optionen) override;
   void webview_laden(const std::string& label, const std::string& adresse) override;
   std::optional<std::string> webview_adresse(const std::string& label) const override;
+  std::optional<std::string> webview_dokument(const std::string& label) const override;
   std::optional<std::string> fenster_der_webview(const std::string& label) const override;
   void webview_platz_setzen(const std::string& label, const std::optional<Rechteck>& platz) override;
   void webview_sichtbar(const std::string& label, bool sichtbar) override;

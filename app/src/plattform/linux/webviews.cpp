@@ -27,10 +27,15 @@ void schalter_anwenden(WebKitSettings* einstellungen, const std::vector<std::pai
 
 // The schemes whose main-frame documents reach the response stage or the commit (about:); the
 // javascript: scheme runs in the page and asks nothing.
+bool hat_schema(std::string_view adresse, std::string_view schema) {
+  return adresse.size() >= schema.size() && g_ascii_strncasecmp(adresse.data(), schema.data(), schema.size()) == 0;
+}
+
+bool ist_http(std::string_view adresse) { return hat_schema(adresse, "http:") || hat_schema(adresse, "https:"); }
+
 bool selbst_geladen(std::string_view adresse) {
   for (std::string_view schema : {"http:", "https:", "blob:", "data:", "about:", "quorva:", "javascript:"})
-    if (adresse.size() >= schema.size() && g_ascii_strncasecmp(adresse.data(), schema.data(), schema.size()) == 0)
-      return true;
+    if (hat_schema(adresse, schema)) return true;
   return false;
 }
 
@@ -223,6 +228,26 @@ gboolean Rueckrufe::entscheiden(WebKitWebView* view, WebKitPolicyDecision* entsc
     const char* roh = webkit_uri_request_get_uri(webkit_navigation_action_get_request(aktion));
     const std::string ziel = roh ? roh : "";
     const bool umleitung = webkit_navigation_action_is_redirect(aktion);
+    // The http(s) address of the one navigation asked since the last load event (of any
+    // frame): a main-frame load that starts right after it as about:blank is the engine's
+    // stand-in for a refused port (see laden). After more than one, none is known.
+    if (!umleitung) w->angefragt = w->gefragt++ == 0 && ist_http(ziel) ? ziel : "";
+    // An http(s) navigation, a server redirect's too, is judged now, before anything is sent:
+    // one that the filter would not let go ahead is held by the web-process extension if it is
+    // the main frame's (only the extension tells the frames apart). The message reaches the
+    // page's process before this decision does (both go the same way, in order), and the
+    // extension stops that frame's request in send-request and reports it back (bruecke.cpp).
+    // Measured with the real program (GUI test of navigation): a link and a redirect to another
+    // origin reach the user's default handler while that origin receives no request, also when
+    // it never answers; an iframe of another origin still loads.
+    if (filter && !w->tot && ist_http(ziel)) {
+      Navigation vorab{w->label, ziel, umleitung ? w->nummer : w->nummer + 1, umleitung};
+      vorab.vorab = true;
+      if (!filter(vorab))
+        webkit_web_view_send_message_to_page(
+            view, webkit_user_message_new(NACHRICHT_ANHALTEN, g_variant_new("(s)", ziel.c_str())), nullptr, nullptr,
+            nullptr);
+    }
     // A scheme registered with the context (schema_registrieren) is loaded by the engine too
     // and reaches the response stage. Judged here, a frame's navigation to it would reach the
     // main frame's filter (this stage cannot tell the frames apart).
@@ -241,7 +266,6 @@ gboolean Rueckrufe::entscheiden(WebKitWebView* view, WebKitPolicyDecision* entsc
     webkit_policy_decision_ignore(entscheidung);
     return TRUE;
   }
-  (void)view;
   // Only the response of a main frame's main resource tells the frame apart; subframes load
   // within the page's own rules and never reach the filter. A local page is never framed:
   // WebKit does not apply frame-ancestors to custom-scheme responses, so it is stopped here.
@@ -264,6 +288,19 @@ gboolean Rueckrufe::entscheiden(WebKitWebView* view, WebKitPolicyDecision* entsc
   return TRUE;
 }
 
+namespace {
+
+// A committed document that is refused: the view goes back to the document before it.
+void zuruecknehmen(LinuxPlattform::Webview* w) {
+  if (webkit_web_view_can_go_back(w->view)) {
+    webkit_web_view_go_back(w->view);
+  } else if (!w->zuletzt.empty()) {
+    webkit_web_view_load_uri(w->view, w->zuletzt.c_str());
+  }
+}
+
+}  // namespace
+
 void Rueckrufe::laden(WebKitWebView* view, WebKitLoadEvent ereignis, gpointer daten) {
   auto* w = static_cast<LinuxPlattform::Webview*>(daten);
   if (w->tot) return;
@@ -277,6 +314,11 @@ void Rueckrufe::laden(WebKitWebView* view, WebKitLoadEvent ereignis, gpointer da
   switch (ereignis) {
     case WEBKIT_LOAD_STARTED:
       ++w->nummer;
+      // The navigation this load is for, when it was the one asked since the last load event
+      // (see entscheiden; the view's address names the old document here).
+      w->erwartet = ist_http(w->angefragt) ? w->angefragt : "";
+      w->angefragt.clear();
+      w->gefragt = 0;
       w->gescheitert = false;
       w->abgelaufen = false;
       frist_beenden(w);
@@ -285,21 +327,46 @@ void Rueckrufe::laden(WebKitWebView* view, WebKitLoadEvent ereignis, gpointer da
     case WEBKIT_LOAD_COMMITTED:
       frist_beenden(w);
       e.art = Ladeereignisart::uebernommen;
+      // The empty document the engine commits in place of a request the extension stopped
+      // (measured: about:blank) is left at once, and nobody hears of it.
+      if (std::exchange(w->angehalten, false) && adresse.starts_with("about:")) {
+        zuruecknehmen(w);
+        return;
+      }
+      // A main-frame load of a port the engine refuses (127.0.0.1:9, the discard port) reports
+      // no failure. Measured on WebKitGTK 2.50.6 (GUI test of load errors): the action stage
+      // names the http address, the load starts (the view still naming about:blank, as for any
+      // first load after about:blank) and commits and finishes as about:blank. It is reported
+      // as the failure the engine names for it elsewhere, for the address asked, and the blank
+      // document is not judged.
+      if (adresse.starts_with("about:") && ist_http(w->erwartet)) {
+        w->gescheitert = true;
+        Ladeereignis f = e;
+        f.art = Ladeereignisart::fehlgeschlagen;
+        f.adresse = std::exchange(w->erwartet, "");
+        f.nummer = w->nummer;
+        f.erfolg = false;
+        f.fehlerbereich = g_quark_to_string(WEBKIT_POLICY_ERROR);
+        f.fehlercode = WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT;
+        if (p.ladehandler_) p.ladehandler_(f);
+        return;
+      }
+      w->erwartet.clear();
       // An about: document reaches no response stage: it is judged now, and a refused one is
       // left for the document before it.
       if (adresse.starts_with("about:") && p.filter_ &&
           !p.filter_(Navigation{w->label, adresse, w->nummer, false})) {
-        if (webkit_web_view_can_go_back(view)) {
-          webkit_web_view_go_back(view);
-        } else if (!w->zuletzt.empty()) {
-          webkit_web_view_load_uri(view, w->zuletzt.c_str());
-        }
+        zuruecknehmen(w);
         return;
       }
       w->zuletzt = adresse;
       break;
     case WEBKIT_LOAD_FINISHED:
       frist_beenden(w);
+      w->angehalten = false;
+      w->erwartet.clear();
+      w->angefragt.clear();
+      w->gefragt = 0;
       e.art = Ladeereignisart::abgeschlossen;
       e.erfolg = !w->gescheitert;
       if (WebKitWebResource* haupt = webkit_web_view_get_main_resource(view))
@@ -321,6 +388,7 @@ gboolean Rueckrufe::laden_fehlgeschlagen(WebKitWebView*, WebKitLoadEvent, gchar*
   auto* w = static_cast<LinuxPlattform::Webview*>(daten);
   if (w->tot) return TRUE;
   w->gescheitert = true;
+  w->angehalten = false;
   frist_beenden(w);
   const bool abgelaufen = std::exchange(w->abgelaufen, false);
   if (!w->plattform->ladehandler_) return TRUE;
@@ -379,7 +447,12 @@ GtkWidget* Rueckrufe::erstellen(WebKitWebView*, WebKitNavigationAction* aktion, 
   auto& p = *w->plattform;
   const char* ziel = webkit_uri_request_get_uri(webkit_navigation_action_get_request(aktion));
   bool geoeffnet = false;
-  Fensteranfrage anfrage{w->label, ziel ? ziel : "", webkit_navigation_action_is_user_gesture(aktion) != FALSE, {}};
+  Fensteranfrage anfrage{w->label, ziel ? ziel : "", webkit_navigation_action_is_user_gesture(aktion) != FALSE, true, {}};
+  // The main frame's window.open marks an action address just before it opens it (the
+  // extension's message comes before this request, the same way and in order); any other
+  // frame's comes unmarked. A mark is good for the one request that follows it.
+  if (hat_schema(anfrage.adresse, "quorva-fenster:")) anfrage.hauptrahmen = !w->marke.empty() && w->marke == anfrage.adresse;
+  w->marke.clear();
   anfrage.oeffnen = [&](const Fensteroptionen& fo, const Webviewoptionen& wo) -> PErgebnis<void> {
     if (geoeffnet) return fehlschlag(Fehler{"webkit_web_view_new: schon geöffnet"});
     if (auto f = p.fenster_erstellen(fo); !f) return f;
@@ -500,6 +573,12 @@ std::optional<std::string> LinuxPlattform::webview_adresse(const std::string& la
   if (!w) return std::nullopt;
   const char* adresse = webkit_web_view_get_uri(w->view);
   return std::string(adresse ? adresse : "");
+}
+
+std::optional<std::string> LinuxPlattform::webview_dokument(const std::string& label) const {
+  auto* w = webview_suchen(label);
+  if (!w) return std::nullopt;
+  return w->zuletzt;
 }
 
 std::optional<std::string> LinuxPlattform::fenster_der_webview(const std::string& label) const {

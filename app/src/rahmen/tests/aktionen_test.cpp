@@ -383,11 +383,22 @@ TEST(Rahmenaktionen, BereitUndEinstellungswuensche) {
   ASSERT_TRUE(a.warten_bis([&] { return a.einstellungen.size() == 2; }));
   std::sort(a.einstellungen.begin(), a.einstellungen.end());
   EXPECT_EQ(a.einstellungen, (std::vector<std::string>{"main drucker", "main updates"}));
+  // The page the view shows asks, not the target the engine names: after "stay" in a leave
+  // prompt it still names about:blank, and a pending navigation names its target early.
+  a.p.ziel_nennen("tab-1", "about:blank");
+  a.senden("quorva-fenster:drucker", true);
+  ASSERT_TRUE(a.warten_bis([&] { return a.einstellungen.size() == 3; })) << a.protokoll();
+  a.p.dokument_zeigen("tab-1", "https://fremd.test/");
+  a.p.ziel_nennen("tab-1", std::string(SERVER) + "/app");
+  a.senden("quorva-fenster:drucker", true);
+  a.abwarten();
+  EXPECT_EQ(a.einstellungen.size(), 3u);
+  EXPECT_NE(a.protokoll().find("gesperrt quorva-fenster:\n"), std::string::npos);
   // From a page of another origin the printer settings stay closed.
   a.p.webview_laden("tab-1", "quorva://lokal/auswahl.html");
   a.senden("quorva-fenster:drucker", true);
   a.abwarten();
-  EXPECT_EQ(a.einstellungen.size(), 2u);
+  EXPECT_EQ(a.einstellungen.size(), 3u);
   EXPECT_NE(a.protokoll().find("gesperrt quorva-fenster:\n"), std::string::npos);
 }
 

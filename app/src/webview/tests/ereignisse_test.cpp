@@ -189,6 +189,101 @@ TEST(Navigationsfilter, LokaleSeiteNurWennDieHuelleSieDorthinGeschicktHat) {
   EXPECT_FALSE(a.p.navigieren(a.tab, "quorva://lokal/tabs.html?lang=de"));
 }
 
+// Going back from a local page brings the page before it back from the engine's history
+// without any decision: from there no local page is reachable, however the last address the
+// filter let through reads.
+TEST(Navigationsfilter, ZurueckVonDerFehlerseiteErreichtKeineLokaleSeite) {
+  Aufbau a;
+  EXPECT_TRUE(a.p.navigieren(a.tab, "http://erp.test:8080/"));
+  const auto fehler = lokal::seite_url(lokal::LokaleSeite::fehler, {{"lang", "de"}, {"kind", "network"}});
+  {
+    auto z = a.app.huelle->zustand_sperren();
+    z->lokale_seiten.insert_or_assign(a.tab, fehler);
+  }
+  ASSERT_TRUE(a.p.navigieren(a.tab, fehler.href()));
+  a.p.dokument_zeigen(a.tab, "http://erp.test:8080/");
+  for (const std::string ziel : {"quorva://lokal/fehler.html?lang=de&kind=network&code=X&server=x",
+                                 "quorva://lokal/auswahl.html?lang=de", "quorva://lokal/einstellungen.html?modus=erst"}) {
+    SCOPED_TRACE(ziel);
+    EXPECT_FALSE(a.p.navigieren(a.tab, ziel));
+  }
+  const auto alle = zeilen(a.protokoll());
+  EXPECT_EQ(std::count(alle.begin(), alle.end(), "gesperrt quorva:"), 3) << a.protokoll();
+}
+
+// Before the request, at a stage that may be a subframe's, the filter only judges: nothing is
+// logged, handed outside, recorded or used up.
+TEST(Navigationsfilter, VorabWirdNurGeurteilt) {
+  Aufbau a;
+  EXPECT_TRUE(a.p.navigieren(a.tab, "http://erp.test:8080/"));
+  const auto fehler = lokal::seite_url(lokal::LokaleSeite::fehler, {{"lang", "de"}});
+  {
+    auto z = a.app.huelle->zustand_sperren();
+    z->lokale_seiten.insert_or_assign(a.tab, fehler);
+  }
+  struct Fall {
+    std::string label;
+    std::string adresse;
+    bool umleitung;
+    bool weiter;
+  };
+  const std::vector<Fall> faelle{
+      {"tab", "http://erp.test:8080/app?x=1", false, true},
+      {"tab", "http://erp.test:8080/app", true, true},
+      {"tab", "http://anders.test/einmal?token=1", false, false},
+      {"tab", "https://anders.test/ziel", true, false},
+      {"tab", "http://test.erp.test:8080/", false, false},
+      {"tab", fehler.href(), false, true},
+      {"tab", "quorva://lokal/auswahl.html", false, false},
+      {"tab", "about:blank", false, false},
+      {"leiste-main", "http://erp.test:8080/", false, false},
+  };
+  const auto vorher = a.protokoll();
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.adresse);
+    EXPECT_EQ(a.p.vorab_fragen(f.label == "tab" ? a.tab : f.label, f.adresse, f.umleitung), f.weiter);
+  }
+  EXPECT_EQ(a.protokoll(), vorher);
+  EXPECT_TRUE(a.p.extern_geoeffnet().empty());
+  EXPECT_EQ(a.p.webview(a.tab)->adresse, "http://erp.test:8080/");
+  // The allowed local page is still there for the navigation itself.
+  EXPECT_TRUE(a.p.navigieren(a.tab, fehler.href()));
+}
+
+// A navigation changes the tab's record (loading, login page) only when the filter lets it go
+// ahead: the engine reports its start before the decision.
+TEST(Navigationsbeginn, NurWasWeitergehtMarkiertDenTab) {
+  struct Fall {
+    std::string adresse;
+    bool markiert;
+  };
+  const std::vector<Fall> faelle{
+      {"http://erp.test:8080/weiter", true},
+      {"http://anders.test/draussen", false},
+      {"mailto:a@b.test", false},
+      {"file:///etc/hostname", false},
+      {"about:blank", false},
+      {"quorva://lokal/auswahl.html", false},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.adresse);
+    Aufbau a;
+    ASSERT_TRUE(a.p.navigieren(a.tab, "http://erp.test:8080/anmelden"));
+    {
+      auto z = a.app.huelle->zustand_sperren();
+      z->tabs.begin()->second.anmeldung = true;
+    }
+    Ladeereignis e;
+    e.webview = a.tab;
+    e.art = Ladeereignisart::gestartet;
+    e.adresse = f.adresse;
+    a.p.ladeereignis(e);
+    auto z = a.app.huelle->zustand_sperren();
+    EXPECT_EQ(z->tabs.begin()->second.laedt, f.markiert);
+    EXPECT_EQ(z->tabs.begin()->second.anmeldung, !f.markiert);
+  }
+}
+
 TEST(Navigationsfilter, LeisteUndEinstellungenVerlassenIhreSeiteNie) {
   Aufbau a;
   for (const std::string label : {"leiste-main", "einstellungen"}) {
@@ -242,7 +337,8 @@ TEST(Ladefehler, EigenesSystemZeigtDieFehlerseiteMitArtUndCode) {
        "ladefehler CERTIFICATE_COMMON_NAME_IS_INCORRECT http://erp.test:8080/",
        "kind=tls&code=CERTIFICATE_COMMON_NAME_IS_INCORRECT"},
       {"anderer_ursprung", "http://anders.test/bild", "g-io-error-quark", 39, {}, "ladefehler CANNOT_CONNECT http://anders.test/bild", ""},
-      {"andere_art", "http://erp.test:8080/", "WebKitNetworkError", 399, {}, "ladefehler UNEXPECTED_ERROR http://erp.test:8080/", ""},
+      {"andere_art", "http://erp.test:8080/", "WebKitNetworkError", 399, {}, "ladefehler UNEXPECTED_ERROR http://erp.test:8080/",
+       "kind=network&code=UNEXPECTED_ERROR"},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
@@ -355,6 +451,16 @@ TEST(Popup, AnderesWirdAbgelehntExternOderAlsRahmenaktionWeitergegeben) {
   EXPECT_FALSE(a.p.fenster_anfragen(a.tab, "quorva-fenster:maximieren", false));
   EXPECT_EQ(a.aktionen, (std::vector<std::string>{a.tab + " quorva-fenster:minimieren geste",
                                                    a.tab + " quorva-fenster:maximieren"}));
+  // Another frame of the page acts for nobody: refused and logged as a refused action.
+  for (const std::string aktion : {"quorva-fenster:schliessen", "quorva-fenster:minimieren"}) {
+    SCOPED_TRACE(aktion);
+    const auto vorher = zeilen(a.protokoll());
+    EXPECT_FALSE(a.p.fenster_anfragen(a.tab, aktion, true, false));
+    const auto nachher = zeilen(a.protokoll());
+    EXPECT_EQ(std::count(nachher.begin(), nachher.end(), "gesperrt quorva-fenster:"),
+              std::count(vorher.begin(), vorher.end(), "gesperrt quorva-fenster:") + 1);
+  }
+  EXPECT_EQ(a.aktionen.size(), 2u);
   // The tab bar and the settings page never get a window, whatever they open.
   for (const std::string label : {"leiste-main", "einstellungen"}) {
     EXPECT_FALSE(a.p.fenster_anfragen(label, "http://erp.test:8080/", true));
