@@ -29,7 +29,10 @@ Antwort druck_drucken(const Kontext& k, const plattform::Aufruf& aufruf) {
   // What a job holds while it waits for its printer, booked as the request is accepted: its PDF
   // (as many bytes as its text can decode to) and the call's message, which the platform keeps
   // until the call is answered (the argument text; in the Linux bridge a WebKitUserMessage). The
-  // text's copy here and its parsed form go as soon as the job is checked.
+  // text's copy here and its parsed form go as soon as the job is checked. Measured on WebKitGTK
+  // 2.50 (print bridge GUI test, nine 50 MiB requests, printer hung): with one job in the helper
+  // and two waiting the shell stays 350 to 460 MB above idle, about what three messages of 70 MB
+  // and two PDFs of 50 MiB hold, so a received message keeps its parameters while it waits.
   const std::uint64_t nachricht = aufruf.argumente.size();
   auto buchung = std::make_shared<druck::Wartebuchung>();
   auto geprueft = [&]() -> Ergebnis<druck::Druckjob, json::Wert> {
