@@ -4,6 +4,7 @@
 // line, and the blocking jobs that write the PDF, hold the printer's lock and run the helper.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,12 @@ class Wartebuchung {
 // the file; logs "<format> ok" or "<format> fehler <grund>" under "druck".
 json::Wert druckauftrag_aufgabe(huelle::Druck& druck, huelle::Huelle& huelle, Druckjob job,
                                 Wartebuchung* buchung = nullptr, const Prozessgrenzen& grenzen = {});
+
+// The two steps of druckauftrag_aufgabe: the job's printer among the installed ones (the cached
+// list), and the job on that printer (none: "kein_drucker").
+std::optional<std::string> auftragsdrucker(huelle::Druck& druck, huelle::Huelle& huelle, const Druckjob& job);
+json::Wert auftrag_ausfuehren(huelle::Druck& druck, huelle::Huelle& huelle, const std::optional<std::string>& drucker,
+                              Druckjob job, Wartebuchung* buchung = nullptr, const Prozessgrenzen& grenzen = {});
 
 // A test page of the format on the printer; blocking. "abgelehnt" for a format or name that is
 // not acceptable, "kein_drucker" when a fresh printer list lacks the name (neither logged); else
