@@ -49,11 +49,11 @@ void druck_drucken(const Kontext& k, plattform::Aufruf aufruf) {
   });
   if (!drucker) return antworten(fehlschlag(drucker.fehler()));
   const auto ausfuehren = [d = k.druck, h = k.huelle, buchung, geprueft, gewaehlt = *drucker,
-                           antworten = aufruf.antworten] {
+                           an_die_seite = aufruf.antworten] {
     try {
-      antworten(true, druck::auftrag_ausfuehren(*d, *h, gewaehlt, std::move(*geprueft), buchung.get()).dump());
+      an_die_seite(true, druck::auftrag_ausfuehren(*d, *h, gewaehlt, std::move(*geprueft), buchung.get()).dump());
     } catch (const std::exception& e) {
-      antworten(false, antwort_text(fehlschlag(std::string("Druckauftrag: ") + e.what())));
+      an_die_seite(false, antwort_text(fehlschlag(std::string("Druckauftrag: ") + e.what())));
     }
   };
   if (!*drucker) return ausfuehren();
