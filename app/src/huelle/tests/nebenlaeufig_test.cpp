@@ -166,6 +166,8 @@ TEST(Nebenlaeufig, DruckerschlangenReihenJeDruckerUndNichtsNachDemEnde) {
   auto etikett = etikett_lief.get_future().share();
   std::promise<void> a4_frei;
   auto frei = a4_frei.get_future().share();
+  std::promise<void> a4_lief;
+  auto a4_laeuft = a4_lief.get_future();
   for (int i = 0; i < 5; ++i)
     ASSERT_TRUE(schlangen.einreihen("A4", [&, i, frei, etikett] {
       {
@@ -174,6 +176,7 @@ TEST(Nebenlaeufig, DruckerschlangenReihenJeDruckerUndNichtsNachDemEnde) {
       }
       // The first A4 entry holds its printer until the label printer has run its own entry.
       if (i == 0) {
+        a4_lief.set_value();
         EXPECT_EQ(etikett.wait_for(std::chrono::seconds(20)), std::future_status::ready);
         frei.wait();
       }
@@ -186,6 +189,7 @@ TEST(Nebenlaeufig, DruckerschlangenReihenJeDruckerUndNichtsNachDemEnde) {
     etikett_lief.set_value();
   }));
   EXPECT_EQ(etikett.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(a4_laeuft.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   EXPECT_EQ(schlangen.wartend("A4"), 4u);
   a4_frei.set_value();
   ASSERT_TRUE(schlangen.leer_abwarten(std::chrono::steady_clock::now() + std::chrono::seconds(20)));
@@ -197,12 +201,13 @@ TEST(Nebenlaeufig, DruckerschlangenReihenJeDruckerUndNichtsNachDemEnde) {
   std::promise<void> weiter;
   auto w = weiter.get_future().share();
   std::promise<void> laeuft;
+  auto begonnen = laeuft.get_future();  // taken before the entry may set it
   ASSERT_TRUE(schlangen.einreihen("A4", [&, w] {
     laeuft.set_value();
     w.wait();
     notieren("letzter");
   }));
-  laeuft.get_future().wait();
+  begonnen.wait();
   auto marke = std::make_shared<int>(0);
   ASSERT_TRUE(schlangen.einreihen("A4", [&, marke] { notieren("nie"); }));
   schlangen.beenden();
