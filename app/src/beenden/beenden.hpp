@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,10 @@ namespace quorva::beenden {
 // the fallback.
 inline constexpr std::chrono::seconds ABMELDEN_ZEITLIMIT{2};
 inline constexpr std::chrono::seconds RUECKFALL{7};
+// Print jobs in the helper may finish until this long after the quit began; then they cancel
+// their spool jobs, within the 2 s that are left to the fallback. Jobs that wait for their
+// printer never start once the quit has begun.
+inline constexpr std::chrono::seconds DRUCK_FRIST{5};
 
 // Set by the first quit, never cleared.
 extern std::atomic<bool> begonnen;
@@ -33,6 +38,12 @@ void fenster_schliessen(const fenster::Anwendung& app, const std::string& label)
 
 // The session's end or the shutdown: exit at once, without logout or installer start.
 bool sofort_beenden();
+// That exit: the print jobs in the helper cancel their spool jobs, then the loop ends.
+void sofort_ende(const fenster::Anwendung& app);
+
+// A step the quit also takes as it begins, once (the program's: the single-instance guard takes
+// no more hand-overs, so that a second start waits for this process to end and then starts).
+void beginn_setzen(std::function<void()> schritt);
 
 // The update client whose final action the quit runs (the steps hold handles made before the
 // setup procedure had made it).

@@ -35,8 +35,6 @@ Befehlskoerper koerper(Befehl befehl) {
       return &change_server;
     case Befehl::hintergrund:
       return &hintergrund;
-    case Befehl::druck_drucken:
-      return &druck_drucken;
     case Befehl::druck_status:
       return &druck_status;
     case Befehl::drucker_lesen:
@@ -61,6 +59,8 @@ Befehlskoerper koerper(Befehl befehl) {
       return nullptr;
   }
 }
+
+Spaetkoerper spaetkoerper(Befehl befehl) { return befehl == Befehl::druck_drucken ? &druck_drucken : nullptr; }
 
 std::string antwort_text(const Antwort& antwort) {
   if (antwort) return antwort->dump();
@@ -93,9 +93,11 @@ bool Befehlsschicht::befehl_verteilen(plattform::Aufruf aufruf) {
   const auto befehl = befehl_finden(aufruf.befehl);
   if (!befehl) return false;
   const auto body = koerper(*befehl);
-  if (!body) return false;
+  const auto spaet = spaetkoerper(*befehl);
+  if (!body && !spaet) return false;
   auto antworten = aufruf.antworten;
-  const bool gestartet = pool_.starten([k = kontext_, body, aufruf = std::move(aufruf)] {
+  const bool gestartet = pool_.starten([k = kontext_, body, spaet, aufruf = std::move(aufruf)]() mutable {
+    if (spaet) return spaet(*k, std::move(aufruf));
     const auto antwort = body(*k, aufruf);
     aufruf.antworten(antwort.ok(), antwort_text(antwort));
   });

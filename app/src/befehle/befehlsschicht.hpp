@@ -20,9 +20,15 @@ using Antwort = Ergebnis<json::Wert, std::string>;
 // A command body: reads its arguments, checks its caller, does its work.
 using Befehlskoerper = Antwort (*)(const Kontext& k, const plattform::Aufruf& aufruf);
 
+// A command body that answers through the call itself, possibly later from another thread:
+// exactly once, or never when its work is dropped because the shell ends.
+using Spaetkoerper = void (*)(const Kontext& k, plattform::Aufruf aufruf);
+
 // The body of a command, or none while the command is not offered by this shell (the bridge
 // then tells the page that the command does not exist).
 Befehlskoerper koerper(Befehl befehl);
+// The body of a command that answers later (the print request), else none.
+Spaetkoerper spaetkoerper(Befehl befehl);
 
 // The text sent to the page: the value, or the error as a JSON string.
 std::string antwort_text(const Antwort& antwort);

@@ -1,5 +1,6 @@
 #include "befehle/druckbefehle.hpp"
 
+#include <exception>
 #include <memory>
 
 #include "befehle/argumente.hpp"
@@ -21,10 +22,11 @@ constexpr std::uint64_t GROSSE_NACHRICHT = 1024 * 1024;
 
 }  // namespace
 
-Antwort druck_drucken(const Kontext& k, const plattform::Aufruf& aufruf) {
-  if (!k.druck) return verweigert();
+void druck_drucken(const Kontext& k, plattform::Aufruf aufruf) {
+  const auto antworten = [&aufruf](const Antwort& antwort) { aufruf.antworten(antwort.ok(), antwort_text(antwort)); };
+  if (!k.druck) return antworten(verweigert());
   auto fenster = druck::druckbruecke_pruefen(k.plattform, *k.druck, *k.huelle, aufruf);
-  if (!fenster) return fehlschlag(fenster.fehler());
+  if (!fenster) return antworten(fehlschlag(fenster.fehler()));
 
   // What a job holds while it waits for its printer, booked as the request is accepted: its PDF
   // (as many bytes as its text can decode to) and the call's message, which the platform keeps
@@ -61,11 +63,26 @@ Antwort druck_drucken(const Kontext& k, const plattform::Aufruf& aufruf) {
   // until it is asked; measured with nine 50 MiB requests (print bridge GUI test): without this,
   // the shell stayed about 230 MB above what the waiting jobs held.
   if (nachricht >= GROSSE_NACHRICHT) plattform::freien_speicher_zurueckgeben();
-  if (!geprueft) return geprueft.fehler();
+  if (!geprueft) return antworten(geprueft.fehler());
   auto job = std::make_shared<druck::Druckjob>(std::move(geprueft).wert());
-  return blockierend_warten(k, "Druckauftrag", [d = k.druck, h = k.huelle, buchung, job] {
-    return druck::druckauftrag_aufgabe(*d, *h, std::move(*job), buchung.get());
+  // The printer is chosen on the blocking pool (the printer list may need the helper); then the
+  // job waits in its printer's queue, holding no thread, and answers from the printer's thread.
+  auto drucker = blockierend_warten(k, "Druckauftrag", [d = k.druck, h = k.huelle, job] {
+    return druck::auftragsdrucker(*d, *h, *job);
   });
+  if (!drucker) return antworten(fehlschlag(drucker.fehler()));
+  const auto ausfuehren = [d = k.druck, h = k.huelle, buchung, job, gewaehlt = *drucker,
+                           an_die_seite = aufruf.antworten] {
+    try {
+      an_die_seite(true, druck::auftrag_ausfuehren(*d, *h, gewaehlt, std::move(*job), buchung.get()).dump());
+    } catch (const std::exception& e) {
+      an_die_seite(false, antwort_text(fehlschlag(std::string("Druckauftrag: ") + e.what())));
+    }
+  };
+  if (!*drucker) return ausfuehren();
+  // Once the shell ends the queue takes nothing more, and the page gets no answer.
+  if (!k.druck->schlangen.einreihen(**drucker, ausfuehren) && !k.druck->endet.load())
+    antworten(fehlschlag(std::string("Druckauftrag: kein Thread für den Drucker")));
 }
 
 Antwort druck_status(const Kontext& k, const plattform::Aufruf& aufruf) {
@@ -94,7 +111,8 @@ Antwort probedruck(const Kontext& k, const plattform::Aufruf& aufruf) {
   if (auto tor = seite_pruefen(k, aufruf, static_cast<std::uint8_t>(Befehl::probedruck)); !tor)
     return fehlschlag(tor.fehler());
   if (!k.druck || !k.druck->helfer) return verweigert();
-  return blockierend_warten(k, "Probedruck", [d = k.druck, h = k.huelle, f = *format, n = *drucker] {
+  // In the printer's queue like a job: it waits there for the jobs before it, not in the pool.
+  return in_schlange_warten(*k.druck, *drucker, "Probedruck", [d = k.druck, h = k.huelle, f = *format, n = *drucker] {
     return druck::probedruck_aufgabe(*d, *h, f, n);
   });
 }

@@ -162,12 +162,20 @@ json::Wert druck_abgelehnt(huelle::Huelle& huelle, std::string_view bezeichnung,
   return antwort;
 }
 
+std::optional<std::string> auftragsdrucker(huelle::Druck& druck, huelle::Huelle& huelle, const Druckjob& job) {
+  return drucker_fuer_auftrag(druck, huelle, job.format, job.dokument, druckernamen_holen(druck, false));
+}
+
 json::Wert druckauftrag_aufgabe(huelle::Druck& druck, huelle::Huelle& huelle, Druckjob job, Wartebuchung* buchung,
                                 const Prozessgrenzen& grenzen) {
+  const auto drucker = auftragsdrucker(druck, huelle, job);
+  return auftrag_ausfuehren(druck, huelle, drucker, std::move(job), buchung, grenzen);
+}
+
+json::Wert auftrag_ausfuehren(huelle::Druck& druck, huelle::Huelle& huelle, const std::optional<std::string>& drucker,
+                              Druckjob job, Wartebuchung* buchung, const Prozessgrenzen& grenzen) {
   Wartebuchung keine;
   Wartebuchung& marke = buchung ? *buchung : keine;
-  const auto namen = druckernamen_holen(druck, false);
-  const auto drucker = drucker_fuer_auftrag(druck, huelle, job.format, job.dokument, namen);
   json::Wert antwort;
   if (!drucker) {
     marke.aufheben();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,12 @@ class Wartebuchung {
 // "<format> fehler <grund>" under "druck".
 json::Wert druckauftrag_aufgabe(huelle::Druck& druck, huelle::Huelle& huelle, Druckjob job,
                                 Wartebuchung* buchung = nullptr, const Prozessgrenzen& grenzen = {});
+
+// The two steps of druckauftrag_aufgabe: the job's printer among the installed ones (the cached
+// list), and the job on that printer (none: "kein_drucker").
+std::optional<std::string> auftragsdrucker(huelle::Druck& druck, huelle::Huelle& huelle, const Druckjob& job);
+json::Wert auftrag_ausfuehren(huelle::Druck& druck, huelle::Huelle& huelle, const std::optional<std::string>& drucker,
+                              Druckjob job, Wartebuchung* buchung = nullptr, const Prozessgrenzen& grenzen = {});
 
 // Removes the job files in the print folder that no job holds any more: those of runs that have
 // ended, however they ended. A live run's job files stay (each job locks its own). The count

@@ -9,8 +9,11 @@ namespace quorva::druck {
 
 json::Wert druckhelfer_ausfuehren(huelle::Druck& druck, const std::vector<std::string>& argumente,
                                   const Prozessgrenzen& grenzen) {
-  if (!druck.helfer) return druck::druck_fehlschlag();
-  auto lauf = prozess_ausfuehren(*druck.helfer, argumente, grenzen);
+  // Once the shell ends no run starts, and one that runs is asked to cancel when the end says so.
+  if (!druck.helfer || druck.endet.load()) return druck::druck_fehlschlag();
+  Prozessgrenzen mit_abbruch = grenzen;
+  mit_abbruch.abbruch = &druck.abbrechen;
+  auto lauf = prozess_ausfuehren(*druck.helfer, argumente, mit_abbruch);
   if (!lauf || lauf->abgebrochen || !lauf->exitcode) return druck::druck_fehlschlag();
   return druck::antwort_lesen(*lauf->exitcode, lauf->ausgabe);
 }

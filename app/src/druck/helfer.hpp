@@ -20,7 +20,8 @@ namespace quorva::druck {
 inline constexpr std::chrono::seconds DRUCKERLISTE_ALTER{30};
 
 // One run of the helper: its answer, or {"grund":"druck","ok":false} when there is no helper,
-// it cannot be started, it is killed at the deadline or it gives no usable answer.
+// the shell is ending, it cannot be started, it is killed at the deadline or it gives no usable
+// answer. A run is asked to cancel once the print state's `abbrechen` is set.
 json::Wert druckhelfer_ausfuehren(huelle::Druck& druck, const std::vector<std::string>& argumente,
                                   const Prozessgrenzen& grenzen = {});
 

@@ -103,6 +103,7 @@ EAErgebnis<Prozessergebnis> prozess_ausfuehren(const std::filesystem::path& prog
   const auto frist = std::chrono::steady_clock::now() + grenzen.frist;
   bool offen = true;
   int status = 0;
+  std::optional<std::chrono::steady_clock::time_point> beendet_bis;
   for (;;) {
     // Waits up to one poll interval for output, then asks after the child.
     if (offen) {
@@ -120,7 +121,12 @@ EAErgebnis<Prozessergebnis> prozess_ausfuehren(const std::filesystem::path& prog
       ergebnis.abgebrochen = true;
       break;
     }
-    if (std::chrono::steady_clock::now() >= frist) {
+    if (grenzen.abbruch && grenzen.abbruch->load() && !beendet_bis) {
+      // A child that follows the request ends with its own answer, which then counts.
+      ::kill(kind, SIGTERM);
+      beendet_bis = std::chrono::steady_clock::now() + grenzen.nachfrist;
+    }
+    if (const auto jetzt = std::chrono::steady_clock::now(); jetzt >= frist || (beendet_bis && jetzt >= *beendet_bis)) {
       ::kill(kind, SIGKILL);
       while (::waitpid(kind, &status, 0) < 0 && errno == EINTR) {
       }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "druck/druckerliste.hpp"
+#include "huelle/druckerschlangen.hpp"
 #include "huelle/sperren.hpp"
 
 namespace quorva::huelle {
@@ -64,6 +65,13 @@ class Druck {
 
   // Numbers the print jobs' temporary files: each job takes the value before its increment.
   std::atomic<std::uint64_t> auftragszaehler{0};
+
+  // The jobs and test prints that wait for their printer, and the thread of each busy printer.
+  Druckerschlangen schlangen;
+  // Set when the shell begins to end: no helper run starts any more.
+  std::atomic<bool> endet{false};
+  // Set when the runs still in the helper are to stop: each is asked to cancel its job.
+  std::atomic<bool> abbrechen{false};
 
  private:
   std::mutex druck_m_;

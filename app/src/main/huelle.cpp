@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "befehle/befehlsschicht.hpp"
+#include "beenden/beenden.hpp"
 #include "fenster/fenster.hpp"
 #include "huelle/protokoll.hpp"
 #include "konfiguration/kennung.hpp"
@@ -125,6 +126,8 @@ int main(int argc, char** argv) {
       if (app) fenster::fenster_nach_vorn(*app, start.token);
     });
   });
+  // A start during the quit waits for this process to end instead of handing over to it.
+  beenden::beginn_setzen([&instanz] { instanz.uebergaben_beenden(); });
   plattform::GtkSpeicherdialog speicherdialog(p);
 
   // Goes before the platform: it waits for its running commands.

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "konfiguration/zugriff.hpp"
+#include "plattform/arbeitspool.hpp"
 #include "plattform/plattform.hpp"
 
 namespace quorva::plattform {
@@ -89,6 +90,9 @@ class PlattformDouble : public Plattform {
   std::shared_ptr<std::optional<Downloadantwort>> download_starten(const std::string& webview,
                                                                    const std::string& dateiname);
   void download_ordner_setzen(std::optional<std::filesystem::path> ordner) { download_ordner_ = std::move(ordner); }
+  // The blocking pool as the Linux backend has it: that many threads, work beyond them waits.
+  // Before it is set every piece of work gets a thread of its own.
+  void blockierend_begrenzen(std::size_t threads) { pool_ = std::make_unique<Arbeitspool>(threads); }
   // Delivers an event to the registered handlers.
   void fensterereignis(const Fensterereignis& e);
   void ladeereignis(const Ladeereignis& e);
@@ -247,6 +251,7 @@ class PlattformDouble : public Plattform {
   std::function<void(Download)> downloads_;
   std::set<std::string> download_webviews_;  // the webviews that intercept their downloads
   std::optional<std::filesystem::path> download_ordner_;
+  std::unique_ptr<Arbeitspool> pool_;
   // Keys, menus, tray and boxes (tray.cpp); made on first use.
   Bedienung& bedienung() const;
   mutable std::shared_ptr<Bedienung> bedienung_;

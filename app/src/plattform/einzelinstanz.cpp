@@ -64,21 +64,25 @@ void zeitlimit_setzen(int fd, int sekunden) {
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
+enum class Uebergabe { angenommen, kein_lauscher, fehlgeschlagen };
+
 // Hands the start over; the running instance answers one byte once it has the message.
-bool uebergeben(const std::filesystem::path& socket, const Zweitstart& start) {
+Uebergabe uebergeben(const std::filesystem::path& socket, const Zweitstart& start) {
   sockaddr_un adresse;
-  if (!adresse_bauen(socket, adresse)) return false;
+  if (!adresse_bauen(socket, adresse)) return Uebergabe::fehlgeschlagen;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  bool ok = false;
+  if (fd < 0) return Uebergabe::fehlgeschlagen;
+  Uebergabe ergebnis = Uebergabe::fehlgeschlagen;
   zeitlimit_setzen(fd, 5);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) == 0 &&
-      alles_schreiben(fd, zweitstart_kodieren(start)) && ::shutdown(fd, SHUT_WR) == 0) {
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0) {
+    // No socket, or nobody listens on it: the holder of the lock is ending (or just starting).
+    if (errno == ENOENT || errno == ECONNREFUSED) ergebnis = Uebergabe::kein_lauscher;
+  } else if (alles_schreiben(fd, zweitstart_kodieren(start)) && ::shutdown(fd, SHUT_WR) == 0) {
     char antwort = 0;
-    ok = ::recv(fd, &antwort, 1, 0) == 1 && antwort == 'k';
+    if (::recv(fd, &antwort, 1, 0) == 1 && antwort == 'k') ergebnis = Uebergabe::angenommen;
   }
   ::close(fd);
-  return ok;
+  return ergebnis;
 }
 
 }  // namespace
@@ -125,10 +129,17 @@ struct Einzelinstanz_bau {
 Einzelinstanz::Einzelinstanz(int sperre, int lauscher, std::filesystem::path socket)
     : sperre_(sperre), lauscher_(lauscher), socket_(std::move(socket)) {}
 
+void Einzelinstanz::uebergaben_beenden() {
+  if (socket_.empty()) return;
+  std::error_code fehler;
+  std::filesystem::remove(socket_, fehler);
+  socket_.clear();
+}
+
 Einzelinstanz::~Einzelinstanz() {
   ::close(lauscher_);
   std::error_code fehler;
-  std::filesystem::remove(socket_, fehler);
+  if (!socket_.empty()) std::filesystem::remove(socket_, fehler);
   ::close(sperre_);  // releases the lock last, so a new first start finds no socket of ours
 }
 
@@ -207,19 +218,23 @@ PErgebnis<Anspruch> instanz_beanspruchen(const std::filesystem::path& ordner, st
   const int sperre = ::open(sperrdatei.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (sperre < 0) return fehlschlag(systemfehler("open"));
   // The running instance may still be binding its socket, or it may be ending and about to
-  // release the lock: try for a few seconds, and become the first once the lock is free.
-  const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // release the lock: try for a few seconds, and become the first once the lock is free. An
+  // instance that ends has taken its socket away first; for that one the wait is as long as its
+  // end may take.
+  const auto anfang = std::chrono::steady_clock::now();
   while (::flock(sperre, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK) {
       Fehler f = systemfehler("flock");
       ::close(sperre);
       return fehlschlag(std::move(f));
     }
-    if (uebergeben(socket, start)) {
+    const auto uebergabe = uebergeben(socket, start);
+    if (uebergabe == Uebergabe::angenommen) {
       ::close(sperre);
       return Anspruch{Uebergeben{}};
     }
-    if (std::chrono::steady_clock::now() > bis) {
+    const auto grenze = uebergabe == Uebergabe::kein_lauscher ? ENDE_ABWARTEN : std::chrono::seconds(5);
+    if (std::chrono::steady_clock::now() > anfang + grenze) {
       ::close(sperre);
       return fehlschlag(Fehler{"Übergabe an die laufende Instanz fehlgeschlagen"});
     }

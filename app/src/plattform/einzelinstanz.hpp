@@ -56,6 +56,10 @@ class Uebergabeleser {
   std::optional<Zweitstart> start_;
 };
 
+// How long a second start waits for an instance that has begun to end (its socket is gone)
+// before it gives up; far beyond the quit's own limit.
+inline constexpr std::chrono::seconds ENDE_ABWARTEN{30};
+
 class Einzelinstanz {
  public:
   ~Einzelinstanz();
@@ -73,6 +77,10 @@ class Einzelinstanz {
   // nothing valid waits (a peer of another user, a malformed message or a closed connection
   // are dropped). Blocks: not for the main loop, which reads through verbindung_annehmen().
   std::optional<Zweitstart> annehmen();
+
+  // The instance is ending: its socket goes, so that a later start takes no hand-over to it
+  // but waits for the lock, which stays held until this process has ended, and then starts.
+  void uebergaben_beenden();
 
  private:
   friend struct Einzelinstanz_bau;

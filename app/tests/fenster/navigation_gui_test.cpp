@@ -13,14 +13,11 @@
 
 #include "programmtest.hpp"
 
-// After the test headers: Xlib's macros (None, Bool, ...) would break them.
-#include <X11/Xlib.h>
-#include <gdk/gdkx.h>
-
 using probe::ausfuehren;
 using probe::bildschirm;
 using probe::lesen;
 using probe::ProgrammTest;
+using probe::schliessen_anfragen;
 using probe::warte_bis;
 
 namespace {
@@ -36,21 +33,6 @@ int freier_port() {
   ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &laenge);
   ::close(s);
   return ntohs(a.sin_port);
-}
-
-// What the window manager's close button sends: WM_DELETE_WINDOW through WM_PROTOCOLS.
-void schliessen_anfragen(const std::string& id) {
-  gdk_init(nullptr, nullptr);
-  Display* anzeige = gdk_x11_get_default_xdisplay();
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = std::stoul(id);
-  e.xclient.message_type = XInternAtom(anzeige, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(anzeige, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(anzeige, e.xclient.window, False, NoEventMask, &e);
-  XFlush(anzeige);
 }
 
 class NavigationTest : public ProgrammTest {

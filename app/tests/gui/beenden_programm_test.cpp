@@ -12,9 +12,6 @@
 
 #include "programmtest.hpp"
 
-// Last: its macros (None, Bool, Status, ...) must not reach the headers above.
-#include <X11/Xlib.h>
-
 using probe::lesen;
 using probe::warte_bis;
 
@@ -22,20 +19,7 @@ namespace {
 
 constexpr std::string_view DAUER_COOKIE = "Set-Cookie: erp_session=dauer1; Path=/; Max-Age=86400\n";
 
-// The window manager's close button: WM_DELETE_WINDOW to the window.
-void schliessen_anfragen(const std::string& id) {
-  Display* anzeige = XOpenDisplay(nullptr);
-  ASSERT_NE(anzeige, nullptr);
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = std::stoul(id);
-  e.xclient.message_type = XInternAtom(anzeige, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(anzeige, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(anzeige, e.xclient.window, False, NoEventMask, &e);
-  XCloseDisplay(anzeige);
-}
+using probe::schliessen_anfragen;
 
 class BeendenTest : public probe::ProgrammTest {
  protected:

@@ -14,6 +14,9 @@
 #include "probeseiten.hpp"
 #include "seiten.hpp"
 
+// Last: its macros (None, Bool, Status, ...) must not reach the headers above.
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace probe {
@@ -151,6 +154,20 @@ void xdotool(const std::vector<std::vector<std::string>>& schritte) {
   warte_bis([&] { return fertig.load(); }, 30);
   t.join();
   pumpen(0.3);
+}
+
+void schliessen_anfragen(const std::string& id) {
+  Display* anzeige = XOpenDisplay(nullptr);
+  ASSERT_NE(anzeige, nullptr);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = std::stoul(id);
+  e.xclient.message_type = XInternAtom(anzeige, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(anzeige, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(anzeige, e.xclient.window, False, NoEventMask, &e);
+  XCloseDisplay(anzeige);
 }
 
 }  // namespace probe

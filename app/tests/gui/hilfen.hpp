@@ -32,6 +32,10 @@ void xdotool(const std::vector<std::vector<std::string>>& schritte);
 // Whether an EWMH window manager runs on the display (tests that need one skip themselves).
 bool fenstermanager_laeuft();
 
+// What the window manager's close button sends: WM_DELETE_WINDOW through WM_PROTOCOLS to the X
+// window with that id.
+void schliessen_anfragen(const std::string& id);
+
 // The first web view inside the widget (the widget itself, or one of its children's).
 WebKitWebView* webview_in(GtkWidget* w);
 

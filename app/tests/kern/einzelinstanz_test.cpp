@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 using namespace quorva::plattform;
@@ -156,6 +157,33 @@ TEST(Einzelinstanz, ErsteInstanzImBeendenMachtDenZweitenStartZumErsten) {
   ASSERT_NE(instanz, nullptr);
   EXPECT_GE((*instanz)->lauscher(), 0);
   start.wert() = Uebergeben{};
+  std::filesystem::remove_all(ordner);
+}
+
+TEST(Einzelinstanz, EinStartWaehrendDesBeendensWartetBisZumEndeUndWirdErster) {
+  // The first instance ends slowly (its print jobs cancel, its logout runs): once it takes no
+  // hand-overs, a start waits for it, beyond the few seconds a hand-over may take, and becomes
+  // the first instance instead of failing.
+  const auto ordner = neuer_ordner();
+  auto erster = instanz_beanspruchen(ordner, "probe", {{}, "/", ""});
+  ASSERT_TRUE(erster.ok()) << erster.fehler().text;
+  auto* instanz = std::get_if<std::unique_ptr<Einzelinstanz>>(&erster.wert());
+  ASSERT_NE(instanz, nullptr);
+  (*instanz)->uebergaben_beenden();
+  std::atomic<bool> fertig{false};
+  std::optional<PErgebnis<Anspruch>> zweiter;
+  std::thread start([&] {
+    zweiter.emplace(instanz_beanspruchen(ordner, "probe", {{"x"}, "/", ""}));
+    fertig = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+  EXPECT_FALSE(fertig) << "the start neither handed over nor gave up while the first ends";
+  EXPECT_FALSE((*instanz)->annehmen()) << "nothing was handed over";
+  erster.wert() = Uebergeben{};  // the first process ends
+  start.join();
+  ASSERT_TRUE(zweiter && zweiter->ok()) << (zweiter ? zweiter->fehler().text : "");
+  EXPECT_TRUE(std::holds_alternative<std::unique_ptr<Einzelinstanz>>(zweiter->wert()));
+  zweiter->wert() = Uebergeben{};
   std::filesystem::remove_all(ordner);
 }
 

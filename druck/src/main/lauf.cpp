@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +71,11 @@ std::optional<Ausgang> nachricht_lesen(const std::string& n) {
 [[noreturn]] void kind(int rohr, const Arbeit& arbeit, Frist frist, std::uint64_t adressraum,
                        pid_t eltern) {
   ::prctl(PR_SET_NAME, "druck");
+  // The stop request is the caller's to handle; the work itself just ends when it comes.
+  sigset_t halt;
+  sigemptyset(&halt);
+  sigaddset(&halt, SIGTERM);
+  ::sigprocmask(SIG_UNBLOCK, &halt, nullptr);
   // A caller killed from outside (the shell's own time limit) takes the work with it.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != eltern) ::_exit(1);
@@ -112,6 +118,15 @@ Ausgang mit_frist_ausfuehren(Arbeit arbeit, std::chrono::milliseconds limit,
   std::atomic<std::int32_t>& seite = arbeitsseite();  // shared with the child from here
   seite.store(0);
   offener_auftrag().store(0);
+  // SIGTERM (the shell ending while it prints) is read here like the deadline: the work stops
+  // and the caller withdraws its open spool job. Blocked before the fork, so none is lost.
+  // Checked with CUPS 2.4: a helper that SIGTERM simply ended left its job in the queue as an
+  // incoming job ("job-incoming", 0 bytes) until the scheduler's own time-out.
+  sigset_t halt;
+  sigemptyset(&halt);
+  sigaddset(&halt, SIGTERM);
+  ::sigprocmask(SIG_BLOCK, &halt, nullptr);
+  const int haltsignal = ::signalfd(-1, &halt, SFD_CLOEXEC | SFD_NONBLOCK);
   int rohr[2];
   if (::pipe2(rohr, O_CLOEXEC) != 0) return intern();
   const Frist frist = Uhr::now() + limit;
@@ -131,13 +146,19 @@ Ausgang mit_frist_ausfuehren(Arbeit arbeit, std::chrono::milliseconds limit,
   const auto ende = Uhr::now() + limit + NACHFRIST;
   std::string empfangen;
   bool beendet = false;
+  bool angehalten = false;
   char puffer[4096];
   for (;;) {
     const auto rest = std::chrono::ceil<std::chrono::milliseconds>(ende - Uhr::now());
     if (rest.count() <= 0) break;
-    pollfd p{rohr[0], POLLIN, 0};
-    const int n = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(rest.count(), 60000)));
+    pollfd p[2] = {{rohr[0], POLLIN, 0}, {haltsignal, POLLIN, 0}};
+    const int n = ::poll(p, haltsignal >= 0 ? 2 : 1, static_cast<int>(std::min<std::int64_t>(rest.count(), 60000)));
     if (n <= 0) continue;  // interrupted or no data yet: the deadline is checked again
+    if (haltsignal >= 0 && (p[1].revents & POLLIN) != 0) {
+      angehalten = true;
+      break;
+    }
+    if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
     const ssize_t gelesen = ::read(rohr[0], puffer, sizeof puffer);
     if (gelesen < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (gelesen <= 0) {
@@ -147,10 +168,12 @@ Ausgang mit_frist_ausfuehren(Arbeit arbeit, std::chrono::milliseconds limit,
     empfangen.append(puffer, static_cast<std::size_t>(gelesen));
   }
   ::close(rohr[0]);
+  if (haltsignal >= 0) ::close(haltsignal);
 
   if (!beendet) {
     ::kill(pid, SIGKILL);
     abwarten(pid);
+    if (angehalten) return fehler_ausgang(fehler_aus_text(Fehlerart::druck, ANGEHALTEN_TEXT));
     return fehler_ausgang(fehler_aus_text(Fehlerart::zeitlimit, ZEITLIMIT_TEXT));
   }
   abwarten(pid);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "antwort/fehler.hpp"
 #include "main/frist.hpp"
@@ -18,6 +19,8 @@ struct Ausgang {
 };
 
 using Arbeit = std::function<Ergebnis<std::string>(Frist)>;
+
+inline constexpr std::string_view ANGEHALTEN_TEXT = "Druck abgebrochen (SIGTERM)";
 
 // The address space the work may take. Ordinary documents take 16 to 21 MB of memory; a PDF whose
 // content inflates beyond this ends its work instead of the machine's memory.
@@ -42,7 +45,9 @@ inline constexpr bool ADRESSRAUM_BEGRENZT = true;
 // calling process must have no other threads. A child that is still running then is killed;
 // one that dies without a result (a fault, or PDFium ending it when memory ran out) is answered
 // `kein_pdf` "Seite <n> nicht lesbar" when it died while PDFium worked on page n, else `intern`.
-// Either way the child is reaped before the answer.
+// Either way the child is reaped before the answer. SIGTERM, blocked from here on and read
+// beside the child's result, ends the wait like the deadline: the child is killed and the answer
+// is `druck` ANGEHALTEN_TEXT.
 Ausgang mit_frist_ausfuehren(Arbeit arbeit, std::chrono::milliseconds limit,
                              std::uint64_t adressraum = ADRESSRAUM);
 

@@ -8,10 +8,12 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "aufruf_hilfe.hpp"
 #include "befehle/befehlsschicht.hpp"
+#include "druck/ende.hpp"
 #include "plattform/double.hpp"
 #include "huelle/operationen.hpp"
 #include "testhilfe.hpp"
@@ -73,7 +75,7 @@ esac)SH");
     ende();
     druck = std::make_shared<huelle::Druck>(ordner.pfad() / "druck",
                                             mit_helfer ? std::optional(helfer) : std::nullopt);
-    schicht = std::make_unique<Befehlsschicht>(Kontext{p, huelle, nullptr, {}, druck});
+    schicht = std::make_unique<Befehlsschicht>(Kontext{p, huelle, std::make_shared<Grundaufgaben>(p, huelle), {}, druck});
   }
   void TearDown() override { ende(); }
   void ende() {
@@ -111,10 +113,15 @@ esac)SH");
     }
     return bedingung();
   }
+  // Waits for the answer, serving the main thread meanwhile; a call dropped without an answer
+  // breaks its future.
+  bool da(std::future<Antwort>& zukunft) {
+    return bedienen_bis([&] { return zukunft.wait_for(0ms) == std::future_status::ready; });
+  }
   Antwort ruf(const std::string& befehl, const std::string& argumente, const std::string& adresse,
               const std::string& webview = "tab-1") {
     auto zukunft = rufen(befehl, argumente, adresse, webview);
-    if (!bedienen_bis([&] { return zukunft.wait_for(0ms) == std::future_status::ready; })) return {false, "keine Antwort"};
+    if (!da(zukunft)) return {false, "keine Antwort"};
     return zukunft.get();
   }
   std::string log() { return huelle::lesen(ordner.pfad() / "protokoll.log"); }
@@ -260,6 +267,157 @@ TEST_F(DruckbefehleTest, DruckerlisteUndProbedruckDerEinstellungsseite) {
   EXPECT_EQ(ruf("quorva_probedruck", R"({"format":"a4","name":"A4"})", EINSTELLUNGEN, "einstellungen").json,
             "\"nicht erlaubt\"");
   EXPECT_EQ(log(), "");
+}
+
+// A stand-in helper whose jobs for A4 wait until the file "los" exists (or until SIGTERM, which
+// it answers as the real helper does); each job notes its title, and a job that finds another
+// of its printer in the helper answers "ueberlappt".
+class WartendeAuftraege : public DruckbefehleTest {
+ protected:
+  void SetUp() override {
+    DruckbefehleTest::SetUp();
+    const std::string d = ordner.pfad().string();
+    helfer = druck::skript(ordner.pfad(), "quorva-druck-langsam",
+                           "d='" + d + "'\n"
+                           R"SH(case "$1" in
+drucker) echo '{"ok":true,"drucker":[{"name":"A4","standard":true},{"name":"Etikett","standard":false}]}' ;;
+drucken|probedruck)
+  mkdir "$d/in-$3" 2>/dev/null || { echo '{"ok":false,"grund":"ueberlappt"}'; exit 8; }
+  echo "$3 ${7:-probe}" >> "$d/begonnen"
+  trap 'rmdir "$d/in-$3"; echo "$3" >> "$d/abgebrochen"; echo "{\"ok\":false,\"grund\":\"druck\"}"; exit 8' TERM
+  if [ "$3" = A4 ]; then while [ ! -e "$d/los" ]; do sleep 0.02; done; fi
+  rmdir "$d/in-$3"
+  echo '{"ok":true}' ;;
+esac)SH");
+    schicht_bauen(true);
+    p.blockierend_begrenzen(2);  // fewer threads than jobs wait, as on a busy day
+  }
+  std::future<Antwort> drucken(const std::string& format, const std::string& titel) {
+    const std::string pdf = update::base64_kodieren("%PDF-1.4 Liste");
+    return rufen("quorva_druck_drucken",
+                  R"({"auftrag":{"format":")" + format + R"(","pdf":")" + pdf + R"(","titel":")" + titel + R"("}})",
+                  std::string(ERP) + "/listen");
+  }
+  std::string datei(const std::string& name) { return huelle::lesen(ordner.pfad() / name); }
+  template <class B>
+  bool bis(B bedingung) {
+    const auto ende = std::chrono::steady_clock::now() + 20s;
+    while (!bedingung()) {
+      if (std::chrono::steady_clock::now() > ende) return false;
+      p.abarbeiten();
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+  static bool offen(std::future<Antwort>& a) { return a.wait_for(0ms) != std::future_status::ready; }
+  // Dropped without an answer: the call's answering function went unused.
+  bool unbeantwortet(std::future<Antwort>& a) {
+    if (!da(a)) return false;
+    try {
+      (void)a.get();
+      return false;
+    } catch (const std::future_error&) {
+      return true;
+    }
+  }
+  // Lists for A4, each sent once the one before is in its queue: the first in the helper, the
+  // others waiting for it.
+  std::vector<std::future<Antwort>> listen(std::size_t anzahl) {
+    std::vector<std::future<Antwort>> l;
+    for (std::size_t i = 1; i <= anzahl; ++i) {
+      l.push_back(drucken("a4", "Liste " + std::to_string(i)));
+      EXPECT_TRUE(bis([&] { return datei("begonnen") == "A4 Liste 1\n" && druck->schlangen.wartend("A4") == i - 1; }))
+          << datei("begonnen");
+    }
+    return l;
+  }
+};
+
+TEST_F(WartendeAuftraege, EinBelegterDruckerHaeltNurSeineEigenenAuftraegeAuf) {
+  auto a4 = listen(6);
+  // A test print of the busy printer waits behind its lists like a job.
+  auto probe = rufen("quorva_probedruck", R"({"format":"a4","name":"A4"})", EINSTELLUNGEN, "einstellungen");
+  ASSERT_TRUE(bis([&] { return druck->schlangen.wartend("A4") == 6u; }));
+  // Everything else is answered while the lists wait, though the blocking pool has two threads
+  // (the settings save last: it closes the settings window).
+  std::vector<std::pair<const char*, std::future<Antwort>>> andere;
+  andere.emplace_back("etikett", drucken("etikett", "Etikett 1"));
+  andere.emplace_back("status", rufen("quorva_druck_status", "null", std::string(ERP) + "/"));
+  andere.emplace_back("liste", rufen("quorva_drucker_lesen", "null", EINSTELLUNGEN, "einstellungen"));
+  andere.emplace_back("probedruck", rufen("quorva_probedruck", R"({"format":"etikett","name":"Etikett"})",
+                                           EINSTELLUNGEN, "einstellungen"));
+  for (auto& [was, antwort] : andere) ASSERT_TRUE(da(antwort)) << was << " waited behind the lists";
+  andere.emplace_back("speichern", rufen("quorva_einstellungen_speichern",
+                                          R"({"einstellungen":{"produktiv":"https://erp.firma.example",)"
+                                          R"("drucker":{"a4":"A4","etikett":"Etikett"}}})",
+                                          EINSTELLUNGEN, "einstellungen"));
+  for (auto& [was, antwort] : andere) {
+    ASSERT_TRUE(da(antwort)) << was << " waited behind the lists";
+    const auto a = antwort.get();
+    EXPECT_TRUE(a.ok) << was << " " << a.json;
+    EXPECT_EQ(a.json.find("\"ok\":false"), std::string::npos) << was << " " << a.json;
+  }
+  for (auto& l : a4) EXPECT_TRUE(offen(l)) << "the first list is still in the helper";
+  EXPECT_TRUE(offen(probe));
+
+  std::ofstream(ordner.pfad() / "los");
+  for (auto& l : a4) {
+    ASSERT_TRUE(da(l));
+    EXPECT_EQ(l.get().json, R"({"ok":true})");
+  }
+  ASSERT_TRUE(da(probe));
+  EXPECT_EQ(probe.get().json, R"({"ok":true})");
+  // One after another, in the order they came; never two at once ("ueberlappt" would say so).
+  std::string reihe;
+  for (int i = 1; i <= 6; ++i) reihe += "A4 Liste " + std::to_string(i) + "\n";
+  const std::string begonnen = datei("begonnen");
+  std::string nur_a4;
+  std::istringstream strom(begonnen);
+  for (std::string z; std::getline(strom, z);)
+    if (z.starts_with("A4 ")) nur_a4 += z + "\n";
+  EXPECT_EQ(nur_a4, reihe + "A4 probe\n");
+  EXPECT_EQ(zeilen(" druck a4 ok\n"), 6u) << log();
+  EXPECT_EQ(zeilen(" druck etikett ok\n"), 1u) << log();
+}
+
+TEST_F(WartendeAuftraege, BeimEndeStartetNichtsMehrUndDerLaufendeEndetOderBrichtAb) {
+  struct Fall {
+    const char* name;
+    std::chrono::milliseconds frist;  // for the job in the helper, from the end's begin
+    bool freigeben;                   // its printer finishes it meanwhile
+    const char* antwort;              // of the job that was in the helper
+    const char* abgebrochen;          // what the helper was asked to cancel
+  };
+  const Fall faelle[] = {
+      {"fertig in der Frist", 20'000ms, true, R"({"ok":true})", ""},
+      {"Frist verstrichen", 0ms, false, R"({"grund":"druck","ok":false})", "A4\n"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    for (const char* n : {"begonnen", "abgebrochen", "los", "protokoll.log"}) std::filesystem::remove(ordner.pfad() / n);
+    schicht_bauen(true);
+    auto a4 = listen(3);
+    bool leer = false;
+    std::thread ende([&] { leer = druck::drucken_beenden(*druck, std::chrono::steady_clock::now() + f.frist); });
+    EXPECT_TRUE(bis([&] { return druck->schlangen.wartend("A4") == 0; }));  // the end has begun
+    if (f.freigeben) std::ofstream(ordner.pfad() / "los");
+    ende.join();
+    EXPECT_TRUE(leer);
+    ASSERT_TRUE(da(a4[0]));
+    EXPECT_EQ(a4[0].get().json, f.antwort);
+    EXPECT_EQ(datei("abgebrochen"), f.abgebrochen);
+    // The waiting lists never started and their pages get no answer.
+    EXPECT_TRUE(unbeantwortet(a4[1]));
+    EXPECT_TRUE(unbeantwortet(a4[2]));
+    // Nor does a request that comes after the end, and no test print starts.
+    auto spaet = drucken("etikett", "Etikett 9");
+    EXPECT_TRUE(unbeantwortet(spaet));
+    const auto probe = ruf("quorva_probedruck", R"({"format":"etikett","name":"Etikett"})", EINSTELLUNGEN, "einstellungen");
+    EXPECT_FALSE(probe.ok) << probe.json;
+    EXPECT_EQ(datei("begonnen"), "A4 Liste 1\n");
+    EXPECT_EQ(zeilen(" druck a4 "), 1u) << log();
+    EXPECT_TRUE(std::filesystem::is_empty(druck->druckordner));
+  }
 }
 
 }  // namespace

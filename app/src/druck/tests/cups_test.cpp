@@ -15,6 +15,7 @@
 #include "druck/helfer.hpp"
 #include "druck/helferantwort.hpp"
 #include "druck/helferargumente.hpp"
+#include "seiten_pdf.hpp"
 #include "testhilfe.hpp"
 
 namespace quorva::druck {
@@ -126,52 +127,84 @@ bool warteschlange_leer(const std::string& drucker, std::chrono::seconds frist) 
   return true;
 }
 
-// A PDF of n A4 pages, each filled with grey, so that every page takes the renderer a while.
-std::string viele_seiten(int n) {
-  std::string pdf = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[";
-  for (int i = 0; i < n; ++i) pdf += std::to_string(3 + 2 * i) + " 0 R ";
-  pdf += "]/Count " + std::to_string(n) + ">>endobj\n";
-  const std::string inhalt = "0.5 g 20 20 555 802 re f";
-  for (int i = 0; i < n; ++i) {
-    pdf += std::to_string(3 + 2 * i) + " 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]/Contents " +
-           std::to_string(4 + 2 * i) + " 0 R>>endobj\n";
-    pdf += std::to_string(4 + 2 * i) + " 0 obj<</Length " + std::to_string(inhalt.size()) + ">>stream\n" + inhalt +
-           "\nendstream endobj\n";
-  }
-  return pdf + "trailer<</Root 1 0 R>>\n%%EOF\n";
+// The newest job id of the queue so far.
+long letzter_auftrag(const std::string& drucker, const std::filesystem::path& ordner) {
+  long zuletzt = 0;
+  for (const auto& [id, zustand] : auftragszustaende(drucker, ordner)) zuletzt = std::max(zuletzt, id);
+  return zuletzt;
 }
 
-TEST_F(Cups, EinVomZeitlimitAbgebrochenerAuftragBleibtNichtInDerWarteschlange) {
-  einstellungen::Einstellungen e;
-  e.drucker.a4 = "PDF";
-  h = huelle::test_huelle(ordner.pfad(), e);
-  ASSERT_TRUE(warteschlange_leer("PDF", std::chrono::seconds(60))) << offene_auftraege("PDF");
-  long zuletzt = 0;
-  for (const auto& [id, zustand] : auftragszustaende("PDF", ordner.pfad())) zuletzt = std::max(zuletzt, id);
-  // The helper's own limit cuts the job off while its pages are still being sent.
-  ::setenv("QUORVA_DRUCK_ZEITLIMIT_MS", "8000", 1);
-  Druckjob job;
-  job.pdf = viele_seiten(400);
-  job.format = "a4";
-  const json::Wert antwort = druckauftrag_aufgabe(druck, *h, std::move(job));
-  ::unsetenv("QUORVA_DRUCK_ZEITLIMIT_MS");
-  EXPECT_EQ(antwort.dump(), R"({"grund":"druck","ok":false})");
-  EXPECT_NE(huelle::lesen(ordner.pfad() / "protokoll.log").find(" druck a4 fehler druck\n"), std::string::npos);
-  // The helper had opened its job and cancelled it: none is left held or incoming, and the
-  // scheduler has a job newer than the test's start in the state cancelled.
-  EXPECT_TRUE(warteschlange_leer("PDF", std::chrono::seconds(10))) << offene_auftraege("PDF");
-  // (Other tests of this scheduler print to the queue at the same time; none cancels a job.)
+// The jobs of the queue newer than `zuletzt` as "<id> <state>" lines, and whether one of them
+// was cancelled.
+std::pair<std::string, bool> neue_auftraege(const std::string& drucker, const std::filesystem::path& ordner,
+                                            long zuletzt) {
   std::string neue;
   bool abgebrochen = false;
-  for (const auto& [id, zustand] : auftragszustaende("PDF", ordner.pfad())) {
+  for (const auto& [id, zustand] : auftragszustaende(drucker, ordner)) {
     if (id <= zuletzt) continue;
     neue += std::to_string(id) + " " + zustand + "\n";
     abgebrochen = abgebrochen || zustand == "canceled";
   }
-  EXPECT_TRUE(abgebrochen) << neue;
-  EXPECT_TRUE(std::filesystem::is_empty(druck.druckordner));
+  return {neue, abgebrochen};
 }
 
+// A job of 400 grey pages to the PDF queue, sent once the queue has nothing open, is cut off
+// while its pages are still being sent; afterwards nothing of it may be left open.
+class LangerAuftrag : public Cups {
+ protected:
+  LangerAuftrag() {
+    einstellungen::Einstellungen e;
+    e.drucker.a4 = "PDF";
+    h = huelle::test_huelle(ordner.pfad(), e);
+    job.pdf = seiten_pdf(400, "0.5 g 20 20 555 802 re f");
+    job.format = "a4";
+  }
+  void SetUp() override {
+    ASSERT_TRUE(warteschlange_leer("PDF", std::chrono::seconds(60))) << offene_auftraege("PDF");
+    zuletzt = letzter_auftrag("PDF", ordner.pfad());
+  }
+  // The helper had opened its job and cancelled it: none is left held or incoming, and the
+  // scheduler has a job newer than the test's start in the state cancelled.
+  void nichts_geblieben(const json::Wert& antwort) {
+    EXPECT_EQ(antwort.dump(), R"({"grund":"druck","ok":false})");
+    EXPECT_NE(huelle::lesen(ordner.pfad() / "protokoll.log").find(" druck a4 fehler druck\n"), std::string::npos);
+    EXPECT_TRUE(warteschlange_leer("PDF", std::chrono::seconds(10))) << offene_auftraege("PDF");
+    // (Other tests of this scheduler print to the queue at the same time; none cancels a job.)
+    const auto [neue, abgebrochen] = neue_auftraege("PDF", ordner.pfad(), zuletzt);
+    EXPECT_TRUE(abgebrochen) << neue;
+    EXPECT_TRUE(std::filesystem::is_empty(druck.druckordner));
+  }
+  Druckjob job;
+  long zuletzt = 0;
+};
+
+TEST_F(LangerAuftrag, VomZeitlimitAbgebrochenBleibtErNichtInDerWarteschlange) {
+  // The helper's own limit cuts the job off.
+  ::setenv("QUORVA_DRUCK_ZEITLIMIT_MS", "8000", 1);
+  const json::Wert antwort = druckauftrag_aufgabe(druck, *h, std::move(job));
+  ::unsetenv("QUORVA_DRUCK_ZEITLIMIT_MS");
+  nichts_geblieben(antwort);
+}
+
+TEST_F(LangerAuftrag, BeimEndeDerHuelleAbgebrochenBleibtErNichtInDerWarteschlange) {
+  // The shell ends while the helper sends the job: asked to cancel, the helper withdraws its
+  // spool job and answers. Checked with CUPS 2.4 here: a helper that SIGTERM simply ended (as
+  // before it read the signal) left its job in the queue as an incoming job ("job-incoming",
+  // queued, 0 bytes) until the scheduler's own time-out; only the helper's cancel removes it.
+  json::Wert antwort;
+  std::thread auftrag([&] { antwort = druckauftrag_aufgabe(druck, *h, std::move(job)); });
+  // Once the scheduler has the job open, the shell ends.
+  const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (offene_auftraege("PDF").empty() && std::chrono::steady_clock::now() < bis)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(offene_auftraege("PDF").empty()) << "the job never reached the scheduler";
+  druck.abbrechen.store(true);
+  auftrag.join();
+  nichts_geblieben(antwort);
+  // And once the shell ends, no run of the helper starts at all.
+  druck.endet.store(true);
+  EXPECT_EQ(druckhelfer_ausfuehren(druck, {"drucker"}).dump(), R"({"grund":"druck","ok":false})");
+}
 
 TEST_F(Cups, ProbedruckKommtInSeineWarteschlange) {
   ASSERT_TRUE(warteschlange_leer("Etikett", std::chrono::seconds(60))) << offene_auftraege("Etikett");

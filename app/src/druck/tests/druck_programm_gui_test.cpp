@@ -5,9 +5,12 @@
 // invoice on the invoice printer.
 
 #include <nlohmann/json.hpp>
+#include <chrono>
+#include <iostream>
 #include <sstream>
 
 #include "blatt.hpp"
+#include "seiten_pdf.hpp"
 #include "programmtest.hpp"
 
 using probe::ausfuehren;
@@ -119,6 +122,34 @@ std::string liste_pdf(int n) {
          " 0 obj<</Length 22>>stream\n0 g 10 10 40 40 re f\n\nendstream endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
 }
 
+// Sends `anzahl` lists to A4 at once, then a label and the status; posts each answer as
+// "<was> <ok> <ms since the lists were sent>", and "gesendet" once everything is on its way.
+std::string listenseite(int anzahl, bool etikett_und_status) {
+  return std::string(R"(<!doctype html><meta charset="utf-8"><title>ERP Listen</title><script>
+(async () => {
+  const holen = async (p) => new Uint8Array(await (await fetch(p)).arrayBuffer());
+  const liste = await holen('/liste.pdf');
+  const etikett = await holen('/etikett.pdf');
+  const t0 = performance.now();
+  const melden = (was, ok) => fetch('/antwort', {method: 'POST', body: was + ' ' + ok + ' ' + Math.round(performance.now() - t0)});
+  for (let i = 1; i <= )") + std::to_string(anzahl) + R"(; i++)
+    window.quorvaDruck.drucken({format: 'a4', titel: 'Liste ' + i, pdf: liste}).then((a) => melden('liste-' + i, a.ok), (e) => melden('liste-' + i, 'fehler'));
+  if ()" + (etikett_und_status ? "true" : "false") + R"() {
+    window.quorvaDruck.drucken({format: 'etikett', pdf: etikett}).then((a) => melden('etikett', a.ok), (e) => melden('etikett', 'fehler'));
+    window.quorvaDruck.status().then((s) => melden('status', !!(s && s.formate && s.formate.a4)), (e) => melden('status', 'fehler'));
+  }
+  await fetch('/gesendet', {method: 'POST', body: 'ja'});
+})();
+</script>)";
+}
+
+// A list of the pages, each with 60 lines of "text" (thin bars), as an ERP prints them.
+std::string listen_pdf(int seiten) {
+  std::string inhalt = "0.85 g 20 20 555 802 re f 0 g";
+  for (int z = 0; z < 60; ++z) inhalt += " 40 " + std::to_string(780 - 12 * z) + " " + std::to_string(200 + (z * 37) % 300) + " 6 re";
+  return quorva::druck::seiten_pdf(seiten, inhalt + " f");
+}
+
 class DruckProgramm : public probe::ProgrammTest {
  protected:
   void SetUp() override {
@@ -143,14 +174,49 @@ class DruckProgramm : public probe::ProgrammTest {
     }
     return liste;
   }
-  // The program's first visible window.
-  std::string fenster() {
-    auto id = ausfuehren({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(kind), "."});
+  std::string fenster() { return fenster_von(kind); }
+
+  void TearDown() override {
+    for (pid_t pid : weitere) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    ProgrammTest::TearDown();
+  }
+  // The first visible window of a process of the program.
+  std::string fenster_von(pid_t pid) {
+    auto id = ausfuehren({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "."});
     if (const auto ende = id.find('\n'); ende != std::string::npos) id.resize(ende);
     return id;
   }
+  // The answers the page posted, as "<was> <ok>" in their order, and the time of one.
+  std::vector<std::string> antworten() {
+    std::vector<std::string> liste;
+    for (const auto& k : koerper("/antwort")) liste.push_back(k.substr(0, k.rfind(' ')));
+    return liste;
+  }
+  std::string zeit_von(const std::string& was) {
+    for (const auto& k : koerper("/antwort"))
+      if (k.starts_with(was + " ")) return k.substr(k.rfind(' ') + 1) + " ms";
+    return "-";
+  }
+  std::size_t zaehlen(const std::string& text, const std::string& teil) {
+    std::size_t n = 0;
+    for (auto pos = text.find(teil); pos != std::string::npos; pos = text.find(teil, pos + 1)) ++n;
+    return n;
+  }
+  // Waits for the program's end; its exit code, -1 when it did not end in time.
+  int ende_abwarten(pid_t& pid, double sekunden) {
+    int status = 0;
+    if (!warte_bis([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, sekunden)) return -1;
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The queue has no job open (incoming, held, pending or printing) any more.
+  bool nichts_offen(const std::string& schlange) { return ausfuehren({"lpstat", "-o", schlange}).empty(); }
 
   std::filesystem::path ausgabe;
+  std::vector<pid_t> weitere;  // further processes of the program, ended with the test
 };
 
 TEST_F(DruckProgramm, ErpSeiteDrucktRechnungUndEtikettAufIhreDrucker) {
@@ -314,6 +380,97 @@ TEST_F(DruckProgramm, SechzigAnfragenJeFensterGeteiltVonSeinenTabs) {
   EXPECT_EQ(abgelehnt, 61u) << protokoll;
   EXPECT_EQ(zu_viele, 1u) << protokoll;
   EXPECT_EQ(beenden(), 0);
+}
+
+TEST_F(DruckProgramm, AchtListenHaltenEtikettUndStatusNichtAufUndDasSitzungsendeWartetNicht) {
+  server->datei_schreiben("index.html", listenseite(8, true));
+  server->datei_schreiben("liste.pdf", listen_pdf(100));
+  server->datei_schreiben("etikett.pdf", einseitiges_pdf(175.7, 82.2));
+  einstellungen(R"({"server": ")" + server->http() + R"(", "drucker": {"a4": "A4", "etikett": "Etikett"}})");
+  ASSERT_TRUE(warte_bis([&] { return nichts_offen("A4"); }, 120)) << "jobs of another test still print";
+  const std::size_t a4_vorher = auftraege("A4"), etikett_vorher = auftraege("Etikett");
+  starten();
+  // Label and status come while the lists still print, one after another.
+  ASSERT_TRUE(warte_bis([&] {
+    const auto a = antworten();
+    return std::count(a.begin(), a.end(), "etikett true") == 1 && std::count(a.begin(), a.end(), "status true") == 1;
+  }, 120)) << server->anfragen() << log();
+  const auto bis_dahin = antworten();
+  const auto listen_fertig = std::count_if(bis_dahin.begin(), bis_dahin.end(), [](const std::string& a) { return a.starts_with("liste-"); });
+  // A list takes its helper far longer than the label: one that waited for a list came after it.
+  EXPECT_EQ(listen_fertig, 0) << "label and status waited for the lists";
+  std::cout << "[ Zeiten   ] Etikett " << zeit_von("etikett") << ", Status " << zeit_von("status")
+            << ", erste Liste " << zeit_von("liste-1") << ", Listen fertig bis dahin " << listen_fertig << "\n";
+  ASSERT_TRUE(warte_bis([&] { return koerper("/antwort").size() >= 4; }, 120)) << log();
+  const auto mehr = antworten();
+  std::vector<std::string> listen;
+  for (const auto& a : mehr)
+    if (a.starts_with("liste-")) listen.push_back(a);
+  // One after another, each printed (in the order they reached their queue, which the page's
+  // concurrent calls do not fix).
+  for (const auto& l : listen) EXPECT_TRUE(l.ends_with(" true")) << l;
+  EXPECT_EQ(auftraege("Etikett"), etikett_vorher + 1);
+  bildschirm("listen-programm.png");
+
+  // The session ends while lists wait: the process ends at once, the list in the helper cancels
+  // its spool job, the waiting ones never start.
+  ASSERT_LT(listen.size(), 8u) << "the lists printed faster than the test could end the session";
+  const auto vorher = std::chrono::steady_clock::now();
+  ::kill(kind, SIGTERM);
+  EXPECT_EQ(ende_abwarten(kind, 20), 0);
+  std::cout << "[ Zeiten   ] SIGTERM bis zum Ende "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - vorher).count()
+            << " ms\n";
+  EXPECT_TRUE(warte_bis([&] { return nichts_offen("A4"); }, 60)) << ausfuehren({"lpstat", "-l", "-o", "A4"});
+  probe::pumpen(2.0);
+  // Every job that reached the helper left one log line; none started after the end.
+  const std::string protokoll = log();
+  const std::size_t gelaufen = zaehlen(protokoll, " druck a4 ");
+  EXPECT_EQ(auftraege("A4"), a4_vorher + gelaufen) << protokoll;
+  EXPECT_LT(gelaufen, 8u) << protokoll;
+  EXPECT_GE(zaehlen(protokoll, " druck a4 ok\n"), listen.size()) << protokoll;
+  EXPECT_TRUE(std::filesystem::is_empty(ordner / "druck")) << "no job file is left";
+}
+
+TEST_F(DruckProgramm, DasLetzteFensterZuSchliessenWartetNichtAufDieListenUndEinZweiterStartOeffnet) {
+  server->datei_schreiben("index.html", listenseite(3, false));
+  server->datei_schreiben("liste.pdf", listen_pdf(100));
+  server->datei_schreiben("etikett.pdf", einseitiges_pdf(175.7, 82.2));
+  einstellungen(R"({"server": ")" + server->http() + R"(", "drucker": {"a4": "A4"}})");
+  ASSERT_TRUE(warte_bis([&] { return nichts_offen("A4"); }, 120)) << "jobs of another test still print";
+  const std::size_t a4_vorher = auftraege("A4");
+  starten();
+  ASSERT_TRUE(warte_bis([&] { return !koerper("/gesendet").empty() && !nichts_offen("A4"); }, 90)) << log();
+  std::string id;
+  ASSERT_TRUE(warte_bis([&] { return !(id = fenster()).empty(); }, 20));
+  // The user closes the last window while the first list prints.
+  server->datei_schreiben("index.html", std::string(probe::SEITE));
+  probe::schliessen_anfragen(id);
+  ASSERT_TRUE(warte_bis([&] { return fenster_von(kind).empty(); }, 20)) << log();
+  const auto vorher = std::chrono::steady_clock::now();
+  // A second start meanwhile waits for the ending process and then opens the shell.
+  pid_t zweiter = starten_prozess();
+  ASSERT_GT(zweiter, 0);
+  weitere.push_back(zweiter);
+  EXPECT_EQ(ende_abwarten(kind, 20), 0);
+  std::cout << "[ Zeiten   ] Schliessen bis zum Ende "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - vorher).count()
+            << " ms\n";
+  std::string neu;
+  EXPECT_TRUE(warte_bis([&] { return !(neu = fenster_von(zweiter)).empty(); }, 60)) << log();
+  EXPECT_TRUE(warte_bis([&] { return !fenster_namens("ERP Übersicht").empty(); }, 40)) << log();
+  probe::pumpen(0.5);
+  bildschirm("zweiter-start-beim-beenden.png");
+  EXPECT_EQ(::waitpid(zweiter, nullptr, WNOHANG), 0) << "the second start ended (an error box would end it)";
+  // Nothing of the closed run started after the quit and nothing of it stays open in CUPS.
+  EXPECT_TRUE(warte_bis([&] { return nichts_offen("A4"); }, 60)) << ausfuehren({"lpstat", "-l", "-o", "A4"});
+  const std::string protokoll = log();
+  EXPECT_EQ(zaehlen(protokoll, " druck a4 "), 1u) << protokoll;
+  EXPECT_EQ(auftraege("A4"), a4_vorher + 1);
+  ::kill(zweiter, SIGTERM);
+  const pid_t gemerkt = zweiter;
+  EXPECT_EQ(ende_abwarten(zweiter, 20), 0);
+  if (zweiter < 0) weitere.erase(std::remove(weitere.begin(), weitere.end(), gemerkt), weitere.end());
 }
 
 }  // namespace

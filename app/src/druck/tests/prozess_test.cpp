@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <sstream>
 
 #include "aufruf_hilfe.hpp"
@@ -104,6 +106,40 @@ TEST(Helferprozess, GrenzenDerAusgabeUndDerFrist) {
   ASSERT_TRUE(abgebrochen.ok());
   EXPECT_TRUE(abgebrochen->abgebrochen);
   EXPECT_EQ(abgebrochen->exitcode, std::nullopt);
+}
+
+TEST(Helferprozess, EinAbbruchBittetZuerstUndBeendetDannHart) {
+  struct Abbruchfall {
+    const char* name;
+    const char* rumpf;
+    std::optional<int> exitcode;  // none: killed after the grace
+    const char* ausgabe;
+  };
+  const Abbruchfall faelle[] = {
+      // It follows the request: its own answer counts.
+      {"folgt", R"(trap 'echo "{\"ok\":false,\"grund\":\"druck\"}"; exit 8' TERM; while :; do sleep 0.02; done)", 8,
+       "{\"ok\":false,\"grund\":\"druck\"}\n"},
+      // It ignores it: killed once the grace is over.
+      {"taub", "trap '' TERM; echo gestartet; while :; do sleep 0.02; done", std::nullopt, "gestartet\n"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    Testordner ordner;
+    const auto helfer = skript(ordner.pfad(), "helfer", f.rumpf);
+    std::atomic<bool> abbruch{false};
+    Prozessgrenzen grenzen{std::chrono::seconds(60), std::chrono::milliseconds(20), 1024 * 1024, &abbruch,
+                           std::chrono::milliseconds(300)};
+    std::thread spaeter([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      abbruch = true;
+    });
+    const auto lauf = prozess_ausfuehren(helfer, {}, grenzen);
+    spaeter.join();
+    ASSERT_TRUE(lauf.ok());
+    EXPECT_EQ(lauf->exitcode, f.exitcode);
+    EXPECT_EQ(lauf->abgebrochen, !f.exitcode.has_value());
+    EXPECT_EQ(lauf->ausgabe, f.ausgabe);
+  }
 }
 
 TEST(Helferprozess, DasKindErbtKeineOffenenDeskriptoren) {

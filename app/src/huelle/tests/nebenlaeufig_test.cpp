@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <thread>
 
+#include "huelle/druckerschlangen.hpp"
 #include "huelle/operationen.hpp"
 #include "huelle/protokoll.hpp"
 #include "huelle/schreiber.hpp"
@@ -146,6 +149,76 @@ TEST(Nebenlaeufig, OperationenAusVielenThreads) {
       EXPECT_EQ(std::get<TabZuordnung>(z->labels.at(tab_label(id))).fenster, label);
   }
   EXPECT_EQ(gesamt, 20u);
+}
+
+// Entries of one printer run one after another in their order, on a thread that waits for no
+// other printer; ended queues run nothing more and release what waited.
+TEST(Nebenlaeufig, DruckerschlangenReihenJeDruckerUndNichtsNachDemEnde) {
+  Druckerschlangen schlangen;
+  std::mutex m;
+  std::vector<std::string> reihe;
+  int zugleich = 0, hoechstens = 0;
+  const auto notieren = [&](const std::string& was) {
+    std::lock_guard lock(m);
+    reihe.push_back(was);
+  };
+  std::promise<void> etikett_lief;
+  auto etikett = etikett_lief.get_future().share();
+  std::promise<void> a4_frei;
+  auto frei = a4_frei.get_future().share();
+  std::promise<void> a4_lief;
+  auto a4_laeuft = a4_lief.get_future();
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(schlangen.einreihen("A4", [&, i, frei, etikett] {
+      {
+        std::lock_guard lock(m);
+        hoechstens = std::max(hoechstens, ++zugleich);
+      }
+      // The first A4 entry holds its printer until the label printer has run its own entry.
+      if (i == 0) {
+        a4_lief.set_value();
+        EXPECT_EQ(etikett.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        frei.wait();
+      }
+      notieren("A4 " + std::to_string(i));
+      std::lock_guard lock(m);
+      --zugleich;
+    }));
+  ASSERT_TRUE(schlangen.einreihen("Etikett", [&] {
+    notieren("Etikett");
+    etikett_lief.set_value();
+  }));
+  EXPECT_EQ(etikett.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(a4_laeuft.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(schlangen.wartend("A4"), 4u);
+  a4_frei.set_value();
+  ASSERT_TRUE(schlangen.leer_abwarten(std::chrono::steady_clock::now() + std::chrono::seconds(20)));
+  EXPECT_EQ(reihe, (std::vector<std::string>{"Etikett", "A4 0", "A4 1", "A4 2", "A4 3", "A4 4"}));
+  EXPECT_EQ(hoechstens, 1);
+  EXPECT_EQ(schlangen.laufend(), 0u);
+
+  // The end: the entry that runs finishes, the waiting ones are released unrun, new ones too.
+  std::promise<void> weiter;
+  auto w = weiter.get_future().share();
+  std::promise<void> laeuft;
+  auto begonnen = laeuft.get_future();  // taken before the entry may set it
+  ASSERT_TRUE(schlangen.einreihen("A4", [&, w] {
+    laeuft.set_value();
+    w.wait();
+    notieren("letzter");
+  }));
+  begonnen.wait();
+  auto marke = std::make_shared<int>(0);
+  ASSERT_TRUE(schlangen.einreihen("A4", [&, marke] { notieren("nie"); }));
+  schlangen.beenden();
+  EXPECT_EQ(marke.use_count(), 1) << "a waiting entry is released at the end";
+  EXPECT_FALSE(schlangen.einreihen("Etikett", [&, marke] { notieren("nie"); }));
+  EXPECT_EQ(marke.use_count(), 1);
+  EXPECT_FALSE(schlangen.leer_abwarten(std::chrono::steady_clock::now()));
+  weiter.set_value();
+  ASSERT_TRUE(schlangen.leer_abwarten(std::chrono::steady_clock::now() + std::chrono::seconds(20)));
+  EXPECT_EQ(reihe.back(), "letzter");
+  EXPECT_EQ(std::count(reihe.begin(), reihe.end(), "nie"), 0);
 }
 
 }  // namespace

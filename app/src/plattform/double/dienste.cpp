@@ -8,6 +8,10 @@ std::optional<std::filesystem::path> PlattformDouble::download_ordner() const { 
 
 void PlattformDouble::blockierend(std::function<void()> arbeit) {
   notieren("blockierend");
+  if (pool_) {
+    (void)pool_->einreihen(std::move(arbeit));
+    return;
+  }
   std::thread(std::move(arbeit)).detach();
 }
 
