@@ -268,6 +268,42 @@ TEST_F(BedienungProgrammTest, TastenKontextmenueUndTray) {
   EXPECT_NE(lesen(ordner / "protokoll.log").find(" start Buero "), std::string::npos);
 }
 
+// Under a locale with a decimal comma (the numbers, LANGUAGE keeps the texts English) and a dark
+// theme, no window of the program prints a style error: the ERP window and the settings window.
+TEST_F(BedienungProgrammTest, UnterDezimalkommaOhneStilfehler) {
+  probe::SniWaechter waechter;
+  ASSERT_TRUE(waechter.bereit());
+  umgebung.push_back("LANG=de_DE.UTF-8");
+  umgebung.push_back("LC_ALL=");
+  umgebung.push_back("GTK_THEME=Adwaita:dark");
+  fehlerausgabe = basis / "stderr.txt";
+  starten();
+  ASSERT_TRUE(warte_bis([&] {
+    return !ausfuehren({"xdotool", "search", "--onlyvisible", "--name", "^T[a-z0-9]+ 0$"}).empty();
+  }, 40));
+  ASSERT_TRUE(warte_bis([&] { return !waechter.eintraege().empty(); }, 20));
+  ASSERT_TRUE(waechter.klicken(sprache_text("tray.einstellungen")));
+  EXPECT_TRUE(warte_bis([&] { return fenster_anzahl("^" + sprache_text("einstellungen.seitentitel") + "$") == 1; }));
+  // The settings window in its dark colour, not the theme's grey: RGBA(20, 24, 31) until its
+  // page paints, then the page's own dark background.
+  const auto g = geometrie(fenster_namens(sprache_text("einstellungen.seitentitel")));
+  ASSERT_GT(g.breite, 100) << g;
+  const auto pixel = [&] {
+    GdkPixbuf* bild = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), g.x + g.breite / 2, g.y + g.hoehe / 2, 1, 1);
+    if (!bild) return std::string("-");
+    const guchar* b = gdk_pixbuf_get_pixels(bild);
+    const std::string text = std::to_string(b[0]) + "," + std::to_string(b[1]) + "," + std::to_string(b[2]);
+    g_object_unref(bild);
+    return text;
+  };
+  bildschirm("dezimalkomma-einstellungen.png");  // also opens the display for the pixel
+  const std::string farbe = pixel();
+  EXPECT_TRUE(farbe == "20,24,31" || farbe == "12,14,18") << farbe;
+  EXPECT_EQ(beenden(), 0);
+  const auto ausgabe = lesen(*fehlerausgabe);
+  EXPECT_EQ(ausgabe.find("Theme parsing error"), std::string::npos) << ausgabe;
+}
+
 TEST_F(BedienungProgrammTest, OhneWaechterLaeuftDieHuelleWeiter) {
   starten();
   ASSERT_TRUE(warte_bis([&] { return lesen(ordner / "protokoll.log").find(" fehler tray ") != std::string::npos; }, 40));
