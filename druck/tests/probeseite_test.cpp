@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
@@ -30,14 +31,30 @@ std::size_t zaehlen(const std::string& text, const std::regex& muster) {
       std::distance(std::sregex_iterator(text.begin(), text.end(), muster), std::sregex_iterator()));
 }
 
+// The numbers of the PDF and PostScript texts, also under the locales with a decimal comma (a
+// process that set its locale from the environment would get them from printf).
 TEST(PdfSchreiber, NumbersAndTexts) {
   const std::pair<double, const char*> zahlen[] = {
       {2.834645669291339, "2.8346"}, {595.2755905511812, "595.2756"}, {0, "0"}, {16, "16"},
       {11.2, "11.2"}, {0.5, "0.5"}, {-0.00001, "0"}, {-3.25, "-3.25"}};
-  for (const auto& [wert, text] : zahlen) EXPECT_EQ(pdf_zahl(wert), text);
   const std::pair<double, const char*> mm[] = {
       {210, "210"}, {101.6, "101,6"}, {99.99999999999999, "100"}, {62.04, "62"}, {152.45, "152,5"}};
-  for (const auto& [wert, text] : mm) EXPECT_EQ(mm_text(wert), text);
+  const std::string vorher = std::setlocale(LC_NUMERIC, nullptr);
+  for (const char* gebiet : {"C", "de_DE.UTF-8", "fr_FR.UTF-8"}) {
+    ASSERT_NE(std::setlocale(LC_NUMERIC, gebiet), nullptr) << gebiet << " missing: tools/setup generates it";
+    for (const auto& [wert, text] : zahlen) EXPECT_EQ(pdf_zahl(wert), text) << gebiet;
+    for (const auto& [wert, text] : mm) EXPECT_EQ(mm_text(wert), text) << gebiet;
+    std::string ps_text;
+    Postscript ps(
+        [&ps_text](std::string_view teil) -> Ergebnis<void> {
+          ps_text += teil;
+          return {};
+        },
+        false);
+    ASSERT_TRUE(ps.seite_beginnen(595.2755905511812, 841.8897637795276));
+    EXPECT_NE(ps_text.find("/PageSize [595.2756 841.8898]"), std::string::npos) << gebiet << ps_text;
+  }
+  std::setlocale(LC_NUMERIC, vorher.c_str());
   EXPECT_EQ(winansi("a4 · 210 × 297 mm – Größe—ü€"), "a4 \xB7 210 \xD7 297 mm \x96 Gr\xF6\xDF" "e\x97\xFC?");
   EXPECT_EQ(pdf_textstring("a(b)\\c\x96\xB7\xD7\n"), "(a\\(b\\)\\\\c\\226\\267\\327\\012)");
   // Helvetica: "'" 191 and "`" 333; the en dash and umlauts count 556.

@@ -550,6 +550,11 @@
       'quorva-ziehflaeche.aktiv{display:block;position:fixed;top:0;left:0;right:0;height:' + MASS.hoehe +
       'px;z-index:2147483646;' + ziehen + '}' +
       'quorva-fensterknoepfe{' + nicht + '}' +
+      // The picker arrow of the field with the remembered addresses. WebKitGTK draws it as part of a
+      // natively drawn field and takes no notice of the two pseudo-element rules (checked in the GUI
+      // test of the login page); only `appearance: none` on the field itself hides it there, and the
+      // list of suggestions still opens while the user types.
+      'input[list="quorva-desktop-emails"]{appearance:none !important}' +
       'input[list="quorva-desktop-emails"]::-webkit-calendar-picker-indicator{display:none !important}' +
       'input[list="quorva-desktop-emails"]::-webkit-list-button{display:none !important}';
     if (zustand.angemeldetBleiben === false) {

@@ -202,6 +202,7 @@ class PlattformDouble : public Plattform {
   void kontextmenue_abfangen(const std::string& webview) override;
   void kontextmenue_setzen(Kontextmenuehandler handler) override;
   void webview_neu_laden(const std::string& label) override;
+  void enginetasten_geben(const std::string& webview) override;
   PErgebnis<void> tray_erstellen(const Trayoptionen& optionen,
                                  std::function<void(const std::string& id)> auswahl) override;
   void hinweis_zeigen(const std::optional<std::string>& besitzer, const std::string& titel, const std::string& text,

@@ -287,10 +287,15 @@ class Posthandle {
 // (lower case for letters, '\t' for Tab); `ziffer` is 1 to 9 for the keys in the places of the
 // digit row's 1 to 9, whatever they give in the layout in force, and for the keypad's digits
 // while Num Lock is on, else 0. AltGr counts as `altgr`, never as Ctrl with Alt.
+// Keys without a character that the engine's own shortcuts use; `null` is the digit row's 0 by
+// its place (whatever the layout puts there) or the keypad's 0.
+enum class Sondertaste : std::uint8_t { keine, f5, pfeil_links, pfeil_rechts, null };
+
 struct Tastendruck {
   std::string webview;
   char32_t zeichen = 0;
   int ziffer = 0;
+  Sondertaste sonder = Sondertaste::keine;
   bool strg = false;
   bool umschalt = false;
   bool alt = false;
@@ -474,6 +479,9 @@ class Plattform {
   virtual void kontextmenue_setzen(Kontextmenuehandler handler) = 0;
   // Loads the webview's page again.
   virtual void webview_neu_laden(const std::string& label) = 0;
+  // The engine's own shortcuts (enginetasten.hpp) for the webview: they act on the keys that
+  // neither the key handler nor the page took, as the engine hands them on after the page.
+  virtual void enginetasten_geben(const std::string& webview) = 0;
 
   // --- Notification item and information box (main thread) ---------------------------------
   // Shows the item until the process ends; `auswahl` gets the id of each chosen entry on the

@@ -120,6 +120,8 @@ void tasten_setzen(const fenster::Anwendung& app) {
 
 void webview_einrichten(const fenster::Anwendung& app, const std::string& webview, fenster::Webviewart art) {
   if (art == fenster::Webviewart::tab || art == fenster::Webviewart::leiste) app.p().tasten_abfangen(webview);
+  // Only the pages of the ERP get the engine's own keys: the tab bar is the shell's.
+  if (art == fenster::Webviewart::tab) app.p().enginetasten_geben(webview);
 }
 
 }  // namespace quorva::tasten

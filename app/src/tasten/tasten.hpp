@@ -48,7 +48,8 @@ void tastenaktion_ausfuehren(const fenster::Anwendung& app, const std::string& f
 // Gives the platform the key handler.
 void tasten_setzen(const fenster::Anwendung& app);
 
-// The webview set-up: tabs and tab bars take the keys; popups and the settings window do not.
+// The webview set-up: tabs and tab bars take the keys, and tabs get the engine's own keys after
+// them; popups and the settings window get neither.
 void webview_einrichten(const fenster::Anwendung& app, const std::string& webview, fenster::Webviewart art);
 
 }  // namespace quorva::tasten

@@ -3,6 +3,7 @@
 // folder of the test's own, the program started and ended as a process, and what a user sees
 // of it: the X windows through xdotool and a picture of the screen.
 
+#include <fcntl.h>
 #include <gdk/gdk.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "erp_server.hpp"
@@ -174,7 +176,13 @@ class ProgrammTest : public ::testing::Test {
     std::string programm = HUELLE;
     char* argv[] = {programm.data(), nullptr};
     pid_t pid = -1;
-    return ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, u.data()) == 0 ? pid : -1;
+    posix_spawn_file_actions_t aktionen;
+    posix_spawn_file_actions_init(&aktionen);
+    if (fehlerausgabe)
+      posix_spawn_file_actions_addopen(&aktionen, 2, fehlerausgabe->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int fehler = ::posix_spawn(&pid, argv[0], &aktionen, nullptr, argv, u.data());
+    posix_spawn_file_actions_destroy(&aktionen);
+    return fehler == 0 ? pid : -1;
   }
   void starten() {
     kind = starten_prozess();
@@ -237,6 +245,7 @@ class ProgrammTest : public ::testing::Test {
   std::unique_ptr<quorva::testhilfe::ErpServer> server;
   std::filesystem::path basis, ordner;
   std::vector<std::string> umgebung;  // further NAME=value for the program, before the test's own
+  std::optional<std::filesystem::path> fehlerausgabe;  // set: the program's standard error goes there
   pid_t kind = -1;
 };
 

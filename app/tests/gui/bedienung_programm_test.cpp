@@ -2,7 +2,11 @@
 // notification item through a StatusNotifierWatcher of the test's own (its title, its menu
 // entries clicked over D-Bus), the accelerator keys through xdotool, also under a Czech layout,
 // and the context menu of a tab. The tabs are told apart by their document titles, which the
-// window title follows: each page load draws a new mark and counts the keys the page receives.
+// window title follows: each page load draws a new mark and counts the keys the page receives
+// ("b" shows the page's width in its own pixels instead).
+
+#include <cmath>
+#include <cstdlib>
 
 #include "programmtest.hpp"
 #include "sni_waechter.hpp"
@@ -31,6 +35,7 @@ let n = 0;
 const zeigen = () => { document.title = marke + ' ' + n; };
 zeigen();
 addEventListener('keydown', e => {
+  if (e.key === 'b') { document.title = marke + ' b' + innerWidth; return; }
   if (!['Control', 'Shift', 'Alt', 'AltGraph', 'Meta'].includes(e.key)) { n++; zeigen(); }
 });
 </script>
@@ -110,7 +115,7 @@ TEST_F(BedienungProgrammTest, TastenKontextmenueUndTray) {
   // The item and its title.
   ASSERT_TRUE(warte_bis([&] { return !waechter.eintraege().empty(); }, 20));
   EXPECT_EQ(waechter.eigenschaft("Title"), "Quorva Suite (Buero)");
-  const std::string eins = marke();
+  std::string eins = marke();
 
   // Keys the shell takes never reach the page; the others do.
   tasten({{"mousemove", "600", "600"}, {"click", "1"}, {"key", "ctrl+1"}, {"key", "ctrl+shift+1"}, {"key", "x"}});
@@ -151,6 +156,45 @@ TEST_F(BedienungProgrammTest, TastenKontextmenueUndTray) {
   // The context menu of a link of the tab's own system: "new tab" first, a tab in the background.
   tasten({{"windowfocus", main_id}, {"key", "ctrl+1"}});
   ASSERT_TRUE(titel_bis([&](const std::string& t) { return t.starts_with(eins); })) << titel();
+
+  // The engine's own keys, after the shell's and the page's: Ctrl+plus zooms (the page gets
+  // narrower in its own pixels) and Ctrl+0 undoes it; F5 and Ctrl+R load the page again (the
+  // server sees each request, the new document draws a new mark); Alt+Left goes back.
+  const auto breite = [&] {
+    tasten({{"key", "b"}});
+    int b = 0;
+    titel_bis([&](const std::string& t) {
+      const auto pos = t.find(" b");
+      return pos != std::string::npos && (b = std::atoi(t.c_str() + pos + 2)) > 0;
+    }, 10);
+    tasten({{"key", "x"}});
+    titel_bis([&](const std::string& t) { return t.find(" b") == std::string::npos; }, 10);
+    return b;
+  };
+  const int normal = breite();
+  ASSERT_GT(normal, 600) << titel();
+  tasten({{"key", "ctrl+plus"}});
+  EXPECT_TRUE(warte_bis([&] { return std::abs(breite() - normal / 1.1) <= 2; }, 20)) << titel();
+  tasten({{"key", "ctrl+0"}});
+  EXPECT_TRUE(warte_bis([&] { return breite() == normal; }, 20)) << titel();
+  const auto startabrufe = [&] {
+    const auto text = server->anfragen();
+    std::size_t n = 0;
+    for (auto pos = text.find(R"("pfad": "/", )"); pos != std::string::npos; pos = text.find(R"("pfad": "/", )", pos + 1)) ++n;
+    return n;
+  };
+  for (const char* taste : {"F5", "ctrl+r"}) {
+    const auto vorher = startabrufe();
+    const std::string alt = marke();
+    tasten({{"key", taste}});
+    EXPECT_TRUE(warte_bis([&] { return startabrufe() == vorher + 1; }, 20)) << taste << "\n" << server->anfragen();
+    EXPECT_TRUE(titel_bis([&](const std::string& t) { return t.ends_with(" 0") && !t.starts_with(alt); })) << taste << " " << titel();
+  }
+  tasten({{"mousemove", "100", "200"}, {"click", "1"}});
+  ASSERT_TRUE(titel_bis([&](const std::string& t) { return t == "Ziel"; })) << titel();
+  tasten({{"key", "alt+Left"}});
+  EXPECT_TRUE(titel_bis([&](const std::string& t) { return t.starts_with("T") && t.ends_with(" 0"); })) << titel();
+  eins = marke();
   rechtsklick("100", "200");
   bildschirm("bedienung-kontextmenue.png");
   tasten({{"key", "Down"}, {"key", "Return"}});
@@ -222,6 +266,42 @@ TEST_F(BedienungProgrammTest, TastenKontextmenueUndTray) {
   EXPECT_NE(lesen(ordner / "einstellungen.json").find(server->http()), std::string::npos);
   EXPECT_NE(lesen(ordner / "installation.json").find("\"kennung\""), std::string::npos) << lesen(ordner / "installation.json");
   EXPECT_NE(lesen(ordner / "protokoll.log").find(" start Buero "), std::string::npos);
+}
+
+// Under a locale with a decimal comma (the numbers, LANGUAGE keeps the texts English) and a dark
+// theme, no window of the program prints a style error: the ERP window and the settings window.
+TEST_F(BedienungProgrammTest, UnterDezimalkommaOhneStilfehler) {
+  probe::SniWaechter waechter;
+  ASSERT_TRUE(waechter.bereit());
+  umgebung.push_back("LANG=de_DE.UTF-8");
+  umgebung.push_back("LC_ALL=");
+  umgebung.push_back("GTK_THEME=Adwaita:dark");
+  fehlerausgabe = basis / "stderr.txt";
+  starten();
+  ASSERT_TRUE(warte_bis([&] {
+    return !ausfuehren({"xdotool", "search", "--onlyvisible", "--name", "^T[a-z0-9]+ 0$"}).empty();
+  }, 40));
+  ASSERT_TRUE(warte_bis([&] { return !waechter.eintraege().empty(); }, 20));
+  ASSERT_TRUE(waechter.klicken(sprache_text("tray.einstellungen")));
+  EXPECT_TRUE(warte_bis([&] { return fenster_anzahl("^" + sprache_text("einstellungen.seitentitel") + "$") == 1; }));
+  // The settings window in its dark colour, not the theme's grey: RGBA(20, 24, 31) until its
+  // page paints, then the page's own dark background.
+  const auto g = geometrie(fenster_namens(sprache_text("einstellungen.seitentitel")));
+  ASSERT_GT(g.breite, 100) << g;
+  const auto pixel = [&] {
+    GdkPixbuf* bild = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), g.x + g.breite / 2, g.y + g.hoehe / 2, 1, 1);
+    if (!bild) return std::string("-");
+    const guchar* b = gdk_pixbuf_get_pixels(bild);
+    const std::string text = std::to_string(b[0]) + "," + std::to_string(b[1]) + "," + std::to_string(b[2]);
+    g_object_unref(bild);
+    return text;
+  };
+  bildschirm("dezimalkomma-einstellungen.png");  // also opens the display for the pixel
+  const std::string farbe = pixel();
+  EXPECT_TRUE(farbe == "20,24,31" || farbe == "12,14,18") << farbe;
+  EXPECT_EQ(beenden(), 0);
+  const auto ausgabe = lesen(*fehlerausgabe);
+  EXPECT_EQ(ausgabe.find("Theme parsing error"), std::string::npos) << ausgabe;
 }
 
 // A proxy set only in the desktop's settings: the system choice page's picture search reaches

@@ -3,6 +3,10 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+#include <string>
+
 #include "hilfen.hpp"
 #include "sni_waechter.hpp"
 #include "tasten/tasten.hpp"
@@ -25,11 +29,14 @@ class BedienungTest : public probe::Plattformtest {
  protected:
   void SetUp() override {
     Plattformtest::SetUp();
-    p->schema_registrieren("quorvatest", [](const std::string&, auto antworten) {
+    p->schema_registrieren("quorvatest", [this](const std::string& adresse, auto antworten) {
+      ++abrufe[adresse];
       antworten(Schemaantwort{std::string(SEITE), "text/html", {}});
     });
   }
   std::string tasten() { return skript("tab-1", "window.tasten.join(' ')"); }
+  // The requests the scheme has answered, by address.
+  std::map<std::string, int> abrufe;
 };
 
 // A picture of the whole screen, kept with the test's artefacts.
@@ -170,6 +177,86 @@ TEST_F(BedienungTest, SpaetZurueckgegebenerDruckIstWiederholung) {
   const auto zweite = ypsilon(ab);
   ASSERT_FALSE(zweite.empty());
   EXPECT_FALSE(zweite.front()) << "the key was left released: its next press is new";
+}
+
+// The engine's own keys of a tab: reload, back and forward, zoom and the print dialog act on
+// what the shell's handler left and the page did not take. Proved here: the press WebKit hands
+// back after the page is the place for them; a page that cancels F5 in its keydown keeps its
+// document, as in the browsers.
+TEST_F(BedienungTest, EnginetastenNachShellUndSeite) {
+  p->tastenhandler_setzen([](const plattform::Tastendruck& d) { return tasten::taste_erkennen(d).has_value(); });
+  fenster_mit_seite("main", "tab-1", "quorvatest://a/seite.html", {0, 0, 640, 480});
+  p->enginetasten_geben("tab-1");
+  auto* view = probe::webview_in(GTK_WIDGET(p->gtk_fenster("main")));
+  ASSERT_NE(view, nullptr);
+  const std::string seite = "quorvatest://a/seite.html", ziel = "quorvatest://a/ziel.html";
+  probe::xdotool({{"mousemove", "300", "400"}, {"click", "1"}});
+
+  // The page that cancels F5 keeps its document; it saw the key.
+  skript("tab-1", "addEventListener('keydown', e => { if (e.key === 'F5' && window.sperren) e.preventDefault(); }),"
+                  "window.sperren = true, 0");
+  const int abgelehnt = abrufe[seite];
+  probe::xdotool({{"key", "F5"}, {"key", "x"}});
+  ASSERT_TRUE(probe::warte_bis([&] { return tasten().find("x") != std::string::npos; })) << tasten();
+  EXPECT_EQ(tasten(), R"("F5 x")");
+  probe::pumpen(0.5);
+  EXPECT_EQ(abrufe[seite], abgelehnt);
+  skript("tab-1", "window.sperren = false, 0");
+  // A page that leaves them: F5 and Ctrl+R load it again, a new request each; each new document
+  // sees the keys again.
+  for (const char* taste : {"F5", "ctrl+r", "F5", "F5"}) {
+    const int vorher = abrufe[seite];
+    skript("tab-1", "window.alt = 1, 0");
+    probe::xdotool({{"key", taste}});
+    EXPECT_TRUE(probe::warte_bis([&] { return abrufe[seite] == vorher + 1; }, 10)) << taste;
+    EXPECT_TRUE(probe::warte_bis([&] { return skript("tab-1", "window.alt === undefined") == "true"; }, 10)) << taste;
+    if (taste == std::string("ctrl+r")) {
+      probe::xdotool({{"key", "y"}});
+      EXPECT_TRUE(probe::warte_bis([&] { return tasten() == R"("y")"; }, 5)) << tasten();
+    }
+  }
+
+  // Zoom in steps and back; Ctrl+Shift+minus is no step.
+  const struct {
+    const char* taste;
+    double stufe;
+  } zoom[] = {{"ctrl+plus", 1.1}, {"ctrl+equal", 1.25}, {"ctrl+KP_Add", 1.5}, {"ctrl+minus", 1.25},
+              {"ctrl+shift+minus", 1.25}, {"ctrl+0", 1.0}, {"ctrl+KP_Subtract", 0.9}, {"ctrl+0", 1.0}};
+  for (const auto& z : zoom) {
+    probe::xdotool({{"key", z.taste}});
+    EXPECT_TRUE(probe::warte_bis([&] { return std::abs(webkit_web_view_get_zoom_level(view) - z.stufe) < 1e-6; }, 5))
+        << z.taste << ": " << webkit_web_view_get_zoom_level(view);
+  }
+
+  // Back and forward through the tab's history.
+  probe::xdotool({{"mousemove", "60", "45"}, {"click", "1"}});
+  ASSERT_TRUE(probe::warte_bis([&] { return p->webview_adresse("tab-1") == ziel && geladen("tab-1"); }, 10));
+  probe::xdotool({{"mousemove", "300", "400"}, {"click", "1"}, {"key", "alt+Left"}});
+  EXPECT_TRUE(probe::warte_bis([&] { return p->webview_adresse("tab-1") == seite; }, 10));
+  probe::xdotool({{"key", "alt+Right"}});
+  EXPECT_TRUE(probe::warte_bis([&] { return p->webview_adresse("tab-1") == ziel; }, 10));
+
+  // Ctrl+P opens the engine's print dialog, which the test cancels from inside its loop.
+  struct Dialog {
+    int gesehen = 0;  // ticks with the dialog shown: the picture once it has painted
+  } dialog;
+  const guint wache = g_timeout_add(
+      100,
+      [](gpointer daten) -> gboolean {
+        GList* alle = gtk_window_list_toplevels();
+        for (GList* e = alle; e; e = e->next)
+          if (std::string(G_OBJECT_TYPE_NAME(e->data)) == "GtkPrintUnixDialog" && gtk_widget_get_mapped(GTK_WIDGET(e->data))) {
+            if (++static_cast<Dialog*>(daten)->gesehen < 5) continue;
+            bildschirm("enginetasten-druckdialog.png");
+            gtk_dialog_response(GTK_DIALOG(e->data), GTK_RESPONSE_CANCEL);
+          }
+        g_list_free(alle);
+        return G_SOURCE_CONTINUE;
+      },
+      &dialog);
+  probe::xdotool({{"key", "ctrl+p"}});
+  EXPECT_TRUE(probe::warte_bis([&] { return dialog.gesehen >= 5; }, 20));
+  g_source_remove(wache);
 }
 
 // Proved here: WebKit's context-menu signal gives the menu before it is shown, with the hit

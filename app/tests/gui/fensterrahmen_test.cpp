@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <nlohmann/json.hpp>
@@ -104,7 +105,7 @@ void seiten_schreiben(const testhilfe::ErpServer& s) {
                     ":root{--bg:#f5f6f8;--surface:#ffffff;--text:#1f2328;--accent:#2a78d6;--border:rgb(208 215 222);"
                     "color-scheme:light}body{margin:0;font:14px sans-serif;background:var(--bg)}"
                     ".topbar{display:flex;gap:8px;align-items:center;height:56px;padding:0 12px;"
-                    "background:#123456;color:#fafafa}.topbar a{color:inherit}");
+                    "background:#123456;color:#fafafa}.topbar a{color:inherit}#mail{width:320px}");
   s.datei_schreiben("assets/app.js",
                     "localStorage.setItem('erp-theme','dark');window.__seitenklicks=0;"
                     "window.open=function(){throw new Error('page open');};"
@@ -249,6 +250,34 @@ class FensterrahmenTest : public probe::Plattformtest {
     ASSERT_TRUE(fertig->ok()) << fertig->fehler().text;
   }
 
+  // Pixels of a kept picture within [x0, x1) x [y0, y1) that are darker than light grey in any
+  // channel.
+  static int dunkle_pixel(const std::string& name, int x0, int y0, int x1, int y1) {
+    GdkPixbuf* bild = gdk_pixbuf_new_from_file((std::filesystem::path(ARTEFAKTE) / name).c_str(), nullptr);
+    if (!bild) return -1;
+    const int kanaele = gdk_pixbuf_get_n_channels(bild), zeile = gdk_pixbuf_get_rowstride(bild);
+    const guchar* pixel = gdk_pixbuf_get_pixels(bild);
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, gdk_pixbuf_get_height(bild)); ++y)
+      for (int x = std::max(x0, 0); x < std::min(x1, gdk_pixbuf_get_width(bild)); ++x) {
+        const guchar* p = pixel + y * zeile + x * kanaele;
+        n += p[0] < 160 || p[1] < 160 || p[2] < 160;
+      }
+    g_object_unref(bild);
+    return n;
+  }
+
+  // Whether the engine shows a popup window (the suggestions of a field's list).
+  static bool vorschlaege_offen() {
+    bool offen = false;
+    GList* fenster = gtk_window_list_toplevels();
+    for (GList* e = fenster; e; e = e->next)
+      offen = offen || (gtk_window_get_window_type(GTK_WINDOW(e->data)) == GTK_WINDOW_POPUP &&
+                        gtk_widget_get_visible(GTK_WIDGET(e->data)));
+    g_list_free(fenster);
+    return offen;
+  }
+
   std::unique_ptr<testhilfe::ErpServer> erp;
   std::string skripttext;
 };
@@ -372,6 +401,28 @@ TEST_F(FensterrahmenTest, AnmeldeseiteOhneMenueUndLinksMeldetDieAdresse) {
   EXPECT_EQ(skript("tab-1", "document.getElementById('mail').getAttribute('list')"), "\"quorva-desktop-emails\"");
   EXPECT_EQ(skript("tab-1", "document.getElementById('quorva-desktop-emails').options.length"), "2");
   EXPECT_EQ(skript("tab-1", "getComputedStyle(document.getElementById('bleiben').parentElement).display"), "\"none\"");
+
+  // The field is drawn natively (the page gives it no border or background), where WebKitGTK
+  // draws the list's picker arrow at its right end: not with the frame script's sheet. Typing
+  // still opens the suggestions, a popup window of the view.
+  const auto feld = nlohmann::json::parse(
+      skript("tab-1", "(function(){const r=document.getElementById('mail').getBoundingClientRect();"
+                      "return [Math.round(r.left),Math.round(r.top),Math.round(r.right),Math.round(r.bottom)];})()"),
+      nullptr, false);
+  ASSERT_TRUE(feld.is_array() && feld.size() == 4) << feld.dump();
+  const int links = feld[0], oben = feld[1], rechts = feld[2], unten = feld[3];
+  ASSERT_GT(rechts - links, 200);
+  schnappschuss("anmeldung-adressliste.png");
+  EXPECT_EQ(dunkle_pixel("anmeldung-adressliste.png", rechts - 30, oben + 4, rechts - 4, unten - 4), 0)
+      << "picker arrow drawn in " << feld.dump();
+  EXPECT_FALSE(vorschlaege_offen());
+  // The field lies under the drag strip of this page: focused by the script, typed into with the
+  // pointer over the window (which then has the keys).
+  skript("tab-1", "var m=document.getElementById('mail');m.value='';m.focus(),0");
+  probe::xdotool({{"mousemove", std::to_string(X + BREITE / 2), std::to_string(Y + HOEHE / 2)}, {"type", "n"}});
+  EXPECT_TRUE(warte_bis(vorschlaege_offen, 5));
+  probe::xdotool({{"key", "Escape"}});
+  EXPECT_TRUE(warte_bis([] { return !vorschlaege_offen(); }, 5));
 
   // Typed over: not overwritten (the e-mail field itself strips the spaces); the submit reports
   // the address.

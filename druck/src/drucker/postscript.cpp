@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "gemeinsam/zahltext.hpp"
 #include "pdf/pdf_schreiber.hpp"
 
 namespace quorva::druckhelfer {
@@ -15,11 +16,7 @@ constexpr std::size_t SENDEGROESSE = 64 * 1024;
 // comment much longer than that.
 constexpr std::size_t DSC_ZEILE = 255;
 
-std::string zahl(double wert) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.4f", wert);
-  return text;
-}
+std::string zahl(double wert) { return zahltext::fest(wert, 4); }
 
 // The title comment, the title cut at a whole UTF-8 character so that the line fits. The job
 // name in the spooler carries the whole title.

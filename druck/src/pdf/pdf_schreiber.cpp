@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "gemeinsam/utf8.hpp"
+#include "gemeinsam/zahltext.hpp"
 
 namespace quorva::druckhelfer {
 
@@ -36,9 +37,7 @@ int breite_von(unsigned char b) {
 }  // namespace
 
 std::string pdf_zahl(double wert) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.4f", wert);
-  std::string s = text;
+  std::string s = zahltext::fest(wert, 4);
   while (!s.empty() && s.back() == '0') s.pop_back();
   if (!s.empty() && s.back() == '.') s.pop_back();
   if (s == "-0") s = "0";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gemeinsam/zahltext.hpp"
 #include "pdf/pdf_schreiber.hpp"
 
 namespace quorva::druckhelfer {
@@ -43,13 +44,9 @@ std::pair<double, double> probeseite_groesse(Druckformat format, const Bogen& bo
 
 std::string mm_text(double mm) {
   const double gerundet = std::round(mm * 10.0) / 10.0;
-  char text[64];
-  if (std::fabs(gerundet - std::round(gerundet)) <= 1e-9) {
-    std::snprintf(text, sizeof text, "%.0f", std::round(gerundet));
-    return text;
-  }
-  std::snprintf(text, sizeof text, "%.1f", gerundet);
-  std::string s = text;
+  if (std::fabs(gerundet - std::round(gerundet)) <= 1e-9) return zahltext::fest(std::round(gerundet), 0);
+  // The page's German text has the decimal comma, whatever the locale's.
+  std::string s = zahltext::fest(gerundet, 1);
   std::replace(s.begin(), s.end(), '.', ',');
   return s;
 }

@@ -60,6 +60,10 @@ void PlattformDouble::webview_neu_laden(const std::string& label) {
   if (!webviews_.contains(label)) verwaist("webview_neu_laden " + label);
 }
 
+void PlattformDouble::enginetasten_geben(const std::string& webview_label) {
+  notieren("enginetasten_geben " + webview_label);
+}
+
 PErgebnis<void> PlattformDouble::tray_erstellen(const Trayoptionen& optionen,
                                                 std::function<void(const std::string& id)> auswahl) {
   notieren("tray_erstellen " + optionen.id);

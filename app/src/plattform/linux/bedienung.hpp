@@ -2,6 +2,7 @@
 // Shared between tasten.cpp and tray.cpp: the state behind the keys, context menus, the
 // notification item and the information boxes of the Linux backend.
 
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -17,9 +18,11 @@ struct LinuxPlattform::Bedienung {
   // the last press or release, for telling a held key's repeats from a new press.
   std::map<guint16, bool> gedrueckt;
   guint16 zuletzt = 0;
-  // The key code and X time of the last press: the press WebKit hands back carries both.
-  guint16 druck_code = 0;
-  guint32 druck_zeit = 0;
+  // The key code and X time of the last presses handed to the page: the press WebKit hands back
+  // carries both, and it may come after later presses (a modifier's comes back after the key
+  // pressed with it). The oldest are forgotten beyond OFFEN_HOECHSTENS.
+  std::deque<std::pair<guint16, guint32>> offen;
+  static constexpr std::size_t OFFEN_HOECHSTENS = 32;
   // The notification item, its menu and the private folder that holds its picture; its id,
   // title and middle-click entry for making it anew (tray.cpp).
   GObject* tray = nullptr;

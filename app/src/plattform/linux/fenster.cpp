@@ -1,8 +1,10 @@
 // The windows of the Linux backend: GtkWindows holding a GtkOverlay that stacks the webviews.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "gemeinsam/zahltext.hpp"
 #include "plattform/linux/intern.hpp"
 #include "plattform/rahmen.hpp"
 
@@ -52,12 +54,15 @@ Monitor monitor_von(GdkMonitor* m) {
           gdk_monitor_is_primary(m) != FALSE};
 }
 
+// The alpha is written with a full stop whatever the locale: gtk_init has set the user's, and
+// under a decimal comma GTK refuses "rgba(20,24,31,1,0000)" with a "Theme parsing error" and the
+// window keeps the theme's colour (checked in the GUI test of the window colours).
 void hintergrund_setzen(GtkWidget* widget, const Farbe& farbe) {
-  char css[128];
-  std::snprintf(css, sizeof css, "* { background-color: rgba(%u,%u,%u,%.4f); }", unsigned(farbe.rot),
-                unsigned(farbe.gruen), unsigned(farbe.blau), farbe.alpha / 255.0);
+  const std::string css = "* { background-color: rgba(" + std::to_string(farbe.rot) + "," +
+                          std::to_string(farbe.gruen) + "," + std::to_string(farbe.blau) + "," +
+                          zahltext::fest(farbe.alpha / 255.0, 4) + "); }";
   GtkCssProvider* anbieter = gtk_css_provider_new();
-  if (gtk_css_provider_load_from_data(anbieter, css, -1, nullptr))
+  if (gtk_css_provider_load_from_data(anbieter, css.c_str(), -1, nullptr))
     gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(anbieter),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(anbieter);

@@ -1,8 +1,10 @@
 // Keys and context menus of the Linux backend's webviews, both taken before the page or the
 // engine acts on them.
+#include <algorithm>
 #include <array>
 #include <utility>
 
+#include "plattform/enginetasten.hpp"
 #include "plattform/linux/bedienung.hpp"
 
 namespace quorva::plattform {
@@ -17,6 +19,7 @@ void schwach_freigeben(gpointer daten, GClosure*) { delete static_cast<Schwach*>
 // evdev and the older xfree86 key-code sets, whatever the layout puts on those keys.
 constexpr guint16 ZIFFER_1 = 10;
 constexpr guint16 ZIFFER_9 = 18;
+constexpr guint16 ZIFFER_0 = 19;
 
 Tastendruck druck_lesen(WebKitWebView* view, const GdkEventKey* e, bool wiederholt) {
   Tastendruck d;
@@ -42,7 +45,50 @@ Tastendruck druck_lesen(WebKitWebView* view, const GdkEventKey* e, bool wiederho
     d.ziffer = e->hardware_keycode - ZIFFER_1 + 1;
   else if (e->keyval >= GDK_KEY_KP_1 && e->keyval <= GDK_KEY_KP_9)
     d.ziffer = static_cast<int>(e->keyval - GDK_KEY_KP_1) + 1;
+  if (zeichen == GDK_KEY_F5)
+    d.sonder = Sondertaste::f5;
+  else if (zeichen == GDK_KEY_Left || zeichen == GDK_KEY_KP_Left)
+    d.sonder = Sondertaste::pfeil_links;
+  else if (zeichen == GDK_KEY_Right || zeichen == GDK_KEY_KP_Right)
+    d.sonder = Sondertaste::pfeil_rechts;
+  else if (e->hardware_keycode == ZIFFER_0 || e->keyval == GDK_KEY_KP_0)
+    d.sonder = Sondertaste::null;
   return d;
+}
+
+// Marks on the view: its keys reach the handlers, and the engine's shortcuts act on it.
+constexpr const char* ABGEFANGEN = "quorva-tasten";
+constexpr const char* MIT_ENGINETASTEN = "quorva-enginetasten";
+
+gboolean drucken_zeigen(gpointer daten) {
+  auto* view = static_cast<WebKitWebView*>(daten);
+  WebKitPrintOperation* druck = webkit_print_operation_new(view);
+  GtkWidget* oben = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  // The engine's own dialog, as window.print() opens it; it returns when the dialog closes.
+  webkit_print_operation_run_dialog(druck, GTK_IS_WINDOW(oben) ? GTK_WINDOW(oben) : nullptr);
+  g_object_unref(druck);
+  return G_SOURCE_REMOVE;
+}
+
+void engineaktion_ausfuehren(WebKitWebView* view, Engineaktion aktion) {
+  switch (aktion) {
+    case Engineaktion::neu_laden: webkit_web_view_reload(view); return;
+    case Engineaktion::zurueck:
+      if (webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+      return;
+    case Engineaktion::vor:
+      if (webkit_web_view_can_go_forward(view)) webkit_web_view_go_forward(view);
+      return;
+    case Engineaktion::groesser:
+    case Engineaktion::kleiner:
+    case Engineaktion::normalgroesse:
+      webkit_web_view_set_zoom_level(view, zoomstufe(webkit_web_view_get_zoom_level(view), aktion));
+      return;
+    case Engineaktion::drucken:
+      // After the key's handling: the dialog runs a loop of its own until it closes.
+      g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, drucken_zeigen, g_object_ref(view), g_object_unref);
+      return;
+  }
 }
 
 // Checked in a GUI test: a handler connected to the view's key-press-event runs before the
@@ -58,15 +104,34 @@ gboolean taste_gedrueckt(GtkWidget* widget, GdkEventKey* e, gpointer daten) {
   const auto b = static_cast<Schwach*>(daten)->lock();
   if (!b) return FALSE;
   const guint16 code = e->hardware_keycode;
-  const bool zurueck = b->druck_code == code && b->druck_zeit == e->time;
+  const bool zurueck = std::find(b->offen.begin(), b->offen.end(), std::pair{code, e->time}) != b->offen.end();
   const bool gehalten = b->gedrueckt.contains(code);
   const bool wiederholt = zurueck || (gehalten && b->zuletzt == code);
   b->zuletzt = code;
-  b->druck_code = code;
-  b->druck_zeit = e->time;
-  const bool behandelt = b->tastenhandler && b->tastenhandler(druck_lesen(WEBKIT_WEB_VIEW(widget), e, wiederholt));
+  const Tastendruck druck = druck_lesen(WEBKIT_WEB_VIEW(widget), e, wiederholt);
+  const bool behandelt = b->tastenhandler && b->tastenhandler(druck);
   if (gehalten || !zurueck) b->gedrueckt[code] = behandelt || (wiederholt && b->gedrueckt[code]);
-  return behandelt ? TRUE : FALSE;
+  if (!zurueck && !behandelt) {
+    b->offen.emplace_back(code, e->time);
+    if (b->offen.size() > LinuxPlattform::Bedienung::OFFEN_HOECHSTENS) b->offen.pop_front();
+  }
+  const auto aktion = g_object_get_data(G_OBJECT(widget), MIT_ENGINETASTEN) && !behandelt
+                          ? enginetaste(druck)
+                          : std::nullopt;
+  if (!aktion) return behandelt ? TRUE : FALSE;
+  // The engine's shortcuts act on the press that comes back: the page has seen it and left it,
+  // as WebView2's own keys come after the page's. Checked in the GUI test of the engine's keys:
+  // F5 that a page's keydown handler cancels reloads nothing, F5 it leaves reloads, and a
+  // modifier's press may come back after the key pressed with it. The release then reaches the
+  // page as its press did. Alt+Left and Alt+Right never come back (WebKit's own handling of the
+  // arrows scrolls and keeps them), so they act on the press itself, which the page still gets.
+  // The press that came back goes on to WebKit's own handler all the same: that handler clears
+  // its mark of a press it handed back, and with the mark left standing it would pass the next
+  // key of the view past the page (checked: a second F5 then never reached the page).
+  const bool pfeil = *aktion == Engineaktion::zurueck || *aktion == Engineaktion::vor;
+  if (pfeil == zurueck) return behandelt ? TRUE : FALSE;
+  engineaktion_ausfuehren(WEBKIT_WEB_VIEW(widget), *aktion);
+  return FALSE;
 }
 
 // The release of a handled key stays away from the page as its press did.
@@ -90,7 +155,7 @@ gboolean fokus_verloren(GtkWidget* widget, GdkEventFocus*, gpointer daten) {
   if (b && GTK_IS_WINDOW(oben) && !gtk_window_is_active(GTK_WINDOW(oben))) {
     b->gedrueckt.clear();
     b->zuletzt = 0;
-    b->druck_code = 0;
+    b->offen.clear();
   }
   return FALSE;
 }
@@ -190,11 +255,19 @@ std::shared_ptr<LinuxPlattform::Bedienung> LinuxPlattform::bedienung() {
 
 void LinuxPlattform::tasten_abfangen(const std::string& label) {
   auto* w = webview_suchen(label);
-  if (!w) return;
+  if (!w || g_object_get_data(G_OBJECT(w->view), ABGEFANGEN)) return;
+  g_object_set_data(G_OBJECT(w->view), ABGEFANGEN, GINT_TO_POINTER(1));
   const auto b = bedienung();
   verbinden(w->view, "key-press-event", taste_gedrueckt, b);
   verbinden(w->view, "key-release-event", taste_losgelassen, b);
   verbinden(w->view, "focus-out-event", fokus_verloren, b);
+}
+
+void LinuxPlattform::enginetasten_geben(const std::string& label) {
+  auto* w = webview_suchen(label);
+  if (!w) return;
+  tasten_abfangen(label);
+  g_object_set_data(G_OBJECT(w->view), MIT_ENGINETASTEN, GINT_TO_POINTER(1));
 }
 
 void LinuxPlattform::tastenhandler_setzen(Tastenhandler handler) { bedienung()->tastenhandler = std::move(handler); }

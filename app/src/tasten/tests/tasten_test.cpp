@@ -254,6 +254,14 @@ TEST(Tastenaktion, NurTabsUndLeistenFangenTasten) {
   webview_einrichten(a.app, "einstellungen", fenster::Webviewart::einstellungen);
   EXPECT_EQ(a.druecken(strg(U'w'), "popup-1"), std::nullopt);
   EXPECT_EQ(a.druecken(strg(U'w'), "einstellungen"), std::nullopt);
+  // The engine's own keys: the tab only, not the tab bar (the shell's page), a popup or the
+  // settings window.
+  ASSERT_TRUE(a.p.webview_erstellen(webview_in("leiste-main", "main")));
+  webview_einrichten(a.app, "leiste-main", fenster::Webviewart::leiste);
+  std::vector<std::string> engine;
+  for (const auto& zeile : a.p.protokoll())
+    if (zeile.rfind("enginetasten_geben ", 0) == 0) engine.push_back(zeile);
+  EXPECT_EQ(engine, std::vector<std::string>{"enginetasten_geben tab-1"});
   // A tab-bar or tab label whose owner is gone: still handled, nothing happens.
   huelle::label_vergessen(*a.app.huelle, "tab-1");
   EXPECT_EQ(a.druecken(strg(U'1', 1), "tab-1"), true);
