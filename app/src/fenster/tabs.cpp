@@ -227,6 +227,13 @@ bool tab_verlegen(const Anwendung& app, std::uint32_t id, const std::string& que
     (void)p.webview_verlegen(label, quelle, std::nullopt);
     return false;
   }
+  {
+    // The reparented webview has no place in its new window yet (it fills it): the bounds its
+    // old window gave it count for nothing there, so the target's layout places it anew, also
+    // when the old bounds happen to equal the new ones.
+    auto z = app.huelle->zustand_sperren();
+    if (const auto it = z->tabs.find(id); it != z->tabs.end()) it->second.rahmen.reset();
+  }
   tab_aus_register(app, id, ziel);
   if (huelle::eintrag_flag(*app.huelle, ziel).value_or(false) && app.schritte->leiste_anlegen)
     app.schritte->leiste_anlegen(ziel);

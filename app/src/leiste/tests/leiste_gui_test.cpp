@@ -253,6 +253,11 @@ TEST_F(LeisteTest, AblageAufDerLeisteEinesAnderenFenstersUndAufEinemVollenFenste
   EXPECT_EQ(eintrag(ziel).tabliste.aktiv, 2u);
   EXPECT_EQ(ids("main"), std::vector<std::uint32_t>{1});
   EXPECT_EQ(fenster().size(), 2u) << "no new window";
+  // Both windows are of the same size with a bar: the page sits below the target's bar.
+  EXPECT_TRUE(warte_bis([&] { return skript("tab-2", "window.innerHeight") == "604"; }))
+      << skript("tab-2", "window.innerHeight");
+  probe::pumpen(1.0);
+  probe::bildschirm("tableiste-abgelegt.png");
 
   // The other window full: the same drop makes a new window.
   tab("main", "zwei");
