@@ -25,11 +25,15 @@ using probe::xdotool;
 
 namespace {
 
-// A page that counts while it lives and names itself in its title.
-std::string seite(const std::string& titel) {
+// A page that counts while it lives, names itself in its title and notes the keys it gets; one
+// that asks before it is left, when told.
+std::string seite(const std::string& titel, bool fragt = false) {
   return "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + titel +
-         " · Quorva</title></head><body style=\"margin:0;background:#eef3f8\"><p style=\"margin:80px 20px\">" +
-         titel + "</p><script>window.zaehler = 0; setInterval(() => window.zaehler++, 50);</script></body></html>";
+         " · Quorva</title></head><body style=\"margin:0;background:#eef3f8;height:100vh\"><p style=\"margin:80px 20px\">" +
+         titel + "</p><script>window.zaehler = 0; setInterval(() => window.zaehler++, 50);" +
+         "window.tasten = ''; addEventListener('keydown', (e) => { window.tasten += e.key; });" +
+         (fragt ? "addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'x'; });" : "") +
+         "</script></body></html>";
 }
 
 bool fenstermanager_laeuft() {
@@ -269,6 +273,55 @@ TEST_F(LeisteTest, AblageAufDerLeisteEinesAnderenFenstersUndAufEinemVollenFenste
   ASSERT_TRUE(warte_bis([&] { return fenster().size() == 3; }));
   EXPECT_EQ(ids(ziel).size(), 20u);
   EXPECT_EQ(ids(fenster()[2]).size(), 1u);
+}
+
+TEST_F(LeisteTest, NachJedemFensterknopfGehenDieTastenAnDieSeite) {
+  server->datei_schreiben("fragt.html", seite("fragt", true));
+  tab("main", "fragt", true);
+  ASSERT_TRUE(leiste_zeigt("main", 2));
+  ASSERT_TRUE(warte_bis([&] { return skript("leiste-main", "document.getElementById('knoepfe').hidden") == "false"; }));
+  const auto mitte = [](const std::array<int, 4>& r) {
+    return std::vector<std::string>{"mousemove", std::to_string((r[0] + r[2]) / 2), std::to_string((r[1] + r[3]) / 2)};
+  };
+  const auto knopf = [&](int n) {
+    xdotool({mitte(rahmen("main", "#knoepfe button:nth-child(" + std::to_string(n) + ")")), {"click", "1"}});
+  };
+  const auto kommt_an = [&](const std::string& zeichen) {
+    xdotool({{"type", zeichen}});
+    return warte_bis([&] {
+      const auto t = skript("tab-2", "window.tasten");
+      return t.size() > 2 && t[t.size() - 2] == zeichen[0];
+    }, 10);
+  };
+  // A real click on the page: it has the focus, and may ask before it is left.
+  const auto innen = *p->fenster_innen("main");
+  xdotool({{"mousemove", std::to_string(innen.x + 400), std::to_string(innen.y + 300)}, {"click", "1"}});
+  ASSERT_TRUE(kommt_an("a"));
+
+  knopf(2);  // maximise
+  ASSERT_TRUE(warte_bis([&] { return p->fenster_maximiert("main"); }, 10));
+  ASSERT_TRUE(warte_bis([&] { return p->fenster_innen("main")->x == 0; }, 10));
+  EXPECT_TRUE(kommt_an("b")) << skript("tab-2", "window.tasten");
+  probe::pumpen(0.5);
+  knopf(2);  // restore
+  ASSERT_TRUE(warte_bis([&] { return !p->fenster_maximiert("main"); }, 10));
+  EXPECT_TRUE(kommt_an("c")) << skript("tab-2", "window.tasten");
+  probe::pumpen(0.5);
+  knopf(1);  // minimise; the user brings it back
+  ASSERT_TRUE(warte_bis([&] { return p->fenster_minimiert("main"); }, 10));
+  p->fenster_entminimieren("main");
+  p->fenster_fokussieren("main");
+  ASSERT_TRUE(warte_bis([&] { return !p->fenster_minimiert("main"); }, 10));
+  probe::pumpen(0.5);
+  EXPECT_TRUE(kommt_an("d")) << skript("tab-2", "window.tasten");
+  // Close: the page asks; the keys reach its prompt, Escape stays, and the page has them again.
+  knopf(3);
+  probe::pumpen(1.5);
+  probe::bildschirm("tableiste-schliessen-abfrage.png");
+  xdotool({{"key", "Escape"}});
+  probe::pumpen(1.0);
+  EXPECT_TRUE(p->fenster_existiert("main"));
+  EXPECT_TRUE(kommt_an("e")) << skript("tab-2", "window.tasten");
 }
 
 TEST_F(LeisteTest, FensterknoepfeUndFreieStrecke) {
