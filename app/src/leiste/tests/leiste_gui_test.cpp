@@ -275,6 +275,34 @@ TEST_F(LeisteTest, AblageAufDerLeisteEinesAnderenFenstersUndAufEinemVollenFenste
   EXPECT_EQ(ids(fenster()[2]).size(), 1u);
 }
 
+TEST_F(LeisteTest, EscapeBrichtDasZiehenEinesInaktivenTabsAb) {
+  tab("main", "eins");
+  tab("main", "zwei");
+  ASSERT_TRUE(leiste_zeigt("main", 3));
+  ASSERT_EQ(eintrag("main").tabliste.aktiv, 1u);
+  const auto leiste = rahmen("main", "#leiste");
+  const auto zwei = rahmen("main", tab_waehler(2));
+  const std::string x = std::to_string((zwei[0] + zwei[2]) / 2);
+  // Pressed, the inactive tab becomes active and its page is shown; dragged far below the bar,
+  // where its release would take it into a new window, the drag is called off with Escape.
+  xdotool({{"mousemove", x, std::to_string(zwei[1] + 18)}, {"mousedown", "1"},
+           {"mousemove", x, std::to_string(leiste[3] + 20)}, {"mousemove", x, std::to_string(leiste[3] + 80)}});
+  ASSERT_TRUE(warte_bis([&] { return eintrag("main").tabliste.aktiv == 2u; }));
+  probe::pumpen(0.5);
+  EXPECT_TRUE(warte_bis([&] { return skript("leiste-main", "document.querySelector('.loest-sich') !== null") == "true"; }, 5));
+  xdotool({{"key", "Escape"}});
+  EXPECT_TRUE(warte_bis([&] { return skript("leiste-main", "document.querySelector('.loest-sich') === null") == "true"; }, 5));
+  xdotool({{"mouseup", "1"}});
+  probe::pumpen(1.0);
+  EXPECT_EQ(fenster(), std::vector<std::string>{"main"});
+  EXPECT_EQ(ids("main"), (std::vector<std::uint32_t>{1, 2, 3}));
+  EXPECT_EQ(eintrag("main").tabliste.aktiv, 2u);
+  // The Escape was the bar's, not the page's; the page has the keys once the press is over.
+  EXPECT_EQ(skript("tab-2", "window.tasten"), "\"\"");
+  xdotool({{"type", "q"}});
+  EXPECT_TRUE(warte_bis([&] { return skript("tab-2", "window.tasten") == "\"q\""; }, 10)) << skript("tab-2", "window.tasten");
+}
+
 TEST_F(LeisteTest, NachJedemFensterknopfGehenDieTastenAnDieSeite) {
   server->datei_schreiben("fragt.html", seite("fragt", true));
   tab("main", "fragt", true);

@@ -227,7 +227,60 @@ gboolean Rueckrufe::webview_druck(GtkWidget*, GdkEventButton* e, gpointer daten)
                                  f->y_root, e->time);
     return TRUE;  // the page does not see a press on the border
   }
+  f->gedrueckt = w->label;
   return FALSE;
+}
+
+gboolean Rueckrufe::webview_los(GtkWidget*, GdkEventButton* e, gpointer daten) {
+  auto* w = static_cast<LinuxPlattform::Webview*>(daten);
+  if (w->tot || e->button != GDK_BUTTON_PRIMARY) return FALSE;
+  auto* f = w->plattform->fenster_suchen(w->fenster);
+  if (!f || f->gedrueckt != w->label) return FALSE;
+  f->gedrueckt.clear();
+  std::string ziel = std::exchange(f->fokus_danach, {});
+  if (ziel.empty()) return FALSE;
+  // Checked in a GUI test: the focus given here, before the engine has handled the release,
+  // was back in the pressed view a moment later; given once the release is handled, it stays.
+  struct Nachher {
+    LinuxPlattform* plattform;
+    std::string ziel, fenster;
+  };
+  g_idle_add(
+      [](gpointer roh) -> gboolean {
+        std::unique_ptr<Nachher> n(static_cast<Nachher*>(roh));
+        auto* v = n->plattform->webview_suchen(n->ziel);
+        auto* fenster = n->plattform->fenster_suchen(n->fenster);
+        // Not when a new press holds a focus request meanwhile, or the view has moved away.
+        if (v && fenster && v->fenster == n->fenster && fenster->gedrueckt.empty() && fenster->fokus_danach.empty())
+          gtk_widget_grab_focus(GTK_WIDGET(v->view));
+        return G_SOURCE_REMOVE;
+      },
+      new Nachher{w->plattform, std::move(ziel), f->label});
+  return FALSE;
+}
+
+// A page that reacts to a press in its view by moving the focus into another view (the tab bar
+// activates the pressed tab) would take the keys from the view that still holds the press: GTK
+// goes on sending the pointer to the pressed view until the release, but the keys to the
+// focused one, so a drag in the bar could not be called off with Escape. The focus moves when
+// the press ends. The button's state is read from the pointer as well, for a press whose
+// release went elsewhere (a move handed to the window manager).
+bool Rueckrufe::fokus_aufschieben(LinuxPlattform::Webview* w) {
+  auto* f = w->plattform->fenster_suchen(w->fenster);
+  if (!f) return false;
+  f->fokus_danach.clear();
+  if (f->gedrueckt.empty() || f->gedrueckt == w->label) return false;
+  GdkWindow* gdk = gtk_widget_get_window(f->fenster);
+  GdkSeat* sitz = gdk ? gdk_display_get_default_seat(gdk_window_get_display(gdk)) : nullptr;
+  GdkDevice* zeiger = sitz ? gdk_seat_get_pointer(sitz) : nullptr;
+  GdkModifierType maske = GdkModifierType(0);
+  if (zeiger) gdk_window_get_device_position(gdk, zeiger, nullptr, nullptr, &maske);
+  if ((maske & GDK_BUTTON1_MASK) == 0) {
+    f->gedrueckt.clear();
+    return false;
+  }
+  f->fokus_danach = w->label;
+  return true;
 }
 
 gboolean Rueckrufe::webview_bewegung(GtkWidget* widget, GdkEventMotion* e, gpointer daten) {

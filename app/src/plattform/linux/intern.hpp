@@ -41,6 +41,10 @@ struct LinuxPlattform::Fenster {
   int x_root = 0, y_root = 0;
   guint32 zeit = 0;
   bool zeiger_gesetzt = false;
+  // The webview that holds a primary press of the window, and the webview that asked for the
+  // keyboard focus meanwhile and gets it once the press ends (fenster.cpp, fokus_aufschieben).
+  std::string gedrueckt;
+  std::string fokus_danach;
   // What the window manager reported last.
   GdkWindowState zustand = GdkWindowState(0);
   Rechteck zuletzt{};  // position and size of the last configure
@@ -155,6 +159,10 @@ struct Rueckrufe {
   static void ebene_zugeteilt(GtkWidget*, GdkRectangle* zuteilung, gpointer daten);
   static gboolean webview_druck(GtkWidget*, GdkEventButton* e, gpointer daten);
   static gboolean webview_bewegung(GtkWidget* widget, GdkEventMotion* e, gpointer daten);
+  static gboolean webview_los(GtkWidget*, GdkEventButton* e, gpointer daten);
+  // True when the focus request for the webview waits for the end of a press held in another
+  // webview of its window.
+  static bool fokus_aufschieben(LinuxPlattform::Webview* w);
   // webviews.cpp
   static void webview_zerstoert(GtkWidget*, gpointer daten);
   static void webview_freigeben(gpointer daten, GObject*);

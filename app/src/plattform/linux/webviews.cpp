@@ -448,6 +448,7 @@ PErgebnis<WebKitWebView*> LinuxPlattform::view_bauen(const Webviewoptionen& o) {
   gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK);
   g_signal_connect(view, "button-press-event", G_CALLBACK(Rueckrufe::webview_druck), w);
   g_signal_connect(view, "motion-notify-event", G_CALLBACK(Rueckrufe::webview_bewegung), w);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(Rueckrufe::webview_los), w);
   g_signal_connect(view, "decide-policy", G_CALLBACK(Rueckrufe::entscheiden), w);
   g_signal_connect(view, "load-changed", G_CALLBACK(Rueckrufe::laden), w);
   g_signal_connect(view, "load-failed", G_CALLBACK(Rueckrufe::laden_fehlgeschlagen), w);
@@ -545,7 +546,8 @@ void LinuxPlattform::webview_sichtbar(const std::string& label, bool sichtbar) {
 }
 
 void LinuxPlattform::webview_fokussieren(const std::string& label) {
-  if (auto* w = webview_suchen(label)) gtk_widget_grab_focus(GTK_WIDGET(w->view));
+  auto* w = webview_suchen(label);
+  if (w && !Rueckrufe::fokus_aufschieben(w)) gtk_widget_grab_focus(GTK_WIDGET(w->view));
 }
 
 void LinuxPlattform::webview_schliessen(const std::string& label) {
