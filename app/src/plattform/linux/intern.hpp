@@ -89,6 +89,9 @@ struct LinuxPlattform::Webview {
   guint bildtakt = 0;   // the tick callback that waits a few frames more after the query
   int bildtakte = 0;
   bool spaeter_verbergen = false;
+  // The children the view had when the engine was about to draw a script dialog of its page
+  // into it; none when it has shown none since the last look (webviews.cpp, dialog_offen).
+  std::optional<int> dialogkinder;
 };
 
 // The closures posted to the main loop that have not run yet. Once the loop has ended (or the

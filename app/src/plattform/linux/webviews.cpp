@@ -86,6 +86,23 @@ bool im_blick(const LinuxPlattform::Fenster& f, const std::optional<Rechteck>& p
          y + platz->hoehe > 0;
 }
 
+int kinderzahl(WebKitWebView* view) {
+  int n = 0;
+  gtk_container_forall(GTK_CONTAINER(view), [](GtkWidget*, gpointer d) { ++*static_cast<int*>(d); }, &n);
+  return n;
+}
+
+// Whether the engine's own script dialog (a leave prompt, an alert) is open in the view. Checked
+// in a GUI test: WebKitGTK draws it as a child widget of the view, there from the script-dialog
+// signal until the dialog is answered; while it is open the page's process is held, so the
+// page draws no frame.
+bool dialog_offen(LinuxPlattform::Webview* w) {
+  if (!w->dialogkinder) return false;
+  if (kinderzahl(w->view) > *w->dialogkinder) return true;
+  w->dialogkinder.reset();
+  return false;
+}
+
 }  // namespace
 
 void Rueckrufe::bild_beenden(LinuxPlattform::Webview* w) {
@@ -105,6 +122,9 @@ void Rueckrufe::bild_abwarten(LinuxPlattform::Webview* w) {
   auto* f = w->plattform->fenster_suchen(w->fenster);
   // An unmapped window shows nothing, and its views draw nothing until it is mapped.
   if (!f || !gtk_widget_get_mapped(f->fenster)) return;
+  // A page held by its open dialog draws nothing until the dialog is answered: the view, with
+  // the dialog over it, is shown at once.
+  if (dialog_offen(w)) return;
   bild_beenden(w);
   w->wartet = true;
   gtk_overlay_reorder_overlay(GTK_OVERLAY(f->ebene), GTK_WIDGET(w->view), 0);
@@ -460,8 +480,9 @@ PErgebnis<WebKitWebView*> LinuxPlattform::view_bauen(const Webviewoptionen& o) {
   // A page that asks (a leave prompt, an alert) while the view waits for its first frame has its
   // process held until it is answered: the view is shown at once, so the prompt can be answered.
   g_signal_connect(view, "script-dialog",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog*, gpointer daten) -> gboolean {
+                   G_CALLBACK(+[](WebKitWebView* fragende, WebKitScriptDialog*, gpointer daten) -> gboolean {
                      auto* v = static_cast<LinuxPlattform::Webview*>(daten);
+                     if (!v->tot) v->dialogkinder = kinderzahl(fragende);
                      if (!v->tot && v->wartet) {
                        const std::string fenster = v->fenster;
                        Rueckrufe::bild_beenden(v);
