@@ -260,7 +260,16 @@ TEST_F(LeisteTest, AblageAufDerLeisteEinesAnderenFenstersUndAufEinemVollenFenste
   // Both windows are of the same size with a bar: the page sits below the target's bar.
   EXPECT_TRUE(warte_bis([&] { return skript("tab-2", "window.innerHeight") == "604"; }))
       << skript("tab-2", "window.innerHeight");
-  probe::pumpen(1.0);
+  // And it is drawn there: the page's colour, not an empty white view.
+  const auto unten = *p->fenster_innen(ziel);
+  EXPECT_TRUE(warte_bis([&] {
+    GdkPixbuf* bild = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), unten.x + 600, unten.y + 400, 1, 1);
+    if (!bild) return false;
+    const guchar* f = gdk_pixbuf_get_pixels(bild);
+    const bool seite = f[0] == 0xee && f[1] == 0xf3 && f[2] == 0xf8;
+    g_object_unref(bild);
+    return seite;
+  }, 10));
   probe::bildschirm("tableiste-abgelegt.png");
 
   // The other window full: the same drop makes a new window.

@@ -618,7 +618,29 @@ PErgebnis<void> LinuxPlattform::webview_verlegen(const std::string& label, const
   w->fenster = fenster;
   gtk_overlay_add_overlay(GTK_OVERLAY(ziel->ebene), widget);
   g_object_unref(widget);
-  // Drawn anew in the new window.
+  // Drawn anew in the new window. Seen in a GUI test: a view that kept its size there stayed
+  // white (its page drew nothing new), one whose size changed drew its page; so a view that
+  // keeps its bounds is first laid out one pixel lower and gets them back from an idle.
+  if (platz && platz->hoehe > 1 && gtk_widget_get_mapped(ziel->fenster)) {
+    struct Zurueck {
+      LinuxPlattform* plattform;
+      std::string label;
+      Rechteck platz;
+    };
+    w->platz = Rechteck{platz->x, platz->y, platz->breite, platz->hoehe - 1};
+    g_idle_add(
+        [](gpointer roh) -> gboolean {
+          std::unique_ptr<Zurueck> z(static_cast<Zurueck*>(roh));
+          auto* v = z->plattform->webview_suchen(z->label);
+          // Not when the layout has placed the view meanwhile.
+          if (v && v->platz == Rechteck{z->platz.x, z->platz.y, z->platz.breite, z->platz.hoehe - 1}) {
+            v->platz = z->platz;
+            gtk_widget_queue_resize(GTK_WIDGET(v->view));
+          }
+          return G_SOURCE_REMOVE;
+        },
+        new Zurueck{this, label, *platz});
+  }
   if (gtk_widget_get_visible(widget) && im_blick(*ziel, platz)) Rueckrufe::bild_abwarten(w);
   return {};
 }
