@@ -283,9 +283,40 @@ bool Rueckrufe::fokus_aufschieben(LinuxPlattform::Webview* w) {
   return true;
 }
 
+namespace {
+
+constexpr const char* KURZINFO_BEOBACHTET = "quorva-kurzinfo";
+
+// A tooltip that goes leaves its place unpainted: seen in a GUI test, a tab bar tooltip that
+// went when the pointer moved into the page below left an empty white box over the page, as the
+// page's view does not draw that area again by itself. So when a tooltip window of the program
+// is unmapped, the windows of the platform are drawn again.
+void kurzinfos_beobachten(LinuxPlattform* plattform) {
+  GList* alle = gtk_window_list_toplevels();
+  for (GList* l = alle; l; l = l->next) {
+    GObject* fenster = G_OBJECT(l->data);
+    if (gtk_window_get_type_hint(GTK_WINDOW(fenster)) != GDK_WINDOW_TYPE_HINT_TOOLTIP ||
+        g_object_get_data(fenster, KURZINFO_BEOBACHTET))
+      continue;
+    g_object_set_data(fenster, KURZINFO_BEOBACHTET, plattform);
+    g_signal_connect(fenster, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer) {
+                       GList* fenster_alle = gtk_window_list_toplevels();
+                       for (GList* f = fenster_alle; f; f = f->next)
+                         if (gtk_window_get_type_hint(GTK_WINDOW(f->data)) != GDK_WINDOW_TYPE_HINT_TOOLTIP)
+                           gtk_widget_queue_draw(GTK_WIDGET(f->data));
+                       g_list_free(fenster_alle);
+                     }),
+                     nullptr);
+  }
+  g_list_free(alle);
+}
+
+}  // namespace
+
 gboolean Rueckrufe::webview_bewegung(GtkWidget* widget, GdkEventMotion* e, gpointer daten) {
   auto* w = static_cast<LinuxPlattform::Webview*>(daten);
   if (w->tot) return FALSE;
+  kurzinfos_beobachten(w->plattform);
   auto* f = w->plattform->fenster_suchen(w->fenster);
   if (!f) return FALSE;
   GdkWindow* gdk = gtk_widget_get_window(widget);
