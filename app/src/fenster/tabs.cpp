@@ -210,6 +210,7 @@ bool tab_verlegen(const Anwendung& app, std::uint32_t id, const std::string& que
   const std::string label = huelle::tab_label(id);
   if (!p.webview_adresse(label) || !p.fenster_existiert(ziel)) return false;
   if (tab_besitzer(app, label) != huelle::TabZuordnung{quelle, id}) return false;
+  std::optional<plattform::Rechteck> platz;
   {
     auto z = app.huelle->zustand_sperren();
     const auto q = z->fenster.find(quelle);
@@ -218,13 +219,20 @@ bool tab_verlegen(const Anwendung& app, std::uint32_t id, const std::string& que
       return false;
     const auto zi = z->fenster.find(ziel);
     if (zi == z->fenster.end() || zi->second.tabliste.ids.size() >= tabs::MAX_TABS || ziel == quelle) return false;
+    if (const auto t = z->tabs.find(id); t != z->tabs.end() && t->second.rahmen)
+      platz = plattform::Rechteck{t->second.rahmen->x, t->second.rahmen->y, t->second.rahmen->breite,
+                                  t->second.rahmen->hoehe};
   }
-  if (auto verlegt = p.webview_verlegen(label, ziel, std::nullopt); !verlegt) {
+  // The webview keeps the bounds the layout last gave it, so that what the tab's record says
+  // holds in the new window too and the target's layout changes only what differs there.
+  // Reparented without them it filled the new window, and a target of the same size with a bar
+  // saw no change to make.
+  if (auto verlegt = p.webview_verlegen(label, ziel, platz); !verlegt) {
     huelle::protokoll(*app.huelle, "fehler", "tab umhaengen " + verlegt.fehler().text);
     return false;
   }
   if (!huelle::tab_umhaengen(*app.huelle, id, quelle, ziel)) {
-    (void)p.webview_verlegen(label, quelle, std::nullopt);
+    (void)p.webview_verlegen(label, quelle, platz);
     return false;
   }
   tab_aus_register(app, id, ziel);

@@ -35,6 +35,10 @@ struct Systemthema {
 struct Vorladung {
   std::string fenster;
   std::string ersetzt;
+  // The document it shows is a page of its own system. Its first document (about:blank) and
+  // any page of another origin run the frame script too and report themselves ready: only a
+  // page of its own system may swap it in before the time limit.
+  bool eigene_seite = false;
 
   bool operator==(const Vorladung&) const = default;
 };

@@ -189,6 +189,17 @@ bool ist_vorgeladen(Huelle& huelle, const std::string& label) {
   return z->vorgeladen.contains(label);
 }
 
+void vorgeladen_seite(Huelle& huelle, const std::string& label, bool eigene) {
+  auto z = huelle.zustand_sperren();
+  if (const auto it = z->vorgeladen.find(label); it != z->vorgeladen.end()) it->second.eigene_seite = eigene;
+}
+
+bool vorgeladen_mit_eigener_seite(Huelle& huelle, const std::string& label) {
+  auto z = huelle.zustand_sperren();
+  const auto it = z->vorgeladen.find(label);
+  return it != z->vorgeladen.end() && it->second.eigene_seite;
+}
+
 std::optional<std::string> server_lesen(Huelle& huelle) {
   auto z = huelle.zustand_sperren();
   return z->server;

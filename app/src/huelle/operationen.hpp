@@ -43,6 +43,11 @@ void adresse_merken(Huelle& huelle, const std::string& label, url::Url adresse);
 void label_vormerken(Huelle& huelle, const std::string& label);
 bool label_vorgemerkt(Huelle& huelle, const std::string& label);
 bool ist_vorgeladen(Huelle& huelle, const std::string& label);
+// Notes whether the document a preloaded webview has just committed is its system's own page;
+// nothing for a label that is not preloaded.
+void vorgeladen_seite(Huelle& huelle, const std::string& label, bool eigene);
+// A preloaded webview that shows its system's own page.
+bool vorgeladen_mit_eigener_seite(Huelle& huelle, const std::string& label);
 std::optional<std::string> server_lesen(Huelle& huelle);
 std::tuple<std::optional<std::string>, std::optional<std::string>, bool> server_paar(Huelle& huelle);
 druck::Druckereinstellungen drucker_einstellungen(Huelle& huelle);

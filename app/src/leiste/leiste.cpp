@@ -111,6 +111,10 @@ void Leistenschritte::tab_loesen(const std::string& fenster, std::uint32_t id) {
 
 void Leistenschritte::fensteraktion(const std::string& fenster, befehle::Leistenaktion aktion) {
   using namespace fensterrahmen::nachricht;
+  // The click left the keyboard focus in the bar: it goes back to the page first, so that keys
+  // reach it once the window is restored, maximised or stays open.
+  if (aktion != befehle::Leistenaktion::update)
+    if (const auto tab = fenster::aktiver_tab_webview(app_, fenster)) app_.p().webview_fokussieren(*tab);
   switch (aktion) {
     case befehle::Leistenaktion::minimieren:
       fenster::fensteraktion_ausfuehren(app_, fenster, Minimieren{});

@@ -119,7 +119,9 @@ void verteilen(const Anwendung& app, const std::string& webview, const huelle::T
         } else if constexpr (std::is_same_v<A, n::Email>) {
           email_ausfuehren(app, a, test);
         } else if constexpr (std::is_same_v<A, n::Bereit>) {
-          if (!huelle::ist_vorgeladen(*app.huelle, webview)) return;
+          // The action says nothing of the document that sent it; the shell knows which
+          // document the view has committed.
+          if (!huelle::vorgeladen_mit_eigener_seite(*app.huelle, webview)) return;
           fenster::im_hauptthread(app, [webview](const Anwendung& b) {
             if (b.schritte->vorladen_bereit) b.schritte->vorladen_bereit(webview);
           });

@@ -54,6 +54,15 @@ void leiste_geladen(const fenster::Anwendung& app, const std::string& fenster) {
   fenster::leiste_aktualisieren(app, fenster);
 }
 
+// A preloaded tab is ready only once a document of its own system has committed there: its
+// first document, about:blank, runs the frame script as well and reports itself ready at once.
+void seite_uebernommen(const fenster::Anwendung& app, const plattform::Ladeereignis& e) {
+  if (!huelle::ist_vorgeladen(*app.huelle, e.webview)) return;
+  const auto url = url::parsen(e.adresse);
+  const auto server = huelle::server_fuer_label(*app.huelle, e.webview);
+  huelle::vorgeladen_seite(*app.huelle, e.webview, url && server && regeln::ursprung_gleich(*url, *server));
+}
+
 // The tab's navigation to about:blank answers the close protocol.
 void verlassen_melden(const fenster::Anwendung& app, std::uint32_t id, bool geladen) {
   schliessen::Aktionen aktionen;
@@ -199,6 +208,7 @@ void ladeereignis(const fenster::Anwendung& app, const plattform::Ladeereignis& 
       fenster::navigation_gestartet(app, e.webview);
     return;
   }
+  if (e.art == Art::uebernommen) seite_uebernommen(app, e);
   auto* zustand = zustand_von(e.webview);
   if (!zustand) return;
   switch (e.art) {

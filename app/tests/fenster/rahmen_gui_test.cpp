@@ -8,6 +8,7 @@
 #include "fensterrahmen/fensternachricht.hpp"
 #include "rahmen/aktionen.hpp"
 #include "schalentest.hpp"
+#include "webview/ereignisse.hpp"
 
 using namespace quorva;
 using probe::ausfuehren;
@@ -185,6 +186,11 @@ TEST_F(RahmenTest, KnoepfeLinksFarbenThemaUndBereitschaft) {
     auto z = app.huelle->zustand_sperren();
     z->vorgeladen[vorgeladen.wert()] = huelle::Vorladung{"main", "tab-1"};
   }
+  // As in the shell, the preload counts as ready only once a page of its system has committed.
+  p->ladeereignisse_setzen([this](const plattform::Ladeereignis& e) {
+    ladeereignisse.push_back(e);
+    if (e.art == plattform::Ladeereignisart::uebernommen) webview::ladeereignis(app, e);
+  });
   p->webview_laden(vorgeladen.wert(), server->http("/app.html"));
   ASSERT_TRUE(warte_bis([&] { return !bereit.empty(); }, 20));
   EXPECT_EQ(bereit, std::vector<std::string>{vorgeladen.wert()});

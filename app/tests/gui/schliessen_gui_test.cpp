@@ -4,6 +4,7 @@
 // request off and sends the tabs that had left back to their pages, "leave" closes.
 
 #include "beenden/beenden.hpp"
+#include "fenster/anordnung.hpp"
 #include "huelle/uhr.hpp"
 #include "programmtest.hpp"
 #include "schalentest.hpp"
@@ -34,6 +35,8 @@ class SchliessenTest : public Schalentest {
     beenden::begonnen = false;
     server->datei_schreiben("bleiben.html", BLEIBEN);
     auto schritte = std::make_shared<fenster::Schritte>();
+    // The shell's own layout: the tab to be shown comes before the one to be hidden.
+    schritte->anordnen = [this](const std::string& f, bool fokus) { fenster::fenster_anordnen(app, f, fokus); };
     schritte->schliessen_ausfuehren = [this](schliessen::Aktionen a) {
       schliessen::schliessen_ausfuehren(app, std::move(a));
     };
@@ -77,6 +80,23 @@ class SchliessenTest : public Schalentest {
   // prompt that came up while its view was hidden does not take the keys once it is shown).
   void bleiben() { xdotool({{"mousemove", "310", "357"}, {"click", "1"}}); }
   void verlassen() { xdotool({{"mousemove", "488", "357"}, {"click", "1"}}); }
+  // The labels of the webviews the window keeps in sight, in stacking order.
+  std::vector<std::string> sichtbar(const std::string& fenster) {
+    std::vector<std::string> labels;
+    std::function<void(GtkWidget*)> suchen = [&](GtkWidget* w) {
+      if (WEBKIT_IS_WEB_VIEW(w)) {
+        const auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(w), "quorva-label"));
+        if (gtk_widget_get_visible(w)) labels.emplace_back(label ? label : "?");
+        return;
+      }
+      if (!GTK_IS_CONTAINER(w)) return;
+      GList* kinder = gtk_container_get_children(GTK_CONTAINER(w));
+      for (GList* l = kinder; l; l = l->next) suchen(GTK_WIDGET(l->data));
+      g_list_free(kinder);
+    };
+    suchen(GTK_WIDGET(p->gtk_fenster(fenster)));
+    return labels;
+  }
 };
 
 TEST_F(SchliessenTest, AbfragenImVorderUndHintergrundBleibenUndVerlassen) {
@@ -98,6 +118,9 @@ TEST_F(SchliessenTest, AbfragenImVorderUndHintergrundBleibenUndVerlassen) {
   // Leave: the first tab reaches about:blank; now the background tab is brought forward.
   verlassen();
   ASSERT_TRUE(warte_bis([&] { return aktiv("main") == 3u; }));
+  // Its prompt shows at once: its page, held by the prompt, draws no first frame, so nothing is
+  // kept in sight until it has drawn one.
+  EXPECT_EQ(sichtbar("main"), std::vector<std::string>{"tab-3"});
   pumpen(0.5);
   bildschirm("schliessen-abfrage-hinten.png");
   EXPECT_TRUE(p->fenster_existiert("main"));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fenster/anordnung.hpp"
 #include "fenster/fenster.hpp"
 #include "fenster/tabs.hpp"
 #include "huelle/operationen.hpp"
@@ -167,6 +168,34 @@ TEST(TabLoesen, AblageImBandEinesAnderenFenstersVerlegtDenTab) {
   const auto aufrufe = a.p.protokoll();
   EXPECT_NE(std::find(aufrufe.begin(), aufrufe.end(), "fenster_fokussieren erp-2"), aufrufe.end());
   EXPECT_TRUE(a.p.verwaiste_aufrufe().empty());
+}
+
+TEST(TabLoesen, DerVerlegteTabLiegtUnterDerLeisteDesZielfensters) {
+  // Both windows of the same inner size, both with their bar: the moved tab keeps nothing of the
+  // place it had in its old window and sits below the target's bar.
+  Aufbau a;
+  auto schritte = std::make_shared<Schritte>();
+  schritte->anordnen = [&a](const std::string& f, bool fokus) { fenster_anordnen(a.app, f, fokus); };
+  a.app.schritte = schritte;
+  tab_oeffnen(a.app, "erp-2", std::nullopt, false, false);
+  a.p.fenster_platz_setzen("erp-2", {1000, 100, 1000, 700});
+  for (const std::string fenster : {"main", "erp-2"}) {
+    {
+      auto z = a.app.huelle->zustand_sperren();
+      auto& e = z->fenster.at(fenster);
+      e.leiste_label = "leiste-" + fenster;
+      e.leiste_bereit = true;
+    }
+    fenster_anordnen(a.app, fenster, false);
+  }
+  const plattform::Rechteck unter_leiste{0, 36, 1000, 664};
+  ASSERT_EQ(a.p.webview("tab-2")->optionen.platz, unter_leiste);
+  a.p.zeiger_setzen(plattform::Punkt{1400, 120});
+  tab_loesen_ausfuehren(a.app, "main", 2);
+  ASSERT_EQ(a.ids("erp-2"), (std::vector<std::uint32_t>{3, 4, 2}));
+  EXPECT_EQ(a.p.webview("tab-2")->optionen.fenster, "erp-2");
+  EXPECT_EQ(a.p.webview("tab-2")->optionen.platz, unter_leiste);
+  EXPECT_TRUE(a.p.webview("tab-2")->sichtbar);
 }
 
 TEST(TabLoesen, AndernfallsKommtDerTabInEinNeuesFensterAmZeiger) {

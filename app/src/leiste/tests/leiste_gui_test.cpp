@@ -25,11 +25,15 @@ using probe::xdotool;
 
 namespace {
 
-// A page that counts while it lives and names itself in its title.
-std::string seite(const std::string& titel) {
+// A page that counts while it lives, names itself in its title and notes the keys it gets; one
+// that asks before it is left, when told.
+std::string seite(const std::string& titel, bool fragt = false) {
   return "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + titel +
-         " · Quorva</title></head><body style=\"margin:0;background:#eef3f8\"><p style=\"margin:80px 20px\">" +
-         titel + "</p><script>window.zaehler = 0; setInterval(() => window.zaehler++, 50);</script></body></html>";
+         " · Quorva</title></head><body style=\"margin:0;background:#eef3f8;height:100vh\"><p style=\"margin:80px 20px\">" +
+         titel + "</p><script>window.zaehler = 0; setInterval(() => window.zaehler++, 50);" +
+         "window.tasten = ''; addEventListener('keydown', (e) => { window.tasten += e.key; });" +
+         (fragt ? "addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'x'; });" : "") +
+         "</script></body></html>";
 }
 
 bool fenstermanager_laeuft() {
@@ -253,6 +257,20 @@ TEST_F(LeisteTest, AblageAufDerLeisteEinesAnderenFenstersUndAufEinemVollenFenste
   EXPECT_EQ(eintrag(ziel).tabliste.aktiv, 2u);
   EXPECT_EQ(ids("main"), std::vector<std::uint32_t>{1});
   EXPECT_EQ(fenster().size(), 2u) << "no new window";
+  // Both windows are of the same size with a bar: the page sits below the target's bar.
+  EXPECT_TRUE(warte_bis([&] { return skript("tab-2", "window.innerHeight") == "604"; }))
+      << skript("tab-2", "window.innerHeight");
+  // And it is drawn there: the page's colour, not an empty white view.
+  const auto unten = *p->fenster_innen(ziel);
+  EXPECT_TRUE(warte_bis([&] {
+    GdkPixbuf* bild = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), unten.x + 600, unten.y + 400, 1, 1);
+    if (!bild) return false;
+    const guchar* f = gdk_pixbuf_get_pixels(bild);
+    const bool seite = f[0] == 0xee && f[1] == 0xf3 && f[2] == 0xf8;
+    g_object_unref(bild);
+    return seite;
+  }, 10));
+  probe::bildschirm("tableiste-abgelegt.png");
 
   // The other window full: the same drop makes a new window.
   tab("main", "zwei");
@@ -264,6 +282,125 @@ TEST_F(LeisteTest, AblageAufDerLeisteEinesAnderenFenstersUndAufEinemVollenFenste
   ASSERT_TRUE(warte_bis([&] { return fenster().size() == 3; }));
   EXPECT_EQ(ids(ziel).size(), 20u);
   EXPECT_EQ(ids(fenster()[2]).size(), 1u);
+}
+
+TEST_F(LeisteTest, EscapeBrichtDasZiehenEinesInaktivenTabsAb) {
+  tab("main", "eins");
+  tab("main", "zwei");
+  ASSERT_TRUE(leiste_zeigt("main", 3));
+  ASSERT_EQ(eintrag("main").tabliste.aktiv, 1u);
+  const auto leiste = rahmen("main", "#leiste");
+  const auto zwei = rahmen("main", tab_waehler(2));
+  const std::string x = std::to_string((zwei[0] + zwei[2]) / 2);
+  // Pressed, the inactive tab becomes active and its page is shown; dragged far below the bar,
+  // where its release would take it into a new window, the drag is called off with Escape.
+  xdotool({{"mousemove", x, std::to_string(zwei[1] + 18)}, {"mousedown", "1"},
+           {"mousemove", x, std::to_string(leiste[3] + 20)}, {"mousemove", x, std::to_string(leiste[3] + 80)}});
+  ASSERT_TRUE(warte_bis([&] { return eintrag("main").tabliste.aktiv == 2u; }));
+  probe::pumpen(0.5);
+  EXPECT_TRUE(warte_bis([&] { return skript("leiste-main", "document.querySelector('.loest-sich') !== null") == "true"; }, 5));
+  xdotool({{"key", "Escape"}});
+  EXPECT_TRUE(warte_bis([&] { return skript("leiste-main", "document.querySelector('.loest-sich') === null") == "true"; }, 5));
+  xdotool({{"mouseup", "1"}});
+  probe::pumpen(1.0);
+  EXPECT_EQ(fenster(), std::vector<std::string>{"main"});
+  EXPECT_EQ(ids("main"), (std::vector<std::uint32_t>{1, 2, 3}));
+  EXPECT_EQ(eintrag("main").tabliste.aktiv, 2u);
+  // The Escape was the bar's, not the page's; the page has the keys once the press is over.
+  EXPECT_EQ(skript("tab-2", "window.tasten"), "\"\"");
+  xdotool({{"type", "q"}});
+  EXPECT_TRUE(warte_bis([&] { return skript("tab-2", "window.tasten") == "\"q\""; }, 10)) << skript("tab-2", "window.tasten");
+}
+
+TEST_F(LeisteTest, NachJedemFensterknopfGehenDieTastenAnDieSeite) {
+  server->datei_schreiben("fragt.html", seite("fragt", true));
+  tab("main", "fragt", true);
+  ASSERT_TRUE(leiste_zeigt("main", 2));
+  ASSERT_TRUE(warte_bis([&] { return skript("leiste-main", "document.getElementById('knoepfe').hidden") == "false"; }));
+  const auto mitte = [](const std::array<int, 4>& r) {
+    return std::vector<std::string>{"mousemove", std::to_string((r[0] + r[2]) / 2), std::to_string((r[1] + r[3]) / 2)};
+  };
+  const auto knopf = [&](int n) {
+    xdotool({mitte(rahmen("main", "#knoepfe button:nth-child(" + std::to_string(n) + ")")), {"click", "1"}});
+  };
+  const auto kommt_an = [&](const std::string& zeichen) {
+    xdotool({{"type", zeichen}});
+    return warte_bis([&] {
+      const auto t = skript("tab-2", "window.tasten");
+      return t.size() > 2 && t[t.size() - 2] == zeichen[0];
+    }, 10);
+  };
+  // A real click on the page: it has the focus, and may ask before it is left.
+  const auto innen = *p->fenster_innen("main");
+  xdotool({{"mousemove", std::to_string(innen.x + 400), std::to_string(innen.y + 300)}, {"click", "1"}});
+  ASSERT_TRUE(kommt_an("a"));
+
+  knopf(2);  // maximise
+  ASSERT_TRUE(warte_bis([&] { return p->fenster_maximiert("main"); }, 10));
+  ASSERT_TRUE(warte_bis([&] { return p->fenster_innen("main")->x == 0; }, 10));
+  EXPECT_TRUE(kommt_an("b")) << skript("tab-2", "window.tasten");
+  probe::pumpen(0.5);
+  knopf(2);  // restore
+  ASSERT_TRUE(warte_bis([&] { return !p->fenster_maximiert("main"); }, 10));
+  EXPECT_TRUE(kommt_an("c")) << skript("tab-2", "window.tasten");
+  probe::pumpen(0.5);
+  knopf(1);  // minimise; the user brings it back
+  ASSERT_TRUE(warte_bis([&] { return p->fenster_minimiert("main"); }, 10));
+  p->fenster_entminimieren("main");
+  p->fenster_fokussieren("main");
+  ASSERT_TRUE(warte_bis([&] { return !p->fenster_minimiert("main"); }, 10));
+  probe::pumpen(0.5);
+  EXPECT_TRUE(kommt_an("d")) << skript("tab-2", "window.tasten");
+  // Close: the page asks; the keys reach its prompt, Escape stays, and the page has them again.
+  knopf(3);
+  probe::pumpen(1.5);
+  probe::bildschirm("tableiste-schliessen-abfrage.png");
+  xdotool({{"key", "Escape"}});
+  probe::pumpen(1.0);
+  EXPECT_TRUE(p->fenster_existiert("main"));
+  EXPECT_TRUE(kommt_an("e")) << skript("tab-2", "window.tasten");
+}
+
+// The screen rectangle of a tooltip window of this process on screen, as [x, y, width, height].
+std::optional<std::array<int, 4>> kurzinfo() {
+  std::optional<std::array<int, 4>> da;
+  GList* alle = gtk_window_list_toplevels();
+  for (GList* l = alle; l; l = l->next) {
+    GtkWidget* w = GTK_WIDGET(l->data);
+    if (gtk_window_get_type_hint(GTK_WINDOW(w)) != GDK_WINDOW_TYPE_HINT_TOOLTIP || !gtk_widget_get_mapped(w)) continue;
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(w), &x, &y);
+    da = std::array<int, 4>{x, y, gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w)};
+  }
+  g_list_free(alle);
+  return da;
+}
+
+std::array<int, 3> bildpunkt(int x, int y) {
+  GdkPixbuf* bild = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
+  if (!bild) return {-1, -1, -1};
+  const guchar* f = gdk_pixbuf_get_pixels(bild);
+  const std::array<int, 3> farbe{f[0], f[1], f[2]};
+  g_object_unref(bild);
+  return farbe;
+}
+
+TEST_F(LeisteTest, DieKurzinfoEinesTabsGehtMitDemZeiger) {
+  tab("main", "eins");
+  ASSERT_TRUE(leiste_zeigt("main", 2));
+  const auto eins = rahmen("main", tab_waehler(2));
+  const int x = (eins[0] + eins[2]) / 2, y = (eins[1] + eins[3]) / 2;
+  xdotool({{"mousemove", std::to_string(x - 4), std::to_string(y)}, {"mousemove", std::to_string(x), std::to_string(y)}});
+  ASSERT_TRUE(warte_bis([] { return kurzinfo().has_value(); }, 10)) << "the tab's title shows as its tooltip";
+  const auto platz = *kurzinfo();
+  // Down into the page: the bar's tooltip goes, and the page shows where it was.
+  xdotool({{"mousemove", std::to_string(x), std::to_string(y + 60)}, {"mousemove", std::to_string(x), std::to_string(y + 300)}});
+  probe::pumpen(1.5);
+  probe::bildschirm("tableiste-kurzinfo-weg.png");
+  EXPECT_FALSE(kurzinfo());
+  const std::array<int, 3> seitenfarbe{0xee, 0xf3, 0xf8};
+  EXPECT_TRUE(warte_bis([&] { return bildpunkt(platz[0] + platz[2] / 2, platz[1] + platz[3] / 2) == seitenfarbe; }, 5))
+      << platz[0] << "," << platz[1];
 }
 
 TEST_F(LeisteTest, FensterknoepfeUndFreieStrecke) {

@@ -138,5 +138,33 @@ TEST(Leistenschritte, NeuerTabNurAusseralbDerStartseiteUndSchliessenUeberDieKoor
   EXPECT_TRUE(a.p.verwaiste_aufrufe().empty());
 }
 
+TEST(Leistenschritte, FensterknoepfeGebenDenFokusDemAktivenTabZurueck) {
+  // The bar had the focus from the click; the window action follows the focus on the page.
+  struct Fall {
+    befehle::Leistenaktion aktion;
+    const char* anfrage;  // the window request it ends in
+  };
+  for (const auto& f : {Fall{befehle::Leistenaktion::minimieren, "fenster_minimieren main"},
+                        Fall{befehle::Leistenaktion::maximieren, "fenster_maximieren main ja"},
+                        Fall{befehle::Leistenaktion::schliessen, "fenster_schliessen_anfragen main"}}) {
+    SCOPED_TRACE(f.anfrage);
+    Aufbau a;
+    fenster::tab_oeffnen(a.app, "main", std::nullopt, false, false);
+    fenster::tab_oeffnen(a.app, "main", std::nullopt, false, false);
+    fenster::tab_aktivieren(a.app, "main", 2);
+    a.p.webview_fokussieren("leiste-main");
+    Leistenschritte l(a.app);
+    l.fensteraktion("main", f.aktion);
+    const auto stelle = [&](const std::string& aufruf) {
+      const auto aufrufe = a.p.protokoll();
+      const auto it = std::find(aufrufe.rbegin(), aufrufe.rend(), aufruf);
+      return it == aufrufe.rend() ? -1 : static_cast<int>(aufrufe.rend() - it);
+    };
+    ASSERT_TRUE(a.warten_bis([&] { return stelle(f.anfrage) >= 0; }));
+    EXPECT_GT(stelle("webview_fokussieren tab-2"), stelle("webview_fokussieren leiste-main"));
+    EXPECT_LT(stelle("webview_fokussieren tab-2"), stelle(f.anfrage));
+  }
+}
+
 }  // namespace
 }  // namespace quorva::leiste

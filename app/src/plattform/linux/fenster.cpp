@@ -288,12 +288,96 @@ gboolean Rueckrufe::webview_druck(GtkWidget*, GdkEventButton* e, gpointer daten)
                                  f->y_root, e->time);
     return TRUE;  // the page does not see a press on the border
   }
+  f->gedrueckt = w->label;
   return FALSE;
 }
+
+gboolean Rueckrufe::webview_los(GtkWidget*, GdkEventButton* e, gpointer daten) {
+  auto* w = static_cast<LinuxPlattform::Webview*>(daten);
+  if (w->tot || e->button != GDK_BUTTON_PRIMARY) return FALSE;
+  auto* f = w->plattform->fenster_suchen(w->fenster);
+  if (!f || f->gedrueckt != w->label) return FALSE;
+  f->gedrueckt.clear();
+  std::string ziel = std::exchange(f->fokus_danach, {});
+  if (ziel.empty()) return FALSE;
+  // Checked in a GUI test: the focus given here, before the engine has handled the release,
+  // was back in the pressed view a moment later; given once the release is handled, it stays.
+  struct Nachher {
+    LinuxPlattform* plattform;
+    std::string ziel, fenster;
+  };
+  g_idle_add(
+      [](gpointer roh) -> gboolean {
+        std::unique_ptr<Nachher> n(static_cast<Nachher*>(roh));
+        auto* v = n->plattform->webview_suchen(n->ziel);
+        auto* fenster = n->plattform->fenster_suchen(n->fenster);
+        // Not when a new press holds a focus request meanwhile, or the view has moved away.
+        if (v && fenster && v->fenster == n->fenster && fenster->gedrueckt.empty() && fenster->fokus_danach.empty())
+          gtk_widget_grab_focus(GTK_WIDGET(v->view));
+        return G_SOURCE_REMOVE;
+      },
+      new Nachher{w->plattform, std::move(ziel), f->label});
+  return FALSE;
+}
+
+// A page that reacts to a press in its view by moving the focus into another view (the tab bar
+// activates the pressed tab) would take the keys from the view that still holds the press: GTK
+// goes on sending the pointer to the pressed view until the release, but the keys to the
+// focused one, so a drag in the bar could not be called off with Escape. The focus moves when
+// the press ends. The button's state is read from the pointer as well, for a press whose
+// release went elsewhere (a move handed to the window manager).
+bool Rueckrufe::fokus_aufschieben(LinuxPlattform::Webview* w) {
+  auto* f = w->plattform->fenster_suchen(w->fenster);
+  if (!f) return false;
+  f->fokus_danach.clear();
+  if (f->gedrueckt.empty() || f->gedrueckt == w->label) return false;
+  GdkWindow* gdk = gtk_widget_get_window(f->fenster);
+  GdkSeat* sitz = gdk ? gdk_display_get_default_seat(gdk_window_get_display(gdk)) : nullptr;
+  GdkDevice* zeiger = sitz ? gdk_seat_get_pointer(sitz) : nullptr;
+  GdkModifierType maske = GdkModifierType(0);
+  if (zeiger) gdk_window_get_device_position(gdk, zeiger, nullptr, nullptr, &maske);
+  if ((maske & GDK_BUTTON1_MASK) == 0) {
+    f->gedrueckt.clear();
+    return false;
+  }
+  f->fokus_danach = w->label;
+  return true;
+}
+
+namespace {
+
+constexpr const char* KURZINFO_BEOBACHTET = "quorva-kurzinfo";
+
+// A tooltip that goes leaves its place unpainted: seen in a GUI test, a tab bar tooltip that
+// went when the pointer moved into the page below left an empty white box over the page, as the
+// page's view does not draw that area again by itself. So when a tooltip window of the program
+// is unmapped, the windows of the platform are drawn again.
+void kurzinfos_beobachten(LinuxPlattform* plattform) {
+  GList* alle = gtk_window_list_toplevels();
+  for (GList* l = alle; l; l = l->next) {
+    GObject* fenster = G_OBJECT(l->data);
+    if (gtk_window_get_type_hint(GTK_WINDOW(fenster)) != GDK_WINDOW_TYPE_HINT_TOOLTIP ||
+        g_object_get_data(fenster, KURZINFO_BEOBACHTET))
+      continue;
+    g_object_set_data(fenster, KURZINFO_BEOBACHTET, plattform);
+    g_signal_connect(fenster, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer) {
+                       GList* fenster_alle = gtk_window_list_toplevels();
+                       for (GList* f = fenster_alle; f; f = f->next)
+                         if (gtk_window_get_type_hint(GTK_WINDOW(f->data)) != GDK_WINDOW_TYPE_HINT_TOOLTIP)
+                           gtk_widget_queue_draw(GTK_WIDGET(f->data));
+                       g_list_free(fenster_alle);
+                     }),
+                     nullptr);
+  }
+  g_list_free(alle);
+}
+
+}  // namespace
 
 gboolean Rueckrufe::webview_bewegung(GtkWidget* widget, GdkEventMotion* e, gpointer daten) {
   auto* w = static_cast<LinuxPlattform::Webview*>(daten);
   if (w->tot) return FALSE;
+  kurzinfos_beobachten(w->plattform);
   auto* f = w->plattform->fenster_suchen(w->fenster);
   if (!f) return FALSE;
   GdkWindow* gdk = gtk_widget_get_window(widget);

@@ -46,6 +46,10 @@ struct LinuxPlattform::Fenster {
   int x_root = 0, y_root = 0;
   guint32 zeit = 0;
   bool zeiger_gesetzt = false;
+  // The webview that holds a primary press of the window, and the webview that asked for the
+  // keyboard focus meanwhile and gets it once the press ends (fenster.cpp, fokus_aufschieben).
+  std::string gedrueckt;
+  std::string fokus_danach;
   // What the window manager reported last.
   GdkWindowState zustand = GdkWindowState(0);
   Rechteck zuletzt{};  // position and size of the last configure
@@ -97,6 +101,9 @@ struct LinuxPlattform::Webview {
   guint bildtakt = 0;   // the tick callback that waits a few frames more after the query
   int bildtakte = 0;
   bool spaeter_verbergen = false;
+  // The children the view had when the engine was about to draw a script dialog of its page
+  // into it; none when it has shown none since the last look (webviews.cpp, dialog_offen).
+  std::optional<int> dialogkinder;
 };
 
 // The closures posted to the main loop that have not run yet. Once the loop has ended (or the
@@ -172,6 +179,10 @@ struct Rueckrufe {
   static gboolean webview_bewegung(GtkWidget* widget, GdkEventMotion* e, gpointer daten);
   // A dialog of the view's page waits: its window comes above the windows kept above it.
   static void abfrage_zeigen(LinuxPlattform::Webview* w);
+  static gboolean webview_los(GtkWidget*, GdkEventButton* e, gpointer daten);
+  // True when the focus request for the webview waits for the end of a press held in another
+  // webview of its window.
+  static bool fokus_aufschieben(LinuxPlattform::Webview* w);
   // webviews.cpp
   static void webview_zerstoert(GtkWidget*, gpointer daten);
   static void webview_freigeben(gpointer daten, GObject*);

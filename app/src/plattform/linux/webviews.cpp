@@ -91,6 +91,23 @@ bool im_blick(const LinuxPlattform::Fenster& f, const std::optional<Rechteck>& p
          y + platz->hoehe > 0;
 }
 
+int kinderzahl(WebKitWebView* view) {
+  int n = 0;
+  gtk_container_forall(GTK_CONTAINER(view), [](GtkWidget*, gpointer d) { ++*static_cast<int*>(d); }, &n);
+  return n;
+}
+
+// Whether the engine's own script dialog (a leave prompt, an alert) is open in the view. Checked
+// in a GUI test: WebKitGTK draws it as a child widget of the view, there from the script-dialog
+// signal until the dialog is answered; while it is open the page's process is held, so the
+// page draws no frame.
+bool dialog_offen(LinuxPlattform::Webview* w) {
+  if (!w->dialogkinder) return false;
+  if (kinderzahl(w->view) > *w->dialogkinder) return true;
+  w->dialogkinder.reset();
+  return false;
+}
+
 }  // namespace
 
 void Rueckrufe::bild_beenden(LinuxPlattform::Webview* w) {
@@ -110,6 +127,9 @@ void Rueckrufe::bild_abwarten(LinuxPlattform::Webview* w) {
   auto* f = w->plattform->fenster_suchen(w->fenster);
   // An unmapped window shows nothing, and its views draw nothing until it is mapped.
   if (!f || !gtk_widget_get_mapped(f->fenster)) return;
+  // A page held by its open dialog draws nothing until the dialog is answered: the view, with
+  // the dialog over it, is shown at once.
+  if (dialog_offen(w)) return;
   bild_beenden(w);
   w->wartet = true;
   gtk_overlay_reorder_overlay(GTK_OVERLAY(f->ebene), GTK_WIDGET(w->view), 0);
@@ -521,6 +541,7 @@ PErgebnis<WebKitWebView*> LinuxPlattform::view_bauen(const Webviewoptionen& o) {
   gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK);
   g_signal_connect(view, "button-press-event", G_CALLBACK(Rueckrufe::webview_druck), w);
   g_signal_connect(view, "motion-notify-event", G_CALLBACK(Rueckrufe::webview_bewegung), w);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(Rueckrufe::webview_los), w);
   g_signal_connect(view, "decide-policy", G_CALLBACK(Rueckrufe::entscheiden), w);
   g_signal_connect(view, "load-changed", G_CALLBACK(Rueckrufe::laden), w);
   g_signal_connect(view, "load-failed", G_CALLBACK(Rueckrufe::laden_fehlgeschlagen), w);
@@ -532,8 +553,9 @@ PErgebnis<WebKitWebView*> LinuxPlattform::view_bauen(const Webviewoptionen& o) {
   // A page that asks (a leave prompt, an alert) while the view waits for its first frame has its
   // process held until it is answered: the view is shown at once, so the prompt can be answered.
   g_signal_connect(view, "script-dialog",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog*, gpointer daten) -> gboolean {
+                   G_CALLBACK(+[](WebKitWebView* fragende, WebKitScriptDialog*, gpointer daten) -> gboolean {
                      auto* v = static_cast<LinuxPlattform::Webview*>(daten);
+                     if (!v->tot) v->dialogkinder = kinderzahl(fragende);
                      if (!v->tot && v->wartet) {
                        const std::string fenster = v->fenster;
                        Rueckrufe::bild_beenden(v);
@@ -625,7 +647,8 @@ void LinuxPlattform::webview_sichtbar(const std::string& label, bool sichtbar) {
 }
 
 void LinuxPlattform::webview_fokussieren(const std::string& label) {
-  if (auto* w = webview_suchen(label)) gtk_widget_grab_focus(GTK_WIDGET(w->view));
+  auto* w = webview_suchen(label);
+  if (w && !Rueckrufe::fokus_aufschieben(w)) gtk_widget_grab_focus(GTK_WIDGET(w->view));
 }
 
 void LinuxPlattform::webview_schliessen(const std::string& label) {
@@ -675,7 +698,29 @@ PErgebnis<void> LinuxPlattform::webview_verlegen(const std::string& label, const
   w->fenster = fenster;
   gtk_overlay_add_overlay(GTK_OVERLAY(ziel->ebene), widget);
   g_object_unref(widget);
-  // Drawn anew in the new window.
+  // Drawn anew in the new window. Seen in a GUI test: a view that kept its size there stayed
+  // white (its page drew nothing new), one whose size changed drew its page; so a view that
+  // keeps its bounds is first laid out one pixel lower and gets them back from an idle.
+  if (platz && platz->hoehe > 1 && gtk_widget_get_mapped(ziel->fenster)) {
+    struct Zurueck {
+      LinuxPlattform* plattform;
+      std::string label;
+      Rechteck platz;
+    };
+    w->platz = Rechteck{platz->x, platz->y, platz->breite, platz->hoehe - 1};
+    g_idle_add(
+        [](gpointer roh) -> gboolean {
+          std::unique_ptr<Zurueck> z(static_cast<Zurueck*>(roh));
+          auto* v = z->plattform->webview_suchen(z->label);
+          // Not when the layout has placed the view meanwhile.
+          if (v && v->platz == Rechteck{z->platz.x, z->platz.y, z->platz.breite, z->platz.hoehe - 1}) {
+            v->platz = z->platz;
+            gtk_widget_queue_resize(GTK_WIDGET(v->view));
+          }
+          return G_SOURCE_REMOVE;
+        },
+        new Zurueck{this, label, *platz});
+  }
   if (gtk_widget_get_visible(widget) && im_blick(*ziel, platz)) Rueckrufe::bild_abwarten(w);
   return {};
 }

@@ -367,13 +367,17 @@ TEST(Rahmenaktionen, ThemaWeitergebenNimmtDieTabsDerFensterlisten) {
 
 TEST(Rahmenaktionen, BereitUndEinstellungswuensche) {
   Aufbau a(beide_systeme(), true);
+  // Only a preloaded tab that shows its own system's page swaps in: not one that is not
+  // preloaded, nor one still at its first document or at a page of another origin.
   a.senden("quorva-fenster:bereit");
-  a.abwarten();
-  EXPECT_TRUE(a.bereit.empty());
   {
     auto z = a.app.huelle->zustand_sperren();
     z->vorgeladen["tab-1"] = huelle::Vorladung{"main", "tab-9"};
   }
+  a.senden("quorva-fenster:bereit");
+  a.abwarten();
+  EXPECT_TRUE(a.bereit.empty());
+  huelle::vorgeladen_seite(*a.app.huelle, "tab-1", true);
   a.senden("quorva-fenster:bereit");
   ASSERT_TRUE(a.warten_bis([&] { return !a.bereit.empty(); }));
   EXPECT_EQ(a.bereit, (std::vector<std::string>{"tab-1"}));

@@ -95,6 +95,31 @@ TEST_F(StartProgrammTest, ChoiceWithThemePreloadsHiddenAndSwapsInAfterTheTimeLim
   EXPECT_EQ(beenden(), 0);
 }
 
+TEST_F(StartProgrammTest, PreloadOfASlowServerKeepsTheChoicePageUntilItsOwnPageOrTheTimeLimit) {
+  // The production server answers its login page 15 s after the request.
+  server->datei_schreiben("index.html.umleitung", "/kopflos?pause=15000");
+  mit_auswahl();
+  starten();
+  const auto id = fenster_mit_titel(AUSWAHL);
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(warte_bis([&] {
+    const auto farbe = pixel(150, 600);
+    return farbe.r + farbe.g + farbe.b < 3 * 90;
+  }, 20)) << pixel(150, 600);
+  ausfuehren({"xdotool", "windowfocus", "--sync", id});
+  ausfuehren({"xdotool", "key", "--clearmodifiers", "Return"});
+  ASSERT_TRUE(warte_bis([&] { return server->anfragen().find("/kopflos") != std::string::npos; }, 20))
+      << server->anfragen();
+  // The hidden preload's first document, about:blank, is no page of the system, whatever it
+  // reports: the choice page stays while the server keeps its answer.
+  probe::pumpen(4.0);
+  EXPECT_EQ(fenster_namens(std::string(AUSWAHL)), id);
+  probe::bildschirm("start-vorladen-langsam.png");
+  // The time limit swaps the preload in all the same.
+  EXPECT_TRUE(warte_bis([&] { return fenster_namens(std::string(AUSWAHL)).empty(); }, 20));
+  EXPECT_EQ(beenden(), 0);
+}
+
 TEST_F(StartProgrammTest, ChosenTestSystemIsMarkedInTheWindowTitle) {
   mit_auswahl();
   starten();

@@ -390,6 +390,50 @@ TEST(Ladefehler, AbgebrochenSchweigtGeladenZaehltFremdesZertifikatMachtKeinTls) 
   }
 }
 
+TEST(Vorladung, NurEinDokumentDesEigenenSystemsMachtSieBereit) {
+  // The documents a preloaded production tab commits one after another, and whether it may then
+  // be swapped in by its page's report.
+  struct Schritt {
+    const char* adresse;
+    bool bereit;
+  };
+  const Schritt schritte[] = {
+      {"about:blank", false},
+      {"http://erp.test:8080/", true},
+      {"quorva://lokal/fehler.html?lang=de&kind=network", false},
+      {"http://test.erp.test:8080/", false},  // the other system
+      {"http://erp.test:8080/anmeldung?x=1", true},
+      {"http://erp.test:8081/", false},
+      {"kaputt", false},
+  };
+  Aufbau a;
+  {
+    auto z = a.app.huelle->zustand_sperren();
+    z->vorgeladen[a.tab] = huelle::Vorladung{"main", "tab-9"};
+  }
+  EXPECT_FALSE(huelle::vorgeladen_mit_eigener_seite(*a.app.huelle, a.tab));
+  for (const auto& s : schritte) {
+    Ladeereignis e;
+    e.webview = a.tab;
+    e.art = Ladeereignisart::uebernommen;
+    e.adresse = s.adresse;
+    a.p.ladeereignis(e);
+    EXPECT_EQ(huelle::vorgeladen_mit_eigener_seite(*a.app.huelle, a.tab), s.bereit) << s.adresse;
+  }
+  // A tab that is not preloaded is never marked.
+  {
+    auto z = a.app.huelle->zustand_sperren();
+    z->vorgeladen.clear();
+  }
+  Ladeereignis e;
+  e.webview = a.tab;
+  e.art = Ladeereignisart::uebernommen;
+  e.adresse = "http://erp.test:8080/";
+  a.p.ladeereignis(e);
+  EXPECT_FALSE(huelle::vorgeladen_mit_eigener_seite(*a.app.huelle, a.tab));
+  EXPECT_FALSE(huelle::ist_vorgeladen(*a.app.huelle, a.tab));
+}
+
 // Tabs and popup windows ask where their downloads go; the tab bar, the settings window and a
 // webview that was never set up leave theirs to the engine (the handler never hears of them).
 TEST(Downloads, NurTabsUndPopupsFragenNachDemZiel) {
