@@ -406,6 +406,8 @@ LinuxPlattform::Webview* LinuxPlattform::webview_suchen(const std::string& label
 
 void LinuxPlattform::webview_entfernen(Webview* w) {
   w->tot = true;
+  // Its waiting bridge calls end now: a command's late answer is dropped.
+  offene_antworten_beenden(*w);
   if (auto it = webviews_.find(w->label); it != webviews_.end() && it->second == w) webviews_.erase(it);
 }
 
