@@ -40,17 +40,19 @@ TEST_F(LadefehlerTest, AbgewiesenerServerZeigtDieFehlerseiteUndErneutLaedtDieAdr
   EXPECT_EQ(beenden(), 0);
 }
 
-TEST_F(LadefehlerTest, SchweigenderServerLaeuftInDieZeitUndUnbekanntesZertifikatIstTls) {
+// The shell's limit waits five minutes for a server that says nothing at all.
+TEST_F(LadefehlerTest, SchweigenderServerLaeuftInDieZeit) {
   const std::string schweigend = "http://127.0.0.1:" + std::to_string(server->schweigen_port());
   einstellungen(R"({"server": ")" + schweigend + R"("})");
   starten();
-  ASSERT_TRUE(warte_bis([&] { return geloggt(" ladefehler TIMEOUT " + schweigend + "/\n"); }, 60)) << protokoll();
+  ASSERT_TRUE(warte_bis([&] { return geloggt(" ladefehler TIMEOUT " + schweigend + "/\n"); }, 330)) << protokoll();
   EXPECT_TRUE(warte_bis([&] { return !fenster_namens(FEHLERTITEL).empty(); }, 20));
   probe::pumpen(2);  // for the picture only: the page paints after its title is set
   bildschirm("ladefehler-zeit.png");
   EXPECT_EQ(beenden(), 0);
+}
 
-  std::filesystem::remove(ordner / "protokoll.log");
+TEST_F(LadefehlerTest, UnbekanntesZertifikatIstTls) {
   einstellungen(R"({"server": ")" + server->https() + R"("})");
   starten();
   ASSERT_TRUE(warte_bis([&] { return geloggt(" ladefehler CERTIFICATE_IS_INVALID " + server->https("/") + "\n"); }, 40))
@@ -59,6 +61,27 @@ TEST_F(LadefehlerTest, SchweigenderServerLaeuftInDieZeitUndUnbekanntesZertifikat
   probe::pumpen(2);  // for the picture only: the page paints after its title is set
   bildschirm("ladefehler-tls.png");
   EXPECT_EQ(beenden(), 0);
+}
+
+// A slow ERP answer is waited for, whether the server is silent until it answers or sends its
+// headers at once and the body much later: the page is shown and nothing is logged as failed.
+TEST_F(LadefehlerTest, LangsameAntwortWirdAbgewartet) {
+  const struct {
+    const char* name;
+    const char* verzoegerung;  // ms of silence, then ms between headers and body
+  } faelle[] = {{"answer after 25 s", "25000 0"}, {"headers at once, body after 30 s", "0 30000"}};
+  einstellungen(R"({"server": ")" + server->http() + R"("})");
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    server->datei_schreiben("index.html.verzoegerung", f.verzoegerung);
+    std::filesystem::remove(ordner / "protokoll.log");
+    starten();
+    EXPECT_TRUE(warte_bis([&] { return !fenster_namens("ERP Übersicht").empty(); }, 90)) << protokoll();
+    EXPECT_FALSE(geloggt(" ladefehler ")) << protokoll();
+    probe::pumpen(1);
+    bildschirm(std::string("ladefehler-langsam-") + (f.verzoegerung[0] == '0' ? "koerper" : "kopf") + ".png");
+    EXPECT_EQ(beenden(), 0);
+  }
 }
 
 }  // namespace

@@ -34,10 +34,19 @@ bool selbst_geladen(std::string_view adresse) {
   return false;
 }
 
-// A main-frame navigation that has not committed after this long is stopped and reported as
-// timed out. Measured on WebKitGTK 2.50.6: against a server that accepts the connection and
-// never answers, the engine itself gives up on nothing (still loading after 200 s).
-constexpr guint LADEFRIST_MS = 20000;
+// A main-frame navigation whose server has not begun its answer after this long is stopped and
+// reported as timed out; once the answer has begun, the load is never stopped, however long the
+// rest of its body takes (a report the ERP needs minutes to build, a form post whose work the
+// server finishes anyway). Measured on WebKitGTK 2.50.6: against a server that accepts the
+// connection and never answers, the engine itself gives up on nothing (still loading after
+// 200 s); and the first sign of an answer that reaches the shell is the response stage of the
+// main resource, with the commit right after it, which come once the headers and 512 bytes of
+// the body (the engine's content sniffing), or all of a shorter body, are there (GUI test of the
+// backend): headers with fewer bytes and then silence look like silence. The figure is that of
+// the engine on Windows: Chromium, which WebView2 runs, ends a request that has had no answer
+// for 300 s with net::ERR_TIMED_OUT (WebView2's status TIMEOUT), as Firefox does after its
+// network.http.response.timeout of 300 s.
+constexpr guint LADEFRIST_MS = 300000;
 
 void frist_beenden(LinuxPlattform::Webview* w) {
   if (w->frist) g_source_remove(w->frist);
@@ -53,6 +62,11 @@ gboolean frist_abgelaufen(gpointer daten) {
     webkit_web_view_stop_loading(w->view);
   }
   return G_SOURCE_REMOVE;
+}
+
+void frist_beginnen(LinuxPlattform::Webview* w) {
+  frist_beenden(w);
+  w->frist = g_timeout_add(LADEFRIST_MS, frist_abgelaufen, w);
 }
 
 // Show before hide. Measured on WebKitGTK 2.50.6 under Xvfb (GUI test of the backend, the
@@ -253,6 +267,9 @@ gboolean Rueckrufe::entscheiden(WebKitWebView* view, WebKitPolicyDecision* entsc
     webkit_policy_decision_ignore(entscheidung);
     return TRUE;
   }
+  // The server has begun its answer (its headers and the first bytes of the body are here); the
+  // rest may follow much later. A response that commits nothing (a download) counts as well.
+  frist_beenden(w);
   if (w->tot) {
     webkit_policy_decision_ignore(entscheidung);
     return TRUE;
@@ -279,9 +296,12 @@ void Rueckrufe::laden(WebKitWebView* view, WebKitLoadEvent ereignis, gpointer da
       ++w->nummer;
       w->gescheitert = false;
       w->abgelaufen = false;
-      frist_beenden(w);
-      w->frist = g_timeout_add(LADEFRIST_MS, frist_abgelaufen, w);
+      frist_beginnen(w);
       break;
+    case WEBKIT_LOAD_REDIRECTED:
+      // A server redirect is an answer; the limit starts again for the server it names.
+      frist_beginnen(w);
+      return;
     case WEBKIT_LOAD_COMMITTED:
       frist_beenden(w);
       e.art = Ladeereignisart::uebernommen;
