@@ -186,6 +186,7 @@ struct Rueckrufe {
   static gboolean tls_fehler(WebKitWebView*, gchar* adresse, GTlsCertificate*, GTlsCertificateFlags flaggen,
                              gpointer daten);
   static GtkWidget* erstellen(WebKitWebView*, WebKitNavigationAction* aktion, gpointer daten);
+  static void prozess_beendet(WebKitWebView* view, WebKitWebProcessTerminationReason grund, gpointer daten);
   // webviews.cpp: show before hide
   static void bild_abwarten(LinuxPlattform::Webview* w);
   static void bild_beenden(LinuxPlattform::Webview* w);

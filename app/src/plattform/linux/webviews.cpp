@@ -2,7 +2,9 @@
 #include <algorithm>
 
 #include "konfiguration/zugriff.hpp"
+#include "plattform/absturzseite.hpp"
 #include "plattform/linux/intern.hpp"
+#include "plattform/sprachen.hpp"
 
 namespace quorva::plattform {
 
@@ -417,6 +419,43 @@ GtkWidget* Rueckrufe::erstellen(WebKitWebView*, WebKitNavigationAction* aktion, 
   return nullptr;
 }
 
+// The page's process ended. Measured on WebKitGTK 2.50.6 (GUI test of the real program, the
+// process killed with SIGKILL): the view keeps its last picture and the engine shows nothing of
+// its own; a new load starts a new process. So the shell is told, and the view shows a page of
+// the engine's kind for it under the page's address, whose button loads that address again (a
+// reload of such a page loads about:blank, which the navigation filter refuses).
+void Rueckrufe::prozess_beendet(WebKitWebView* view, WebKitWebProcessTerminationReason grund, gpointer daten) {
+  auto* w = static_cast<LinuxPlattform::Webview*>(daten);
+  if (w->tot) return;
+  frist_beenden(w);
+  w->abgelaufen = false;
+  if (w->wartet) {
+    // It draws nothing more: the views kept in sight for it go.
+    const std::string fenster = w->fenster;
+    bild_beenden(w);
+    aufdecken(*w->plattform, fenster);
+  }
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string adresse = uri && *uri ? uri : w->zuletzt;
+  const char* name = grund == WEBKIT_WEB_PROCESS_CRASHED                 ? "WEBKIT_WEB_PROCESS_CRASHED"
+                     : grund == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT"
+                                                                          : "WEBKIT_WEB_PROCESS_TERMINATED_BY_API";
+  if (w->plattform->ladehandler_) {
+    Ladeereignis e;
+    e.webview = w->label;
+    e.art = Ladeereignisart::prozess_beendet;
+    e.adresse = adresse;
+    e.nummer = w->nummer;
+    e.erfolg = false;
+    e.fehlerbereich = name;
+    w->plattform->ladehandler_(e);
+    if (w->tot) return;  // closed by the handler
+  }
+  const auto seite = absturzseite(ui_sprachen(), name);
+  const char* unter = adresse.empty() ? "about:blank" : adresse.c_str();
+  webkit_web_view_load_alternate_html(view, seite.c_str(), unter, unter);
+}
+
 // --- Records ------------------------------------------------------------------------------
 
 LinuxPlattform::Webview* LinuxPlattform::webview_suchen(const std::string& label) const {
@@ -475,6 +514,7 @@ PErgebnis<WebKitWebView*> LinuxPlattform::view_bauen(const Webviewoptionen& o) {
   g_signal_connect(view, "load-failed", G_CALLBACK(Rueckrufe::laden_fehlgeschlagen), w);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(Rueckrufe::tls_fehler), w);
   g_signal_connect(view, "create", G_CALLBACK(Rueckrufe::erstellen), w);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(Rueckrufe::prozess_beendet), w);
   g_signal_connect(view, "notify::title", G_CALLBACK(Rueckrufe::titel), w);
   g_signal_connect(view, "user-message-received", G_CALLBACK(Rueckrufe::nachricht), w);
   g_signal_connect(view, "destroy", G_CALLBACK(Rueckrufe::webview_zerstoert), w);
