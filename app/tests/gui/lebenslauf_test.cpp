@@ -309,10 +309,13 @@ TEST_F(LebenslaufTest, GeschlosseneWebviewsGebenAllesFrei) {
       if (!art.eigenes_fenster) p->webview_sichtbar("erster", false);
       // Every other round it is closed at once, while it still waits to be drawn.
       if (runde % 2 == 0) probe::pumpen(0.3);
-      if (art.eigenes_fenster)
+      if (art.eigenes_fenster) {
         p->fenster_schliessen(fenster);
-      else
+      } else {
+        // As the shell closes a tab: the tab before it is shown again first.
+        p->webview_sichtbar("erster", true);
         p->webview_schliessen(label);
+      }
       ASSERT_TRUE(warte_bis([&] { return lebend == 0; }, 10)) << "round " << runde << ": the view is not released";
       if (runde == 9) {
         probe::pumpen(1);
