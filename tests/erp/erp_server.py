@@ -2,7 +2,7 @@
 """A small fake ERP server for the shell's tests.
 
 Serves the files of a folder (the login page at "/", scripts, styles and pictures under
-/assets/) and a set of test routes: redirects, statuses, bodies of a given size with or without
+/assets/; a file can be given extra headers, a redirect or a delay by files beside it) and a set of test routes: redirects, statuses, bodies of a given size with or without
 Content-Length, slow, stalled and endless bodies, an echo of the request, and the ERP's logout
 (POST /api/auth/logout, which can be made to hang), and a login form's target (POST /anmelden,
 which sets a session cookie). Listens on 127.0.0.1 only, over HTTP and
@@ -245,7 +245,25 @@ class Bearbeiter(BaseHTTPRequestHandler):
                     name, _, wert = zeile.partition(":")
                     if name.strip():
                         kopf.append((name.strip(), wert.strip()))
-        self.antworten(200, inhalt, typ, kopf=kopf)
+        # A file "<name>.verzoegerung" beside it holds up to three numbers: how many ms the
+        # server says nothing at all, how many ms it then waits between its headers (sent at
+        # once, with the first bytes of the body when a third number gives how many) and the
+        # rest of the body.
+        vorher = danach = anfang = 0
+        verzoegerung = ziel + ".verzoegerung"
+        if os.path.isfile(verzoegerung):
+            with open(verzoegerung, encoding="utf-8") as f:
+                werte = (f.read().split() + ["0", "0", "0"])[:3]
+            vorher, danach, anfang = int(werte[0]), int(werte[1]), int(werte[2])
+        time.sleep(vorher / 1000.0)
+        if danach <= 0:
+            self.antworten(200, inhalt, typ, kopf=kopf)
+            return
+        self.antworten(200, inhalt[:anfang], typ, kopf=list(kopf) + [("Content-Length", str(len(inhalt)))],
+                       laenge=False)
+        self.wfile.flush()
+        time.sleep(danach / 1000.0)
+        self.wfile.write(inhalt[anfang:])
 
 
 ROUTEN = {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -77,20 +78,32 @@ int main(int argc, char** argv) {
   }
   angaben.programmordner = programmordner();
 
-  auto instanzordner = plattform::instanzordner();
-  if (!instanzordner) {
-    main::start_fehler_melden(instanzordner.fehler().text);
-    return 1;
-  }
+  // The single-instance guard. Only a data folder that cannot be had or a main window that
+  // cannot be made ends a start: a guard that cannot be set up (its folder falls back to one of
+  // its own already) is reported with what failed, and this run goes on without it.
   std::error_code fehler;
   const plattform::Zweitstart eigener{argumente, std::filesystem::current_path(fehler).string(), aktivierungstoken()};
-  auto anspruch = plattform::instanz_beanspruchen(*instanzordner, konfiguration::ANWENDUNGSKENNUNG, eigener);
-  if (!anspruch) {
-    main::start_fehler_melden(anspruch.fehler().text);
-    return 1;
+  std::unique_ptr<plattform::Einzelinstanz> instanz;
+  {
+    auto instanzordner = plattform::instanzordner();
+    // Without a usable runtime folder the process takes the guard's own folder as its runtime
+    // folder, before anything reads it: the engine then works there and never creates the
+    // missing one, where a later start would look for the guard (seen in a GUI test: WebKitGTK
+    // made the missing folder, and the second start became a first one).
+    if (instanzordner && !plattform::laufzeitordner_brauchbar(std::getenv("XDG_RUNTIME_DIR")))
+      ::setenv("XDG_RUNTIME_DIR", instanzordner->c_str(), 1);
+    auto anspruch = instanzordner
+                        ? plattform::instanz_beanspruchen(*instanzordner, konfiguration::ANWENDUNGSKENNUNG, eigener)
+                        : plattform::PErgebnis<plattform::Anspruch>(fehlschlag(instanzordner.fehler()));
+    if (!anspruch) {
+      std::fprintf(stderr, "quorva-huelle: Einzelinstanz nicht eingerichtet (%s); der Start geht ohne sie weiter\n",
+                   anspruch.fehler().text.c_str());
+    } else if (std::holds_alternative<plattform::Uebergeben>(anspruch.wert())) {
+      return 0;
+    } else {
+      instanz = std::move(std::get<std::unique_ptr<plattform::Einzelinstanz>>(anspruch.wert()));
+    }
   }
-  if (std::holds_alternative<plattform::Uebergeben>(anspruch.wert())) return 0;
-  auto& instanz = *std::get<std::unique_ptr<plattform::Einzelinstanz>>(anspruch.wert());
 
   // The web context keeps its data in the data folder, so the folder exists before the
   // platform starts; the setup procedure checks it again.
@@ -121,13 +134,16 @@ int main(int argc, char** argv) {
 
   // Filled by the setup procedure; a second start before that finds no window to bring forward.
   std::optional<fenster::Anwendung> app;
-  p.instanz_beobachten(instanz, [&](const plattform::Zweitstart& start) {
-    main::zweite_instanz(start.argumente, start.ordner, [&] {
-      if (app) fenster::fenster_nach_vorn(*app, start.token);
+  if (instanz)
+    p.instanz_beobachten(*instanz, [&](const plattform::Zweitstart& start) {
+      main::zweite_instanz(start.argumente, start.ordner, [&] {
+        if (app) fenster::fenster_nach_vorn(*app, start.token);
+      });
     });
-  });
   // A start during the quit waits for this process to end instead of handing over to it.
-  beenden::beginn_setzen([&instanz] { instanz.uebergaben_beenden(); });
+  beenden::beginn_setzen([&instanz] {
+    if (instanz) instanz->uebergaben_beenden();
+  });
   plattform::GtkSpeicherdialog speicherdialog(p);
 
   // Goes before the platform: it waits for its running commands.

@@ -195,17 +195,29 @@ std::optional<Zweitstart> Einzelinstanz::annehmen() {
   }
 }
 
-PErgebnis<std::filesystem::path> instanzordner() {
-  if (const char* laufzeit = std::getenv("XDG_RUNTIME_DIR"); laufzeit && *laufzeit == '/')
-    return std::filesystem::path(laufzeit);
-  std::filesystem::path ordner = "/tmp/quorva-" + std::to_string(::getuid());
-  if (::mkdir(ordner.c_str(), 0700) != 0 && errno != EEXIST) return fehlschlag(systemfehler("mkdir"));
+bool laufzeitordner_brauchbar(const char* laufzeit) {
+  if (!laufzeit || *laufzeit != '/') return false;
   struct stat info {};
-  if (::lstat(ordner.c_str(), &info) != 0) return fehlschlag(systemfehler("lstat"));
+  // A folder of this user's that it may enter and write into.
+  return ::stat(laufzeit, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+         ::access(laufzeit, W_OK | X_OK) == 0;
+}
+
+PErgebnis<std::filesystem::path> instanzordner(const char* laufzeit, const std::filesystem::path& privat) {
+  if (laufzeitordner_brauchbar(laufzeit)) return std::filesystem::path(laufzeit);
+  if (::mkdir(privat.c_str(), 0700) != 0 && errno != EEXIST)
+    return fehlschlag(Fehler{"Einzelinstanz: mkdir " + privat.string() + ": " + std::strerror(errno)});
+  struct stat info {};
+  if (::lstat(privat.c_str(), &info) != 0)
+    return fehlschlag(Fehler{"Einzelinstanz: lstat " + privat.string() + ": " + std::strerror(errno)});
   // Another user's folder, a link or a folder others may write to is not ours.
   if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 0077) != 0)
-    return fehlschlag(Fehler{"instanzordner: " + ordner.string() + " gehört nicht diesem Benutzer"});
-  return ordner;
+    return fehlschlag(Fehler{"Einzelinstanz: " + privat.string() + " gehört nicht diesem Benutzer"});
+  return privat;
+}
+
+PErgebnis<std::filesystem::path> instanzordner() {
+  return instanzordner(std::getenv("XDG_RUNTIME_DIR"), "/tmp/quorva-" + std::to_string(::getuid()));
 }
 
 PErgebnis<Anspruch> instanz_beanspruchen(const std::filesystem::path& ordner, std::string_view name,

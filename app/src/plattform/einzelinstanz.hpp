@@ -95,7 +95,12 @@ struct Uebergeben {};
 
 using Anspruch = std::variant<std::unique_ptr<Einzelinstanz>, Uebergeben>;
 
-// The folder of the guard's files: $XDG_RUNTIME_DIR, else a private folder under /tmp.
+// The folder of the guard's files: the runtime folder `laufzeit` when it is an absolute path to
+// a folder of this user's that it may write into, else the guard's own folder `privat`
+// (created 0700, and refused when it is another user's, a link or open to others).
+bool laufzeitordner_brauchbar(const char* laufzeit);
+PErgebnis<std::filesystem::path> instanzordner(const char* laufzeit, const std::filesystem::path& privat);
+// The same for $XDG_RUNTIME_DIR and /tmp/quorva-<uid>.
 PErgebnis<std::filesystem::path> instanzordner();
 
 // Becomes the first instance, or hands `start` to the one that runs.

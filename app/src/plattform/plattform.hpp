@@ -164,8 +164,10 @@ struct Titelereignis {
 // Events of a webview's main frame. `fehlgeschlagen` ends a navigation that failed (the engine
 // shows no page of its own then; the `abgeschlossen` after it carries erfolg false);
 // `zertifikat` reports a refused server certificate before that failure; `dokument`: the main
-// frame's document is ready (its DOM content loaded).
-enum class Ladeereignisart { gestartet, uebernommen, abgeschlossen, fehlgeschlagen, zertifikat, dokument };
+// frame's document is ready (its DOM content loaded); `prozess_beendet`: the page's process has
+// ended and the page with it (`fehlerbereich` names the reason); the view then shows the
+// engine's page for it, from which the user loads the address again.
+enum class Ladeereignisart { gestartet, uebernommen, abgeschlossen, fehlgeschlagen, zertifikat, dokument, prozess_beendet };
 
 struct Ladeereignis {
   std::string webview;
@@ -174,7 +176,8 @@ struct Ladeereignis {
   std::uint64_t nummer = 0;    // the webview's navigation number (1, 2, ... per webview)
   bool erfolg = true;          // abgeschlossen: false after a failure of the same navigation
   int http_status = 0;         // abgeschlossen: the main resource's HTTP status, 0 when none
-  std::string fehlerbereich;   // fehlgeschlagen: the error domain's name (g_quark_to_string)
+  std::string fehlerbereich;   // fehlgeschlagen: the error domain's name (g_quark_to_string);
+                               // prozess_beendet: the reason's name
   int fehlercode = 0;          // fehlgeschlagen: the error code in that domain
   std::uint32_t tls_flaggen = 0;  // zertifikat: the GTlsCertificateFlags of the refusal
 };

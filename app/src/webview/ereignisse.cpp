@@ -143,6 +143,20 @@ void ladefehler_zeigen(const fenster::Anwendung& app, Webviewzustand& zustand, c
                        art == browser::Ladefehlerart::tls ? art : browser::Ladefehlerart::network, status, *server);
 }
 
+// The page's process ended: logged, and a tab no longer counts as loading; the platform shows
+// the engine's page for it, from which the user loads the page again.
+void seitenprozess_beendet(const fenster::Anwendung& app, const plattform::Ladeereignis& e) {
+  std::string text = "Seitenprozess beendet " + e.fehlerbereich + " " + e.webview;
+  if (const auto url = url::parsen(e.adresse)) text += " " + regeln::adresse_fuer_protokoll(*url);
+  huelle::protokoll(*app.huelle, "fehler", text);
+  const auto besitz = huelle::zuordnung_lesen(*app.huelle, e.webview);
+  if (!besitz) return;
+  if (const auto* tab = std::get_if<huelle::TabZuordnung>(&*besitz)) {
+    fenster::tab_flag_setzen(app, tab->fenster, tab->id, false);
+    tabzustand_senden(app, e.webview);
+  }
+}
+
 }  // namespace
 
 void adresse_eintragen(Webviewzustand& zustand, std::uint64_t nummer, std::string adresse) {
@@ -223,6 +237,9 @@ void ladeereignis(const fenster::Anwendung& app, const plattform::Ladeereignis& 
       break;
     case Art::dokument:
       if (zustand->art == fenster::Webviewart::tab) tabzustand_senden(app, e.webview);
+      break;
+    case Art::prozess_beendet:
+      seitenprozess_beendet(app, e);
       break;
     case Art::gestartet:
     case Art::uebernommen:

@@ -4,6 +4,9 @@
 // is back, the error page's retry loads the failed address. A port the engine refuses and a
 // redirect loop give the error page too.
 
+#include <map>
+#include <sstream>
+
 #include "programmtest.hpp"
 
 using probe::bildschirm;
@@ -15,6 +18,53 @@ namespace {
 
 // The error page's title in German.
 constexpr const char* FEHLERTITEL = "Quorva Suite – Verbindungsfehler";
+
+// The ERP page of the killed-process test holds 256 MB, so that its page process is the one of
+// the program's with the most memory.
+constexpr std::string_view SPEICHERSEITE = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>ERP Anmeldung</title></head>
+<body style="margin:0;background:#e3f2fd;font:32px sans-serif"><h1 style="margin:40px">Fake ERP</h1>
+<script>
+const speicher = new Uint8Array(256 * 1024 * 1024);
+for (let i = 0; i < speicher.length; i += 4096) speicher[i] = 1;
+setTimeout(() => { document.title = 'ERP Übersicht'; }, 800);
+</script></body></html>
+)";
+
+// The program's WebKit web processes (its descendants of that name), the one with the largest
+// resident memory first.
+std::vector<pid_t> seitenprozesse(pid_t wurzel) {
+  std::map<pid_t, pid_t> eltern;
+  std::map<pid_t, std::string> namen;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const auto name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto stat = lesen(e.path() / "stat");
+    const auto zu = stat.rfind(')');
+    if (zu == std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    namen[pid] = stat.substr(stat.find('(') + 1, zu - stat.find('(') - 1);
+    std::istringstream rest(stat.substr(zu + 2));
+    std::string zustand;
+    pid_t vater = 0;
+    rest >> zustand >> vater;
+    eltern[pid] = vater;
+  }
+  std::vector<std::pair<long, pid_t>> gefunden;
+  for (const auto& [pid, name] : namen) {
+    if (!name.starts_with("WebKitWebProces")) continue;
+    pid_t p = pid;
+    while (p > 1 && p != wurzel) p = eltern.contains(p) ? eltern[p] : 0;
+    if (p != wurzel) continue;
+    const auto status = lesen("/proc/" + std::to_string(pid) + "/status");
+    const auto rss = status.find("VmRSS:");
+    gefunden.emplace_back(rss == std::string::npos ? 0 : std::stol(status.substr(rss + 6)), pid);
+  }
+  std::sort(gefunden.rbegin(), gefunden.rend());
+  std::vector<pid_t> aus;
+  for (const auto& [rss, pid] : gefunden) aus.push_back(pid);
+  return aus;
+}
 
 class LadefehlerTest : public ProgrammTest {
  protected:
@@ -41,17 +91,19 @@ TEST_F(LadefehlerTest, AbgewiesenerServerZeigtDieFehlerseiteUndErneutLaedtDieAdr
   EXPECT_EQ(beenden(), 0);
 }
 
-TEST_F(LadefehlerTest, SchweigenderServerLaeuftInDieZeitUndUnbekanntesZertifikatIstTls) {
+// The shell's limit waits five minutes for a server that says nothing at all.
+TEST_F(LadefehlerTest, SchweigenderServerLaeuftInDieZeit) {
   const std::string schweigend = "http://127.0.0.1:" + std::to_string(server->schweigen_port());
   einstellungen(R"({"server": ")" + schweigend + R"("})");
   starten();
-  ASSERT_TRUE(warte_bis([&] { return geloggt(" ladefehler TIMEOUT " + schweigend + "/\n"); }, 60)) << protokoll();
+  ASSERT_TRUE(warte_bis([&] { return geloggt(" ladefehler TIMEOUT " + schweigend + "/\n"); }, 330)) << protokoll();
   EXPECT_TRUE(warte_bis([&] { return !fenster_namens(FEHLERTITEL).empty(); }, 20));
   probe::pumpen(2);  // for the picture only: the page paints after its title is set
   bildschirm("ladefehler-zeit.png");
   EXPECT_EQ(beenden(), 0);
+}
 
-  std::filesystem::remove(ordner / "protokoll.log");
+TEST_F(LadefehlerTest, UnbekanntesZertifikatIstTls) {
   einstellungen(R"({"server": ")" + server->https() + R"("})");
   starten();
   ASSERT_TRUE(warte_bis([&] { return geloggt(" ladefehler CERTIFICATE_IS_INVALID " + server->https("/") + "\n"); }, 40))
@@ -82,6 +134,27 @@ TEST_F(LadefehlerTest, GesperrterPortUndUmleitungsschleifeZeigenDieFehlerseite) 
     EXPECT_TRUE(warte_bis([&] { return !fenster_namens(FEHLERTITEL).empty(); }, 20)) << protokoll();
     probe::pumpen(2);  // for the picture only: the page paints after its title is set
     bildschirm("ladefehler-" + f.name + ".png");
+    EXPECT_EQ(beenden(), 0);
+  }
+}
+
+// A slow ERP answer is waited for, whether the server is silent until it answers or sends its
+// headers at once and the body much later: the page is shown and nothing is logged as failed.
+TEST_F(LadefehlerTest, LangsameAntwortWirdAbgewartet) {
+  const struct {
+    const char* name;
+    const char* verzoegerung;  // ms of silence, then ms between headers and body
+  } faelle[] = {{"answer after 25 s", "25000 0"}, {"headers at once, body after 30 s", "0 30000"}};
+  einstellungen(R"({"server": ")" + server->http() + R"("})");
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    server->datei_schreiben("index.html.verzoegerung", f.verzoegerung);
+    std::filesystem::remove(ordner / "protokoll.log");
+    starten();
+    EXPECT_TRUE(warte_bis([&] { return !fenster_namens("ERP Übersicht").empty(); }, 90)) << protokoll();
+    EXPECT_FALSE(geloggt(" ladefehler ")) << protokoll();
+    probe::pumpen(1);
+    bildschirm(std::string("ladefehler-langsam-") + (f.verzoegerung[0] == '0' ? "koerper" : "kopf") + ".png");
     EXPECT_EQ(beenden(), 0);
   }
 }
@@ -126,6 +199,90 @@ addEventListener('pageshow', () => setTimeout(schritt, sessionStorage.getItem('s
   EXPECT_EQ(gesperrt, 3u) << log;
   EXPECT_TRUE(fenster_namens(FEHLERTITEL).empty());
   EXPECT_EQ(beenden(), 0);
+}
+
+// A tab whose page process is killed: a "fehler" line in the log, the tab shows the engine's
+// page that says so, its focused button loads the page again; killed once more, the dead tab
+// closes with Ctrl+W (beside a second tab: main keeps its last one), and in a second run, as the
+// window's only tab, with the window's close button on the page.
+TEST_F(LadefehlerTest, BeendeterSeitenprozessZeigtSichUndDerTabLaesstSichNeuLadenUndSchliessen) {
+  server->datei_schreiben("index.html", SPEICHERSEITE);
+  einstellungen(R"({"server": ")" + server->http() + R"(", "fenster": {"x": 100, "y": 100, "width": 1000, "height": 700}})");
+  umgebung.push_back("LANGUAGE=de");
+  const std::string absturztitel = "Diese Seite hat ein Problem";
+  const auto seitenabrufe = [&] {
+    const auto log = server->anfragen();
+    std::size_t n = 0;
+    for (auto i = log.find("\"pfad\": \"/\""); i != std::string::npos; i = log.find("\"pfad\": \"/\"", i + 1)) ++n;
+    return n;
+  };
+  const auto toeten = [&](std::size_t mal) {
+    const auto prozesse = seitenprozesse(kind);
+    EXPECT_FALSE(prozesse.empty());
+    if (prozesse.empty()) return false;
+    ::kill(prozesse.front(), SIGKILL);
+    return warte_bis([&] {
+      const auto log = protokoll();
+      std::size_t n = 0;
+      for (auto i = log.find(" fehler Seitenprozess beendet "); i != std::string::npos;
+           i = log.find(" fehler Seitenprozess beendet ", i + 1))
+        ++n;
+      return n == mal;
+    }, 20);
+  };
+  for (const std::string schliessen : {"ctrl+w", "knopf"}) {
+    SCOPED_TRACE(schliessen);
+    std::filesystem::remove(ordner / "protokoll.log");
+    starten();
+    std::string id;
+    ASSERT_TRUE(warte_bis([&] { return !(id = fenster_namens("ERP Übersicht")).empty(); }, 60)) << protokoll();
+    ASSERT_TRUE(toeten(1)) << protokoll();
+    EXPECT_NE(protokoll().find(" fehler Seitenprozess beendet WEBKIT_WEB_PROCESS_CRASHED tab-1 " + server->http("/") + "\n"),
+              std::string::npos)
+        << protokoll();
+    ASSERT_TRUE(warte_bis([&] { return !fenster_namens(absturztitel).empty(); }, 20)) << protokoll();
+    probe::pumpen(1);  // for the picture only
+    bildschirm("seitenprozess-beendet-" + std::string(schliessen == "knopf" ? "knopf" : "taste") + ".png");
+
+    // Its button has the focus: Return loads the page again.
+    const auto abrufe = seitenabrufe();
+    probe::ausfuehren({"xdotool", "key", "--window", id, "Return"});
+    ASSERT_TRUE(warte_bis([&] { return !fenster_namens("ERP Übersicht").empty(); }, 40)) << protokoll();
+    EXPECT_GT(seitenabrufe(), abrufe);
+    EXPECT_EQ(protokoll().find(" gesperrt "), std::string::npos) << protokoll();
+
+    ASSERT_TRUE(toeten(2)) << protokoll();
+    ASSERT_TRUE(warte_bis([&] { return !fenster_namens(absturztitel).empty(); }, 20)) << protokoll();
+    if (schliessen == "knopf") {
+      // The window's close button that the frame script draws at the page's upper right (a
+      // window with one tab shows no tab bar): the window closes and the program ends.
+      probe::ausfuehren({"xdotool", "mousemove", "--sync", "1076", "129", "click", "1"});
+      int status = 0;
+      const bool geendet = warte_bis([&] { return ::waitpid(kind, &status, WNOHANG) == kind; }, 20);
+      EXPECT_TRUE(geendet) << protokoll();
+      if (!geendet) {
+        ::kill(kind, SIGKILL);
+        ::waitpid(kind, nullptr, 0);
+      }
+      kind = -1;
+      EXPECT_TRUE(geendet && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      continue;
+    }
+    // Main keeps its last tab: a second one, then back to the dead one, which Ctrl+W closes.
+    const auto tasten = [&](const std::string& taste) {
+      probe::ausfuehren({"xdotool", "windowfocus", "--sync", id, "mousemove", "--sync", "600", "500", "click", "1",
+                         "key", "--clearmodifiers", taste});
+    };
+    tasten("ctrl+t");
+    ASSERT_TRUE(warte_bis([&] { return !fenster_namens("ERP Übersicht").empty(); }, 40)) << protokoll();
+    tasten("ctrl+1");
+    ASSERT_TRUE(warte_bis([&] { return !fenster_namens(absturztitel).empty(); }, 20)) << protokoll();
+    bildschirm("seitenprozess-beendet-zwei-tabs.png");
+    tasten("ctrl+w");
+    EXPECT_TRUE(warte_bis([&] { return !fenster_namens("ERP Übersicht").empty(); }, 20)) << protokoll();
+    EXPECT_TRUE(fenster_namens(absturztitel).empty());
+    EXPECT_EQ(beenden(), 0);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -28,10 +29,15 @@ std::string fokusname() {
   return ausgabe;
 }
 
+// `umgebung`: NAME=value replaces the inherited variable, a bare NAME removes it.
 pid_t starten(const std::vector<std::string>& argv, const std::vector<std::string>& umgebung) {
+  const auto name = [](std::string_view v) { return v.substr(0, v.find('=')); };
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.insert(env.end(), umgebung.begin(), umgebung.end());
+  for (char** e = environ; *e; ++e)
+    if (std::none_of(umgebung.begin(), umgebung.end(), [&](const std::string& u) { return name(u) == name(*e); }))
+      env.emplace_back(*e);
+  for (const auto& u : umgebung)
+    if (u.find('=') != std::string::npos) env.push_back(u);
   std::vector<char*> a, u;
   for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
   a.push_back(nullptr);
@@ -104,39 +110,54 @@ TEST_F(FensterTest, MonitoreUndZeiger) {
   EXPECT_EQ(p->fenster_unter_zeiger(), std::nullopt);
 }
 
+// Also without a runtime folder, or with one that does not exist: the guard then works in a
+// private folder of its own.
 TEST_F(FensterTest, ZweiterStartHoltDasFensterNachVorn) {
   const auto ordner = probe::neuer_ordner("zweitstart");
-  const std::vector<std::string> umgebung{"XDG_RUNTIME_DIR=" + ordner.string(),
-                                          "XDG_DATA_HOME=" + (ordner / "daten").string()};
-  const pid_t erster = starten({HUELLE}, umgebung);
-  ASSERT_GT(erster, 0);
+  const struct {
+    const char* name;
+    std::string laufzeit;  // the XDG_RUNTIME_DIR entry: NAME=value, or the bare name to unset it
+  } faelle[] = {
+      {"runtime folder", "XDG_RUNTIME_DIR=" + ordner.string()},
+      {"missing runtime folder", "XDG_RUNTIME_DIR=" + (ordner / "fehlt").string()},
+      {"no runtime folder", "XDG_RUNTIME_DIR"},
+  };
   // The shell's window is known by its process (its title follows the page).
   const auto fokus_pid = [] {
     auto aus = ausfuehren({"xdotool", "getwindowfocus", "getwindowpid"});
     while (!aus.empty() && aus.back() == '\n') aus.pop_back();
     return aus;
   };
-  const bool sichtbar = warte_bis([&] {
-    return !ausfuehren({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(erster)}).empty();
-  }, 30);
-  if (!sichtbar) ::kill(erster, SIGKILL);
-  ASSERT_TRUE(sichtbar);
+  int runde = 0;
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const std::vector<std::string> umgebung{f.laufzeit, "XDG_DATA_HOME=" + (ordner / "daten").string()};
+    const pid_t erster = starten({HUELLE}, umgebung);
+    ASSERT_GT(erster, 0);
+    const bool sichtbar = warte_bis([&] {
+      return !ausfuehren({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(erster)}).empty();
+    }, 30);
+    if (!sichtbar) ::kill(erster, SIGKILL);
+    ASSERT_TRUE(sichtbar);
 
-  // Another window takes the focus.
-  fenster_mit_seite("andere", "tab-1", "quorva://lokal/probe/ziehen.html", {50, 50, 300, 200});
-  p->fenster_nach_vorn("andere", "");
-  ASSERT_TRUE(warte_bis([&] { return fokusname() == "Probe andere"; }, 10)) << fokusname();
+    // Another window takes the focus.
+    const std::string andere = "andere-" + std::to_string(++runde);
+    fenster_mit_seite(andere, "tab-" + std::to_string(runde), "quorva://lokal/probe/ziehen.html", {50, 50, 300, 200});
+    p->fenster_nach_vorn(andere, "");
+    ASSERT_TRUE(warte_bis([&] { return fokusname() == "Probe " + andere; }, 10)) << fokusname();
 
-  const pid_t zweiter = starten({HUELLE, "--devtools", "eine datei.pdf"}, umgebung);
-  const auto status = warte_auf(zweiter, 15);
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-  EXPECT_TRUE(warte_bis([&] { return fokus_pid() == std::to_string(erster); }, 10)) << fokusname();
+    const pid_t zweiter = starten({HUELLE, "--devtools", "eine datei.pdf"}, umgebung);
+    const auto status = warte_auf(zweiter, 15);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_TRUE(warte_bis([&] { return fokus_pid() == std::to_string(erster); }, 10)) << fokusname();
 
-  ::kill(erster, SIGTERM);
-  const bool beendet = warte_auf(erster, 10).has_value();
-  if (!beendet) ::kill(erster, SIGKILL);
-  EXPECT_TRUE(beendet);
+    ::kill(erster, SIGTERM);
+    const bool beendet = warte_auf(erster, 10).has_value();
+    if (!beendet) ::kill(erster, SIGKILL);
+    EXPECT_TRUE(beendet);
+    p->fenster_schliessen(andere);
+  }
   std::filesystem::remove_all(ordner);
 }
 

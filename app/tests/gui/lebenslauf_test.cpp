@@ -299,6 +299,115 @@ TEST_F(LebenslaufTest, ZweitstartLiestOhneDieSchleifeAufzuhalten) {
   std::filesystem::remove_all(ordner);
 }
 
+// What the process holds: its threads and its open files.
+std::pair<int, int> threads_und_dateien() {
+  const auto zaehlen = [](const char* ordner) {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(ordner)) ++n;
+    return n;
+  };
+  return {zaehlen("/proc/self/task"), zaehlen("/proc/self/fd")};
+}
+
+// Closed tabs and closed windows release their webviews: each view object is finalised, and
+// after the first cycles (the engine's own processes and caches) the threads and open files of
+// the process stay at their level however many webviews come and go. Every view is set up as a
+// tab is and loads a page with a page timer and a bridge call whose command has not answered
+// when the view closes (a kept message held the closed page's connection, with its receive
+// thread and eventfd, for as long as the command took).
+TEST_F(LebenslaufTest, GeschlosseneWebviewsGebenAllesFrei) {
+  // A command that takes longer than its page lives: every call waits until the end.
+  std::vector<Aufruf> gehalten;
+  p->befehle_setzen([&](Aufruf a) {
+    gehalten.push_back(std::move(a));
+    return true;
+  });
+  fenster_mit_seite("main", "erster", "quorva://lokal/probe/ziehen.html", {40, 40, 500, 400});
+  int lebend = 0;
+  // The view of the label among the window's (the platform names each view by its label).
+  const auto beobachten = [&](const std::string& fenster, const std::string& label) {
+    WebKitWebView* view = nullptr;
+    std::function<void(GtkWidget*)> suchen = [&](GtkWidget* w) {
+      const auto* name = static_cast<const char*>(g_object_get_data(G_OBJECT(w), "quorva-label"));
+      if (WEBKIT_IS_WEB_VIEW(w) && name && label == name) view = WEBKIT_WEB_VIEW(w);
+      if (GTK_IS_CONTAINER(w)) gtk_container_foreach(GTK_CONTAINER(w), [](GtkWidget* k, gpointer d) {
+        (*static_cast<std::function<void(GtkWidget*)>*>(d))(k);
+      }, &suchen);
+    };
+    suchen(GTK_WIDGET(p->gtk_fenster(fenster)));
+    if (!view) return false;
+    ++lebend;
+    g_object_weak_ref(G_OBJECT(view), [](gpointer d, GObject*) { --*static_cast<int*>(d); }, &lebend);
+    return true;
+  };
+  const struct {
+    const char* name;
+    bool eigenes_fenster;  // a window with its view, closed as a whole; else a tab in main
+  } arten[] = {{"tab", false}, {"fenster", true}};
+  for (const auto& art : arten) {
+    SCOPED_TRACE(art.name);
+    std::pair<int, int> stand{};
+    for (int runde = 0; runde < 30; ++runde) {
+      const std::string label = std::string(art.name) + "-" + std::to_string(runde);
+      const std::string fenster = art.eigenes_fenster ? label : "main";
+      if (art.eigenes_fenster) {
+        Fensteroptionen f;
+        f.label = fenster;
+        f.platz = Rechteck{600, 40, 400, 300};
+        ASSERT_TRUE(p->fenster_erstellen(f).ok());
+      }
+      const std::size_t schon = ladeereignisse.size();
+      // As the shell opens a tab: loaded beyond the window's right edge, then moved into sight
+      // in place of the tab before it, which is hidden.
+      auto o = wv(label, fenster, "quorva://lokal/probe/bruecke.html");
+      o.platz = Rechteck{564, 0, 500, 400};
+      o.fenster_oeffnen = true;
+      o.user_agent = "Mozilla/5.0 (X11; Linux x86_64) Quorva-Probe";
+      o.init_skripte = {"window.probeSkript = 1;"};
+      ASSERT_TRUE(p->webview_erstellen(o).ok());
+      p->tasten_abfangen(label);
+      p->kontextmenue_abfangen(label);
+      p->downloads_abfangen(label);
+      if (art.eigenes_fenster) {
+        ASSERT_TRUE(p->fenster_zeigen(fenster).ok());
+      }
+      ASSERT_TRUE(warte_bis([&] {
+        return std::any_of(ladeereignisse.begin() + static_cast<long>(schon), ladeereignisse.end(), [&](const auto& e) {
+          return e.webview == label && e.art == Ladeereignisart::abgeschlossen;
+        });
+      }, 60));
+      ASSERT_EQ(skript(label, "setInterval(() => { document.title = String(Date.now()); }, 20); 1"), "1");
+      ASSERT_TRUE(beobachten(fenster, label));
+      p->webview_platz_setzen(label, Rechteck{0, 0, 500, 400});
+      if (!art.eigenes_fenster) p->webview_sichtbar("erster", false);
+      // Every other round it is closed at once, while it still waits to be drawn.
+      if (runde % 2 == 0) probe::pumpen(0.3);
+      if (art.eigenes_fenster) {
+        p->fenster_schliessen(fenster);
+      } else {
+        // As the shell closes a tab: the tab before it is shown again first.
+        p->webview_sichtbar("erster", true);
+        p->webview_schliessen(label);
+      }
+      ASSERT_TRUE(warte_bis([&] { return lebend == 0; }, 10)) << "round " << runde << ": the view is not released";
+      if (runde == 9) {
+        probe::pumpen(1);
+        stand = threads_und_dateien();
+      }
+    }
+    probe::pumpen(1);
+    const auto danach = threads_und_dateien();
+    // A little room for the engine's own pools and its memory monitor, far below one per cycle.
+    EXPECT_LE(danach.first, stand.first + 5) << "threads after 10 cycles " << stand.first << ", after 30 " << danach.first;
+    EXPECT_LE(danach.second, stand.second + 5) << "open files after 10 cycles " << stand.second << ", after 30 "
+                                               << danach.second;
+  }
+  // The late answers of the closed views' calls go nowhere.
+  EXPECT_FALSE(gehalten.empty());
+  for (auto& a : gehalten) a.antworten(true, "1");
+  probe::pumpen(0.5);
+}
+
 // One unit for the whole layer: under GDK_SCALE=2 every value is in logical pixels and the
 // scale reads 1; GTK doubles below the layer.
 class SkalierungTest : public LebenslaufTest {

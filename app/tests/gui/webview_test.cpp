@@ -1,9 +1,11 @@
 // Webviews with the local pages, the security policy and the IPC bridge.
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <map>
 
+#include "erp_server.hpp"
 #include "hilfen.hpp"
 
 using namespace quorva;
@@ -48,6 +50,19 @@ class WebviewTest : public probe::Plattformtest {
       std::thread([a] { a.antworten(true, R"({"version":"1.0.0","variant":"Buero"})"); }).detach();
       return true;
     });
+  }
+  // The window main with the webview tab-1 loading the address, without waiting for the load.
+  void tab_oeffnen(const std::string& adresse) {
+    Fensteroptionen f;
+    f.label = "main";
+    f.platz = Rechteck{100, 100, 640, 480};
+    ASSERT_TRUE(p->fenster_erstellen(f).ok());
+    Webviewoptionen w;
+    w.label = "tab-1";
+    w.fenster = "main";
+    w.adresse = adresse;
+    ASSERT_TRUE(p->webview_erstellen(w).ok());
+    ASSERT_TRUE(p->fenster_zeigen("main").ok());
   }
   std::vector<std::string> aufrufe;
 };
@@ -233,16 +248,7 @@ TEST_F(WebviewTest, NavigationsfilterNurFuerDenHauptrahmen) {
     return n.adresse.find("verboten") == std::string::npos;
   });
   // Generous bounds: a page with a frame may take long under a full test run's load.
-  Fensteroptionen f;
-  f.label = "main";
-  f.platz = Rechteck{100, 100, 640, 480};
-  ASSERT_TRUE(p->fenster_erstellen(f).ok());
-  Webviewoptionen w;
-  w.label = "tab-1";
-  w.fenster = "main";
-  w.adresse = "quorvatest://a/rahmen.html";
-  ASSERT_TRUE(p->webview_erstellen(w).ok());
-  ASSERT_TRUE(p->fenster_zeigen("main").ok());
+  tab_oeffnen("quorvatest://a/rahmen.html");
   ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "document.title") == "\"kind geladen\""; }, 60));
   EXPECT_EQ(gefragt, std::vector<std::string>{"tab-1 quorvatest://a/rahmen.html"});
 
@@ -303,6 +309,41 @@ TEST_F(WebviewTest, BeimEndeWartendeAufgabenWerdenVerworfen) {
   EXPECT_EQ(beantwortet.get(), std::nullopt);
   probe::pumpen(0.1);
   EXPECT_FALSE(spaet);
+}
+
+// What the load limit rests on, measured: the response stage of a main-frame navigation (where
+// the navigation filter sees an http address) and the commit come only once the server has sent
+// its headers and 512 bytes of the body (the engine's content sniffing; X-Content-Type-Options
+// nosniff changes nothing), or the whole of a shorter body; headers with fewer bytes, and then
+// silence, show nothing at all of the answer.
+TEST_F(WebviewTest, AntwortstufeKommtMitDenErstenBytesDesKoerpers) {
+  auto server = testhilfe::ErpServer::starten();
+  ASSERT_TRUE(server);
+  const std::string seite = "<!doctype html><title>spaet</title><p>" + std::string(2000, 'x') + "</p>";
+  for (const char* name : {"wenig.html", "genug.html"}) server->datei_schreiben(name, seite);
+  // Headers with 1 and with 600 bytes of the body at once, the rest in ten minutes.
+  server->datei_schreiben("wenig.html.verzoegerung", "0 600000 1");
+  server->datei_schreiben("genug.html.verzoegerung", "0 600000 600");
+  std::vector<std::string> gesehen;
+  p->navigationsfilter_setzen([&](const Navigation& n) {
+    gesehen.push_back(n.webview + " " + n.adresse);
+    return true;
+  });
+  tab_oeffnen(server->http("/wenig.html"));
+  ASSERT_TRUE(warte_bis([&] { return server->anfragen().find("wenig.html") != std::string::npos; }, 30));
+  Webviewoptionen w;
+  w.label = "tab-2";
+  w.fenster = "main";
+  w.adresse = server->http("/genug.html");
+  ASSERT_TRUE(p->webview_erstellen(w).ok());
+  ASSERT_TRUE(warte_bis([&] {
+    return std::any_of(ladeereignisse.begin(), ladeereignisse.end(),
+                       [](const auto& e) { return e.webview == "tab-2" && e.art == Ladeereignisart::uebernommen; });
+  }, 30));
+  EXPECT_EQ(gesehen, std::vector<std::string>{"tab-2 " + server->http("/genug.html")});
+  // The first view asked earlier and has had its headers longer: it shows nothing yet.
+  for (const auto& e : ladeereignisse)
+    EXPECT_TRUE(e.webview != "tab-1" || e.art == Ladeereignisart::gestartet) << static_cast<int>(e.art);
 }
 
 }  // namespace

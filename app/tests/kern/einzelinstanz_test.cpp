@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -188,13 +189,66 @@ TEST(Einzelinstanz, EinStartWaehrendDesBeendensWartetBisZumEndeUndWirdErster) {
 }
 
 TEST(Einzelinstanz, OrdnerAusDerUmgebung) {
+  const auto lauf = neuer_ordner();
   const char* alt = std::getenv("XDG_RUNTIME_DIR");
   const std::string gemerkt = alt ? alt : "";
-  ::setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
+  ::setenv("XDG_RUNTIME_DIR", lauf.c_str(), 1);
   auto ordner = instanzordner();
-  ASSERT_TRUE(ordner.ok());
-  EXPECT_EQ(ordner.wert(), "/run/user/4242");
+  ASSERT_TRUE(ordner.ok()) << ordner.fehler().text;
+  EXPECT_EQ(ordner.wert(), lauf);
   if (alt) ::setenv("XDG_RUNTIME_DIR", gemerkt.c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
+  std::filesystem::remove_all(lauf);
+}
+
+// A runtime folder that is missing or cannot be used gives the guard's own private folder, and
+// that folder is made; only a private folder that is not this user's alone is an error, and it
+// names the folder.
+TEST(Einzelinstanz, UnbrauchbarerLaufzeitordnerGibtDenEigenen) {
+  const auto basis = neuer_ordner();
+  const auto lauf = basis / "lauf";
+  std::filesystem::create_directory(lauf);
+  std::ofstream(basis / "datei") << "x";
+  std::filesystem::create_symlink(basis / "fehlt", basis / "verweis");
+  const auto privat = basis / "privat";
+  const struct {
+    const char* name;
+    std::optional<std::string> laufzeit;
+    std::filesystem::path erwartet;
+  } faelle[] = {
+      {"usable", lauf.string(), lauf},
+      {"unset", std::nullopt, privat},
+      {"empty", "", privat},
+      {"relative", "lauf", privat},
+      {"missing", (basis / "fehlt").string(), privat},
+      {"a file", (basis / "datei").string(), privat},
+      {"a dangling link", (basis / "verweis").string(), privat},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    auto ordner = instanzordner(f.laufzeit ? f.laufzeit->c_str() : nullptr, privat);
+    ASSERT_TRUE(ordner.ok()) << ordner.fehler().text;
+    EXPECT_EQ(ordner.wert(), f.erwartet);
+    EXPECT_EQ(std::filesystem::is_directory(privat), f.erwartet == privat);
+    // The guard works in it.
+    auto anspruch = instanz_beanspruchen(ordner.wert(), "probe", {{}, "/", ""});
+    ASSERT_TRUE(anspruch.ok()) << anspruch.fehler().text;
+    EXPECT_TRUE(std::holds_alternative<std::unique_ptr<Einzelinstanz>>(anspruch.wert()));
+    std::filesystem::remove_all(privat);
+  }
+
+  // A private folder open to others, and one that is a file, are refused with their path.
+  std::filesystem::create_directory(privat);
+  ::chmod(privat.c_str(), 0755);
+  for (const char* name : {"open", "file"}) {
+    SCOPED_TRACE(name);
+    auto ordner = instanzordner(nullptr, privat);
+    ASSERT_FALSE(ordner.ok());
+    EXPECT_NE(ordner.fehler().text.find("Einzelinstanz"), std::string::npos) << ordner.fehler().text;
+    EXPECT_NE(ordner.fehler().text.find(privat.string()), std::string::npos) << ordner.fehler().text;
+    std::filesystem::remove_all(privat);
+    std::ofstream(privat) << "x";
+  }
+  std::filesystem::remove_all(basis);
 }
 
 }  // namespace

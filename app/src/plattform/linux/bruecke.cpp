@@ -18,15 +18,16 @@ void antwort_senden(WebKitUserMessage* nachricht, bool ok, const std::string& js
 // platform, so that an answer after the platform is gone is only dropped.
 struct Antwortzustand {
   std::shared_ptr<LinuxPlattform::Postfach> fach;
-  WebKitUserMessage* nachricht;
+  std::shared_ptr<OffeneAntwort> offen = std::make_shared<OffeneAntwort>();
   std::atomic<bool> beantwortet{false};
   ~Antwortzustand() {
     if (beantwortet.load()) return;
     // Dropped without an answer: the page's call still ends.
-    WebKitUserMessage* n = nachricht;
-    posten_an(fach, [n] {
-      antwort_senden(n, false, dateien::json_text("keine Antwort"));
-      g_object_unref(n);
+    posten_an(fach, [offen = offen] {
+      if (WebKitUserMessage* n = offen->nehmen()) {
+        antwort_senden(n, false, dateien::json_text("keine Antwort"));
+        g_object_unref(n);
+      }
     });
   }
 };
@@ -114,19 +115,31 @@ gboolean Rueckrufe::nachricht(WebKitWebView*, WebKitUserMessage* nachricht, gpoi
   }
   auto zustand = std::make_shared<Antwortzustand>();
   zustand->fach = p.postfach_;
-  zustand->nachricht = WEBKIT_USER_MESSAGE(g_object_ref(nachricht));
+  zustand->offen->nachricht = WEBKIT_USER_MESSAGE(g_object_ref(nachricht));
+  std::erase_if(w->offene_antworten, [](const auto& o) { return o.expired(); });
+  w->offene_antworten.push_back(zustand->offen);
   Aufruf aufruf{befehl, argumente, w->label, w->fenster, adresse, [zustand](bool ok, std::string json) {
                   if (zustand->beantwortet.exchange(true)) return;
-                  WebKitUserMessage* n = zustand->nachricht;
-                  posten_an(zustand->fach, [n, ok, json = std::move(json)] {
-                    antwort_senden(n, ok, json);
-                    g_object_unref(n);
+                  posten_an(zustand->fach, [offen = zustand->offen, ok, json = std::move(json)] {
+                    if (WebKitUserMessage* n = offen->nehmen()) {
+                      antwort_senden(n, ok, json);
+                      g_object_unref(n);
+                    }
                   });
                 }};
   // Handed on, not copied: a print request's text runs to tens of megabytes.
   auto antworten = aufruf.antworten;
   if (!p.befehle_(std::move(aufruf))) antworten(false, dateien::json_text("unbekannter Befehl"));
   return TRUE;
+}
+
+void offene_antworten_beenden(LinuxPlattform::Webview& w) {
+  for (const auto& schwach : std::exchange(w.offene_antworten, {}))
+    if (const auto offen = schwach.lock())
+      if (WebKitUserMessage* n = offen->nehmen()) {
+        antwort_senden(n, false, dateien::json_text("Webview geschlossen"));
+        g_object_unref(n);
+      }
 }
 
 void LinuxPlattform::befehle_setzen(Befehlshandler handler) { befehle_ = std::move(handler); }

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "plattform/linux/linux_plattform.hpp"
@@ -72,6 +73,20 @@ struct LinuxPlattform::Fenster {
   guint zuteilung_melden = 0;
 };
 
+// The message of a bridge call until it is answered (bruecke.cpp). Whoever takes it first
+// answers it, on the main thread, and lets it go: the command's answer, or the webview's close,
+// which answers it at once. A message kept beyond its view keeps the engine's connection to the
+// page's process alive, with its receive thread and its eventfd (GUI test of the backend).
+struct OffeneAntwort {
+  std::mutex sperre;
+  WebKitUserMessage* nachricht = nullptr;
+  // The message, once; null after that.
+  WebKitUserMessage* nehmen() {
+    std::lock_guard lock(sperre);
+    return std::exchange(nachricht, nullptr);
+  }
+};
+
 // The record of a webview; its lifetime follows its widget like a window's.
 struct LinuxPlattform::Webview {
   LinuxPlattform* plattform = nullptr;
@@ -104,7 +119,12 @@ struct LinuxPlattform::Webview {
   // The children the view had when the engine was about to draw a script dialog of its page
   // into it; none when it has shown none since the last look (webviews.cpp, dialog_offen).
   std::optional<int> dialogkinder;
+  // The bridge calls of its pages that wait for their answer.
+  std::vector<std::weak_ptr<OffeneAntwort>> offene_antworten;
 };
+
+// Answers the webview's waiting bridge calls as failed and lets their messages go (bruecke.cpp).
+void offene_antworten_beenden(LinuxPlattform::Webview& w);
 
 // The closures posted to the main loop that have not run yet. Once the loop has ended (or the
 // platform is gone) they are dropped unrun and released at once, so that what they hold (a
@@ -194,6 +214,7 @@ struct Rueckrufe {
   static gboolean tls_fehler(WebKitWebView*, gchar* adresse, GTlsCertificate*, GTlsCertificateFlags flaggen,
                              gpointer daten);
   static GtkWidget* erstellen(WebKitWebView*, WebKitNavigationAction* aktion, gpointer daten);
+  static void prozess_beendet(WebKitWebView* view, WebKitWebProcessTerminationReason grund, gpointer daten);
   // webviews.cpp: show before hide
   static void bild_abwarten(LinuxPlattform::Webview* w);
   static void bild_beenden(LinuxPlattform::Webview* w);

@@ -2,7 +2,9 @@
 #include <algorithm>
 
 #include "konfiguration/zugriff.hpp"
+#include "plattform/absturzseite.hpp"
 #include "plattform/linux/intern.hpp"
+#include "plattform/sprachen.hpp"
 
 namespace quorva::plattform {
 
@@ -39,10 +41,19 @@ bool selbst_geladen(std::string_view adresse) {
   return false;
 }
 
-// A main-frame navigation that has not committed after this long is stopped and reported as
-// timed out. Measured on WebKitGTK 2.50.6: against a server that accepts the connection and
-// never answers, the engine itself gives up on nothing (still loading after 200 s).
-constexpr guint LADEFRIST_MS = 20000;
+// A main-frame navigation whose server has not begun its answer after this long is stopped and
+// reported as timed out; once the answer has begun, the load is never stopped, however long the
+// rest of its body takes (a report the ERP needs minutes to build, a form post whose work the
+// server finishes anyway). Measured on WebKitGTK 2.50.6: against a server that accepts the
+// connection and never answers, the engine itself gives up on nothing (still loading after
+// 200 s); and the first sign of an answer that reaches the shell is the response stage of the
+// main resource, with the commit right after it, which come once the headers and 512 bytes of
+// the body (the engine's content sniffing), or all of a shorter body, are there (GUI test of the
+// backend): headers with fewer bytes and then silence look like silence. The figure is that of
+// the engine on Windows: Chromium, which WebView2 runs, ends a request that has had no answer
+// for 300 s with net::ERR_TIMED_OUT (WebView2's status TIMEOUT), as Firefox does after its
+// network.http.response.timeout of 300 s.
+constexpr guint LADEFRIST_MS = 300000;
 
 void frist_beenden(LinuxPlattform::Webview* w) {
   if (w->frist) g_source_remove(w->frist);
@@ -58,6 +69,11 @@ gboolean frist_abgelaufen(gpointer daten) {
     webkit_web_view_stop_loading(w->view);
   }
   return G_SOURCE_REMOVE;
+}
+
+void frist_beginnen(LinuxPlattform::Webview* w) {
+  frist_beenden(w);
+  w->frist = g_timeout_add(LADEFRIST_MS, frist_abgelaufen, w);
 }
 
 // Show before hide. Measured on WebKitGTK 2.50.6 under Xvfb (GUI test of the backend, the
@@ -297,6 +313,9 @@ gboolean Rueckrufe::entscheiden(WebKitWebView* view, WebKitPolicyDecision* entsc
     webkit_policy_decision_ignore(entscheidung);
     return TRUE;
   }
+  // The server has begun its answer (its headers and the first bytes of the body are here); the
+  // rest may follow much later. A response that commits nothing (a download) counts as well.
+  frist_beenden(w);
   if (w->tot) {
     webkit_policy_decision_ignore(entscheidung);
     return TRUE;
@@ -341,9 +360,12 @@ void Rueckrufe::laden(WebKitWebView* view, WebKitLoadEvent ereignis, gpointer da
       w->gefragt = 0;
       w->gescheitert = false;
       w->abgelaufen = false;
-      frist_beenden(w);
-      w->frist = g_timeout_add(LADEFRIST_MS, frist_abgelaufen, w);
+      frist_beginnen(w);
       break;
+    case WEBKIT_LOAD_REDIRECTED:
+      // A server redirect is an answer; the limit starts again for the server it names.
+      frist_beginnen(w);
+      return;
     case WEBKIT_LOAD_COMMITTED:
       frist_beenden(w);
       e.art = Ladeereignisart::uebernommen;
@@ -490,6 +512,43 @@ GtkWidget* Rueckrufe::erstellen(WebKitWebView*, WebKitNavigationAction* aktion, 
   return nullptr;
 }
 
+// The page's process ended. Measured on WebKitGTK 2.50.6 (GUI test of the real program, the
+// process killed with SIGKILL): the view keeps its last picture and the engine shows nothing of
+// its own; a new load starts a new process. So the shell is told, and the view shows a page of
+// the engine's kind for it under the page's address, whose button loads that address again (a
+// reload of such a page loads about:blank, which the navigation filter refuses).
+void Rueckrufe::prozess_beendet(WebKitWebView* view, WebKitWebProcessTerminationReason grund, gpointer daten) {
+  auto* w = static_cast<LinuxPlattform::Webview*>(daten);
+  if (w->tot) return;
+  frist_beenden(w);
+  w->abgelaufen = false;
+  if (w->wartet) {
+    // It draws nothing more: the views kept in sight for it go.
+    const std::string fenster = w->fenster;
+    bild_beenden(w);
+    aufdecken(*w->plattform, fenster);
+  }
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string adresse = uri && *uri ? uri : w->zuletzt;
+  const char* name = grund == WEBKIT_WEB_PROCESS_CRASHED                 ? "WEBKIT_WEB_PROCESS_CRASHED"
+                     : grund == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT"
+                                                                          : "WEBKIT_WEB_PROCESS_TERMINATED_BY_API";
+  if (w->plattform->ladehandler_) {
+    Ladeereignis e;
+    e.webview = w->label;
+    e.art = Ladeereignisart::prozess_beendet;
+    e.adresse = adresse;
+    e.nummer = w->nummer;
+    e.erfolg = false;
+    e.fehlerbereich = name;
+    w->plattform->ladehandler_(e);
+    if (w->tot) return;  // closed by the handler
+  }
+  const auto seite = absturzseite(ui_sprachen(), name);
+  const char* unter = adresse.empty() ? "about:blank" : adresse.c_str();
+  webkit_web_view_load_alternate_html(view, seite.c_str(), unter, unter);
+}
+
 // --- Records ------------------------------------------------------------------------------
 
 LinuxPlattform::Webview* LinuxPlattform::webview_suchen(const std::string& label) const {
@@ -499,6 +558,8 @@ LinuxPlattform::Webview* LinuxPlattform::webview_suchen(const std::string& label
 
 void LinuxPlattform::webview_entfernen(Webview* w) {
   w->tot = true;
+  // Its waiting bridge calls end now: a command's late answer is dropped.
+  offene_antworten_beenden(*w);
   if (auto it = webviews_.find(w->label); it != webviews_.end() && it->second == w) webviews_.erase(it);
 }
 
@@ -547,6 +608,7 @@ PErgebnis<WebKitWebView*> LinuxPlattform::view_bauen(const Webviewoptionen& o) {
   g_signal_connect(view, "load-failed", G_CALLBACK(Rueckrufe::laden_fehlgeschlagen), w);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(Rueckrufe::tls_fehler), w);
   g_signal_connect(view, "create", G_CALLBACK(Rueckrufe::erstellen), w);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(Rueckrufe::prozess_beendet), w);
   g_signal_connect(view, "notify::title", G_CALLBACK(Rueckrufe::titel), w);
   g_signal_connect(view, "user-message-received", G_CALLBACK(Rueckrufe::nachricht), w);
   g_signal_connect(view, "destroy", G_CALLBACK(Rueckrufe::webview_zerstoert), w);
