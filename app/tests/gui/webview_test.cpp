@@ -325,8 +325,9 @@ TEST_F(WebviewTest, AntwortstufeKommtMitDenErstenBytesDesKoerpers) {
   server->datei_schreiben("wenig.html.verzoegerung", "0 600000 1");
   server->datei_schreiben("genug.html.verzoegerung", "0 600000 600");
   std::vector<std::string> gesehen;
+  // Only the response stage counts here: the question before the request (vorab) comes at once.
   p->navigationsfilter_setzen([&](const Navigation& n) {
-    gesehen.push_back(n.webview + " " + n.adresse);
+    if (!n.vorab) gesehen.push_back(n.webview + " " + n.adresse);
     return true;
   });
   tab_oeffnen(server->http("/wenig.html"));
