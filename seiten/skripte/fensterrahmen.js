@@ -736,6 +736,7 @@
   const mitPopover = sicher(() => Object.prototype.hasOwnProperty.call(HTMLElement.prototype, 'popover'), false);
   if (mitPopover) menue.popover = 'manual';
   let menueOffen = false;
+  let neuTitel = T.neu;
   let eintraege = [];
 
   function menueBauen() {
@@ -784,6 +785,13 @@
     if (mitPopover) sicher(() => menue.showPopover());
     menueOffen = true;
     neuKnopf.setAttribute('aria-expanded', 'true');
+    // The button's title is the engine's own tooltip (a GTK tooltip window). Checked under Xvfb and
+    // openbox: the click's press hides it, but a small move on the button afterwards shows it again
+    // after its delay, below the pointer and over the menu's first entry; a button without a title
+    // shows none. So the button has no title while its menu is open (its accessible name stays in
+    // aria-label).
+    neuTitel = neuKnopf.title;
+    neuKnopf.removeAttribute('title');
     if (eintraege[0]) eintraege[0].focus();
   }
 
@@ -793,6 +801,7 @@
     if (mitPopover) sicher(() => menue.hidePopover());
     menue.classList.add('zu-menue');
     neuKnopf.setAttribute('aria-expanded', 'false');
+    neuKnopf.title = neuTitel;
     if (fokusZurueck) neuKnopf.focus();
   }
 

@@ -90,18 +90,6 @@ inline bool druecken_bis(const std::string& fenster, const std::string& taste, c
   return false;
 }
 
-// A picture of the whole screen, as the user sees it.
-inline void bildschirm(const std::string& name) {
-  gdk_init(nullptr, nullptr);
-  GdkWindow* wurzel = gdk_get_default_root_window();
-  GdkPixbuf* bild = gdk_pixbuf_get_from_window(wurzel, 0, 0, gdk_window_get_width(wurzel), gdk_window_get_height(wurzel));
-  ASSERT_NE(bild, nullptr);
-  std::filesystem::create_directories(ARTEFAKTE);
-  const auto pfad = std::filesystem::path(ARTEFAKTE) / name;
-  EXPECT_TRUE(gdk_pixbuf_save(bild, pfad.c_str(), "png", nullptr, nullptr));
-  g_object_unref(bild);
-}
-
 // The message boxes of the program's binary that are open on this machine: each box process's
 // arguments (kind, caption, text) and the folders it was started with, so that a failed start
 // tells which start showed which box.

@@ -250,6 +250,31 @@ class FensterrahmenTest : public probe::Plattformtest {
     ASSERT_TRUE(fertig->ok()) << fertig->fehler().text;
   }
 
+  // Pixels of the w x h area at (ax, ay) of kept picture a that differ from those at (bx, by) of
+  // kept picture b by more than a little (text smoothing) in any channel; -1 when one is missing.
+  static int abweichende_pixel(const std::string& a, int ax, int ay, const std::string& b, int bx, int by, int w, int h) {
+    GdkPixbuf* bild_a = gdk_pixbuf_new_from_file((std::filesystem::path(ARTEFAKTE) / a).c_str(), nullptr);
+    GdkPixbuf* bild_b = gdk_pixbuf_new_from_file((std::filesystem::path(ARTEFAKTE) / b).c_str(), nullptr);
+    int n = -1;
+    const auto drin = [&](GdkPixbuf* bild, int x, int y) {
+      return x >= 0 && y >= 0 && x + w <= gdk_pixbuf_get_width(bild) && y + h <= gdk_pixbuf_get_height(bild);
+    };
+    if (bild_a && bild_b && drin(bild_a, ax, ay) && drin(bild_b, bx, by)) {
+      n = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const guchar* pa = gdk_pixbuf_get_pixels(bild_a) + (ay + y) * gdk_pixbuf_get_rowstride(bild_a) +
+                             (ax + x) * gdk_pixbuf_get_n_channels(bild_a);
+          const guchar* pb = gdk_pixbuf_get_pixels(bild_b) + (by + y) * gdk_pixbuf_get_rowstride(bild_b) +
+                             (bx + x) * gdk_pixbuf_get_n_channels(bild_b);
+          n += std::abs(pa[0] - pb[0]) > 48 || std::abs(pa[1] - pb[1]) > 48 || std::abs(pa[2] - pb[2]) > 48;
+        }
+    }
+    if (bild_a) g_object_unref(bild_a);
+    if (bild_b) g_object_unref(bild_b);
+    return n;
+  }
+
   // Pixels of a kept picture within [x0, x1) x [y0, y1) that are darker than light grey in any
   // channel.
   static int dunkle_pixel(const std::string& name, int x0, int y0, int x1, int y1) {
@@ -627,6 +652,52 @@ TEST_F(FensterrahmenTest, KopfZiehenVerschiebtDasFensterKlicksErreichenDieSeite)
   probe::xdotool({{"mousemove", std::to_string(platz().x + 500), std::to_string(platz().y + 28)},
                   {"click", "--repeat", "2", "--delay", "80", "1"}});
   EXPECT_TRUE(warte_bis([&] { return !p->fenster_maximiert("main"); }, 10));
+  EXPECT_EQ(verstoesse(), "[]");
+}
+
+// The new button's tooltip (its title, drawn by the engine as a GTK tooltip window) never covers
+// the menu the button opens: hovered until the tooltip shows, then clicked, the menu's first
+// entry on the screen is the page's own picture of it, also when the pointer moves on the button.
+TEST_F(FensterrahmenTest, DieKurzinfoDesNeuKnopfsDecktSeinMenueNicht) {
+  if (!probe::fenstermanager_laeuft()) GTEST_SKIP() << "needs a window manager on the display";
+  oeffnen("/app.html", {DRUCKPROBE});
+  probe::pumpen(0.5);
+  const auto f = *p->fenster_platz("main");
+  const std::string knopf_x = std::to_string(f.x + BREITE - 161), knopf_y = std::to_string(f.y + 30);
+  probe::xdotool({{"mousemove", std::to_string(f.x + BREITE - 165), knopf_y}, {"mousemove", knopf_x, knopf_y}});
+  ASSERT_TRUE(warte_bis([] { return probe::kurzinfo().has_value(); }, 10)) << "the button's title shows as its tooltip";
+  probe::xdotool({{"click", "1"}});
+  const std::string knoepfe = "window.__wurzeln.find((w) => w[0].localName === 'quorva-fensterknoepfe')[1]";
+  ASSERT_TRUE(warte_bis([&] {
+    return skript("tab-1", knoepfe + ".querySelector('.neu').getAttribute('aria-expanded')") == "\"true\"";
+  }, 5));
+  // A hand on the mouse moves it a little after the click: the engine then shows the tooltip
+  // again after its delay (nothing when the pointer keeps still).
+  probe::xdotool({{"mousemove", std::to_string(f.x + BREITE - 160), knopf_y}, {"mousemove", knopf_x, std::to_string(f.y + 31)}});
+  probe::pumpen(1.5);
+  const auto eintrag = nlohmann::json::parse(skript(
+      "tab-1", "(function(){const r=" + knoepfe + ".querySelector('.eintrag').getBoundingClientRect();"
+               "return [r.left,r.top,r.width,r.height].map(Math.round);})()"));
+  const int ex = eintrag[0].get<int>(), ey = eintrag[1].get<int>(), ew = eintrag[2].get<int>(), eh = eintrag[3].get<int>();
+  ASSERT_GT(ew * eh, 0);
+  probe::bildschirm("fensterrahmen-neu-menue.png");
+  schnappschuss("fensterrahmen-neu-menue-seite.png");
+  EXPECT_LT(abweichende_pixel("fensterrahmen-neu-menue.png", f.x + ex, f.y + ey, "fensterrahmen-neu-menue-seite.png", ex,
+                              ey, ew, eh),
+            ew * eh / 50)
+      << "the first entry at " << ex << "," << ey << " " << ew << "x" << eh << " is covered";
+  if (const auto k = probe::kurzinfo()) {
+    const bool frei = (*k)[0] >= f.x + ex + ew || (*k)[0] + (*k)[2] <= f.x + ex || (*k)[1] >= f.y + ey + eh ||
+                      (*k)[1] + (*k)[3] <= f.y + ey;
+    EXPECT_TRUE(frei) << "tooltip " << (*k)[0] << "," << (*k)[1] << " " << (*k)[2] << "x" << (*k)[3];
+  }
+
+  // Closed again, the button keeps its title.
+  probe::xdotool({{"key", "Escape"}});
+  EXPECT_TRUE(warte_bis([&] {
+    return skript("tab-1", knoepfe + ".querySelector('.neu').getAttribute('aria-expanded')") == "\"false\"";
+  }, 5));
+  EXPECT_EQ(skript("tab-1", knoepfe + ".querySelector('.neu').title"), "\"Neu\"");
   EXPECT_EQ(verstoesse(), "[]");
 }
 

@@ -170,4 +170,29 @@ void schliessen_anfragen(const std::string& id) {
   XCloseDisplay(anzeige);
 }
 
+void bildschirm(const std::string& name) {
+  gdk_init(nullptr, nullptr);
+  GdkWindow* wurzel = gdk_get_default_root_window();
+  GdkPixbuf* bild = gdk_pixbuf_get_from_window(wurzel, 0, 0, gdk_window_get_width(wurzel), gdk_window_get_height(wurzel));
+  ASSERT_NE(bild, nullptr);
+  std::filesystem::create_directories(ARTEFAKTE);
+  const auto pfad = std::filesystem::path(ARTEFAKTE) / name;
+  EXPECT_TRUE(gdk_pixbuf_save(bild, pfad.c_str(), "png", nullptr, nullptr));
+  g_object_unref(bild);
+}
+
+std::optional<std::array<int, 4>> kurzinfo() {
+  std::optional<std::array<int, 4>> da;
+  GList* alle = gtk_window_list_toplevels();
+  for (GList* l = alle; l; l = l->next) {
+    GtkWidget* w = GTK_WIDGET(l->data);
+    if (gtk_window_get_type_hint(GTK_WINDOW(w)) != GDK_WINDOW_TYPE_HINT_TOOLTIP || !gtk_widget_get_mapped(w)) continue;
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(w), &x, &y);
+    da = std::array<int, 4>{x, y, gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w)};
+  }
+  g_list_free(alle);
+  return da;
+}
+
 }  // namespace probe

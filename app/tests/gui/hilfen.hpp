@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,12 @@ bool fenstermanager_laeuft();
 // What the window manager's close button sends: WM_DELETE_WINDOW through WM_PROTOCOLS to the X
 // window with that id.
 void schliessen_anfragen(const std::string& id);
+
+// A picture of the whole screen, as the user sees it, kept with the test's artefacts.
+void bildschirm(const std::string& name);
+
+// The screen rectangle of a mapped tooltip window of this process, as [x, y, width, height].
+std::optional<std::array<int, 4>> kurzinfo();
 
 // The first web view inside the widget (the widget itself, or one of its children's).
 WebKitWebView* webview_in(GtkWidget* w);

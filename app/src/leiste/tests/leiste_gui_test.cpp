@@ -361,21 +361,6 @@ TEST_F(LeisteTest, NachJedemFensterknopfGehenDieTastenAnDieSeite) {
   EXPECT_TRUE(kommt_an("e")) << skript("tab-2", "window.tasten");
 }
 
-// The screen rectangle of a tooltip window of this process on screen, as [x, y, width, height].
-std::optional<std::array<int, 4>> kurzinfo() {
-  std::optional<std::array<int, 4>> da;
-  GList* alle = gtk_window_list_toplevels();
-  for (GList* l = alle; l; l = l->next) {
-    GtkWidget* w = GTK_WIDGET(l->data);
-    if (gtk_window_get_type_hint(GTK_WINDOW(w)) != GDK_WINDOW_TYPE_HINT_TOOLTIP || !gtk_widget_get_mapped(w)) continue;
-    int x = 0, y = 0;
-    gdk_window_get_origin(gtk_widget_get_window(w), &x, &y);
-    da = std::array<int, 4>{x, y, gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w)};
-  }
-  g_list_free(alle);
-  return da;
-}
-
 std::array<int, 3> bildpunkt(int x, int y) {
   GdkPixbuf* bild = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
   if (!bild) return {-1, -1, -1};
@@ -391,13 +376,13 @@ TEST_F(LeisteTest, DieKurzinfoEinesTabsGehtMitDemZeiger) {
   const auto eins = rahmen("main", tab_waehler(2));
   const int x = (eins[0] + eins[2]) / 2, y = (eins[1] + eins[3]) / 2;
   xdotool({{"mousemove", std::to_string(x - 4), std::to_string(y)}, {"mousemove", std::to_string(x), std::to_string(y)}});
-  ASSERT_TRUE(warte_bis([] { return kurzinfo().has_value(); }, 10)) << "the tab's title shows as its tooltip";
-  const auto platz = *kurzinfo();
+  ASSERT_TRUE(warte_bis([] { return probe::kurzinfo().has_value(); }, 10)) << "the tab's title shows as its tooltip";
+  const auto platz = *probe::kurzinfo();
   // Down into the page: the bar's tooltip goes, and the page shows where it was.
   xdotool({{"mousemove", std::to_string(x), std::to_string(y + 60)}, {"mousemove", std::to_string(x), std::to_string(y + 300)}});
   probe::pumpen(1.5);
   probe::bildschirm("tableiste-kurzinfo-weg.png");
-  EXPECT_FALSE(kurzinfo());
+  EXPECT_FALSE(probe::kurzinfo());
   const std::array<int, 3> seitenfarbe{0xee, 0xf3, 0xf8};
   EXPECT_TRUE(warte_bis([&] { return bildpunkt(platz[0] + platz[2] / 2, platz[1] + platz[3] / 2) == seitenfarbe; }, 5))
       << platz[0] << "," << platz[1];
