@@ -79,7 +79,46 @@ std::optional<std::string> base64_streng(std::string_view text) {
 std::uint64_t pdf_hoechstens(const json::Wert& auftrag) {
   const auto* pdf = member(auftrag, "pdf");
   if (!pdf || !pdf->is_string()) return 0;
-  return std::min<std::uint64_t>(pdf->get_ref<const std::string&>().size() / 4 * 3, MAX_PDF);
+  return pdf_hoechstens(pdf->get_ref<const std::string&>().size());
+}
+
+std::uint64_t pdf_hoechstens(std::uint64_t zeichen) { return std::min<std::uint64_t>(zeichen / 4 * 3, MAX_PDF); }
+
+std::string lange_texte_leeren(std::string_view text) {
+  constexpr std::size_t KURZ = 256;
+  const auto schlicht = [](char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; };
+  const auto leer = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  // Strings are found as the reader finds them: a '"' outside a string opens one, a backslash
+  // takes the next byte with it. Up to the first fault of a text the reader sees the same tokens,
+  // so a string left out is one it reads whole (plain, hence valid) and a fault stays where it is.
+  std::string aus;
+  std::size_t kopiert = 0;
+  std::size_t i = text.find('"');
+  while (i != std::string_view::npos) {
+    const std::size_t anfang = i + 1;
+    std::size_t ende = anfang;
+    bool nur_schlicht = true;
+    while (ende < text.size() && text[ende] != '"') {
+      if (text[ende] == '\\') {
+        nur_schlicht = false;
+        ++ende;
+      } else if (!schlicht(text[ende])) {
+        nur_schlicht = false;
+      }
+      ++ende;
+    }
+    if (ende >= text.size()) break;  // not closed: stays as it is
+    std::size_t danach = ende + 1;
+    while (danach < text.size() && leer(text[danach])) ++danach;
+    const bool name = danach < text.size() && text[danach] == ':';
+    if (nur_schlicht && !name && ende - anfang > KURZ) {
+      aus.append(text.substr(kopiert, anfang - kopiert));
+      kopiert = ende;
+    }
+    i = text.find('"', ende + 1);
+  }
+  aus.append(text.substr(kopiert));
+  return aus;
 }
 
 Ergebnis<Druckjob, std::string> auftrag_pruefen(const json::Wert& auftrag) {

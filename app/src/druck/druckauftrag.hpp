@@ -54,6 +54,15 @@ std::optional<std::string> base64_streng(std::string_view text);
 // The most bytes the PDF of `auftrag` can decode to, from the length of its Base64 text before it
 // is decoded: three for every four characters, at most MAX_PDF; 0 when it has no text.
 std::uint64_t pdf_hoechstens(const json::Wert& auftrag);
+// The same for a text of `zeichen` characters; a request's whole argument text bounds its PDF's.
+std::uint64_t pdf_hoechstens(std::uint64_t zeichen);
+
+// The argument text of a request with the content of every long plain value string left out: a
+// string that is no member name, longer than 256 bytes, of printable ASCII other than '"' and
+// '\\' (a Base64 PDF is one) becomes "". The strict reader accepts the result exactly when it
+// accepts the text (any rules), and reads the same names, numbers, nesting and every other string,
+// so the request's name in the log can be read from it without the PDF's copy.
+std::string lange_texte_leeren(std::string_view text);
 
 // The fields of `auftrag` in their order (format, kopien, titel, pdf, dokument); the first that
 // fails gives its reason: "abgelehnt", "kein_pdf" or "zu_gross".
