@@ -61,7 +61,11 @@ void druck_drucken(const Kontext& k, plattform::Aufruf aufruf) {
     // a title that the bridge cut inside a surrogate pair arrives as such a text (the half pair
     // stays an unpaired surrogate in the JSON), so the page gets "abgelehnt" instead of a failed
     // call.
-    const auto argumente = argumente_lesen(name, aufruf.argumente);
+    // Read without its long strings, which are then put in, each copied once: the reader would
+    // grow a buffer to each one's length on the way.
+    const auto ohne = druck::lange_texte_markieren(aufruf.argumente);
+    auto argumente = argumente_lesen(name, ohne.text);
+    if (argumente) druck::lange_texte_einsetzen(*argumente, ohne.lange);
     std::string().swap(aufruf.argumente);
     const json::Wert& auftrag = auftrag_von(argumente);
     const std::string bezeichnung = druck::auftrag_bezeichnung(auftrag);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "druck/auftragsgrenzen.hpp"
 #include "gemeinsam/ergebnis.hpp"
@@ -63,6 +64,19 @@ std::uint64_t pdf_hoechstens(std::uint64_t zeichen);
 // accepts the text (any rules), and reads the same names, numbers, nesting and every other string,
 // so the request's name in the log can be read from it without the PDF's copy.
 std::string lange_texte_leeren(std::string_view text);
+
+// The same with each left-out string marked by its number (the escape of U+0001, then the
+// number; a text that holds that escape itself is left whole, so no other string can read as a
+// mark), and the strings themselves,
+// views into `text`: read, and with lange_texte_einsetzen, it gives the value the whole text
+// gives, without the reader's growing copy of each long string.
+struct OhneLangeTexte {
+  std::string text;
+  std::vector<std::string_view> lange;
+};
+OhneLangeTexte lange_texte_markieren(std::string_view text);
+// Puts the marked strings back in place of their marks anywhere in `wert`.
+void lange_texte_einsetzen(json::Wert& wert, const std::vector<std::string_view>& lange);
 
 // The fields of `auftrag` in their order (format, kopien, titel, pdf, dokument); the first that
 // fails gives its reason: "abgelehnt", "kein_pdf" or "zu_gross".

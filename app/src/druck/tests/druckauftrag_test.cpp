@@ -124,7 +124,21 @@ TEST(Druckauftrag, OhneLangeTexteLiestSichDerAuftragWieGanz) {
       return auftrag_bezeichnung(w.is_object() && w.contains("auftrag") ? w.at("auftrag") : json::Wert());
     };
     EXPECT_EQ(bezeichnung(*ohne), bezeichnung(*ganz)) << fall;
+    // Marked and put back, the long strings give the whole text's value.
+    const auto markiert = lange_texte_markieren(text);
+    auto wieder = json::json_streng_lesen(markiert.text);
+    ASSERT_TRUE(wieder) << fall;
+    lange_texte_einsetzen(*wieder, markiert.lange);
+    EXPECT_EQ(*wieder, *ganz) << fall;
   }
+  // A text that holds the mark's escape itself is left whole.
+  const std::string mit_marke = R"({"a":"\u00010","b":")" + lang + R"("})";
+  const auto markiert = lange_texte_markieren(mit_marke);
+  EXPECT_EQ(markiert.text, mit_marke);
+  EXPECT_TRUE(markiert.lange.empty());
+  auto gelesen = json::json_streng_lesen(markiert.text);
+  lange_texte_einsetzen(*gelesen, markiert.lange);
+  EXPECT_EQ(gelesen->at("a"), std::string("\x01" "0"));
   EXPECT_EQ(lange_texte_leeren(faelle[0]), R"({"auftrag":{"format":"a4","pdf":"","titel":"R 7"}})");
   EXPECT_EQ(lange_texte_leeren(faelle[8]), R"({"auftrag":{"format":"a4","liste":["",""]}})");
   // A string of 256 bytes is kept, as is a name.
