@@ -17,6 +17,14 @@ namespace {
 
 Antwort verweigert() { return fehlschlag(std::string(plattform::NICHT_ERLAUBT)); }
 
+// The request in a print call's arguments; null when they have none or cannot be read.
+const json::Wert& auftrag_von(const AErgebnis<json::Wert>& argumente) {
+  static const json::Wert KEIN_AUFTRAG(nullptr);
+  if (!argumente || !argumente->is_object()) return KEIN_AUFTRAG;
+  const auto it = argumente->find("auftrag");
+  return it == argumente->end() ? KEIN_AUFTRAG : *it;
+}
+
 // A request of this many bytes or more hands its memory back to the system once it is read.
 constexpr std::uint64_t GROSSE_NACHRICHT = 1024 * 1024;
 
@@ -29,32 +37,40 @@ void druck_drucken(const Kontext& k, plattform::Aufruf aufruf) {
   if (!fenster) return antworten(fehlschlag(fenster.fehler()));
 
   // What a job holds while it waits for its printer, booked as the request is accepted: its PDF
-  // (as many bytes as its text can decode to) and the call's message, which the platform keeps
-  // until the call is answered (the argument text; in the Linux bridge a WebKitUserMessage). The
-  // text's copy here and its parsed form go as soon as the job is checked. Measured on WebKitGTK
-  // 2.50 (print bridge GUI test, nine 50 MiB requests, printer hung): with one job in the helper
-  // and two waiting the shell stays 350 to 460 MB above idle, about what three messages of 70 MB
-  // and two PDFs of 50 MiB hold, so a received message keeps its parameters while it waits.
+  // and the call's message, which the platform keeps until the call is answered (the argument
+  // text; in the Linux bridge a WebKitUserMessage). Both are bounded by the message's size, so
+  // the request is let in or refused before its text is read: a refused one is never parsed whole
+  // (its name in the log comes from the text without its long strings), and the accepted one's
+  // copy of the text here and its parsed form go as soon as the job is checked. Measured on
+  // WebKitGTK 2.50 (print bridge GUI test, nine 50 MiB requests, printer hung): with one job in
+  // the helper and two waiting the shell stays 350 to 460 MB above idle, about what three
+  // messages of 70 MB and two PDFs of 50 MiB hold, so a received message keeps its parameters
+  // while it waits.
   const std::uint64_t nachricht = aufruf.argumente.size();
   auto buchung = std::make_shared<druck::Wartebuchung>();
   auto geprueft = [&]() -> Ergebnis<druck::Druckjob, json::Wert> {
+    const auto name = befehlsname(Befehl::druck_drucken);
+    if (!druck::anfrage_annehmen(*k.druck, *fenster, druck::ms_seit_basis(*k.druck), buchung.get(),
+                                 nachricht + druck::pdf_hoechstens(nachricht))) {
+      const auto gekuerzt = argumente_lesen(name, druck::lange_texte_leeren(aufruf.argumente));
+      std::string().swap(aufruf.argumente);
+      return fehlschlag(druck::druck_abgelehnt(*k.huelle, druck::auftrag_bezeichnung(auftrag_von(gekuerzt)), "zu_viele"));
+    }
     // An argument text the strict reader refuses is a request whose job cannot be read: it
     // passes the caller check, counts like any other and is refused. Checked in WebKitGTK 2.50:
     // a title that the bridge cut inside a surrogate pair arrives as such a text (the half pair
     // stays an unpaired surrogate in the JSON), so the page gets "abgelehnt" instead of a failed
     // call.
-    const auto argumente = argumente_lesen(befehlsname(Befehl::druck_drucken), aufruf.argumente);
+    // Read without its long strings, which are then put in, each copied once: the reader would
+    // grow a buffer to each one's length on the way.
+    const auto ohne = druck::lange_texte_markieren(aufruf.argumente);
+    auto argumente = argumente_lesen(name, ohne.text);
+    if (argumente) druck::lange_texte_einsetzen(*argumente, ohne.lange);
     std::string().swap(aufruf.argumente);
-    static const json::Wert KEIN_AUFTRAG(nullptr);
-    const json::Wert* auftrag = &KEIN_AUFTRAG;
-    if (argumente && argumente->is_object())
-      if (const auto it = argumente->find("auftrag"); it != argumente->end()) auftrag = &*it;
-    const std::string bezeichnung = druck::auftrag_bezeichnung(*auftrag);
-    if (!druck::anfrage_annehmen(*k.druck, *fenster, druck::ms_seit_basis(*k.druck), buchung.get(),
-                                 nachricht + druck::pdf_hoechstens(*auftrag)))
-      return fehlschlag(druck::druck_abgelehnt(*k.huelle, bezeichnung, "zu_viele"));
+    const json::Wert& auftrag = auftrag_von(argumente);
+    const std::string bezeichnung = druck::auftrag_bezeichnung(auftrag);
     if (!argumente) return fehlschlag(druck::druck_abgelehnt(*k.huelle, bezeichnung, "abgelehnt"));
-    auto job = druck::auftrag_pruefen(*auftrag);
+    auto job = druck::auftrag_pruefen(auftrag);
     if (!job) return fehlschlag(druck::druck_abgelehnt(*k.huelle, bezeichnung, job.fehler()));
     return std::move(job).wert();
   }();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "druck/druckereinstellungen.hpp"
 #include "druck/druckername.hpp"
@@ -79,7 +80,77 @@ std::optional<std::string> base64_streng(std::string_view text) {
 std::uint64_t pdf_hoechstens(const json::Wert& auftrag) {
   const auto* pdf = member(auftrag, "pdf");
   if (!pdf || !pdf->is_string()) return 0;
-  return std::min<std::uint64_t>(pdf->get_ref<const std::string&>().size() / 4 * 3, MAX_PDF);
+  return pdf_hoechstens(pdf->get_ref<const std::string&>().size());
+}
+
+std::uint64_t pdf_hoechstens(std::uint64_t zeichen) { return std::min<std::uint64_t>(zeichen / 4 * 3, MAX_PDF); }
+
+namespace {
+
+// A long string's mark: an escape that reads as U+0001, then its number.
+constexpr std::string_view MARKE = "\\u0001";
+
+OhneLangeTexte lange_texte_auslassen(std::string_view text, bool markieren) {
+  constexpr std::size_t KURZ = 256;
+  const auto schlicht = [](char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; };
+  const auto leer = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  // Strings are found as the reader finds them: a '"' outside a string opens one, a backslash
+  // takes the next byte with it. Up to the first fault of a text the reader sees the same tokens,
+  // so a string left out is one it reads whole (plain, hence valid) and a fault stays where it is.
+  OhneLangeTexte aus;
+  if (markieren && text.find(MARKE) != std::string_view::npos) return {std::string(text), {}};
+  std::size_t kopiert = 0;
+  std::size_t i = text.find('"');
+  while (i != std::string_view::npos) {
+    const std::size_t anfang = i + 1;
+    std::size_t ende = anfang;
+    bool nur_schlicht = true;
+    while (ende < text.size() && text[ende] != '"') {
+      if (text[ende] == '\\') {
+        nur_schlicht = false;
+        ++ende;
+      } else if (!schlicht(text[ende])) {
+        nur_schlicht = false;
+      }
+      ++ende;
+    }
+    if (ende >= text.size()) break;  // not closed: stays as it is
+    std::size_t danach = ende + 1;
+    while (danach < text.size() && leer(text[danach])) ++danach;
+    const bool name = danach < text.size() && text[danach] == ':';
+    if (nur_schlicht && !name && ende - anfang > KURZ) {
+      aus.text.append(text.substr(kopiert, anfang - kopiert));
+      if (markieren) {
+        aus.text.append(MARKE).append(std::to_string(aus.lange.size()));
+        aus.lange.push_back(text.substr(anfang, ende - anfang));
+      }
+      kopiert = ende;
+    }
+    i = text.find('"', ende + 1);
+  }
+  aus.text.append(text.substr(kopiert));
+  return aus;
+}
+
+}  // namespace
+
+std::string lange_texte_leeren(std::string_view text) { return lange_texte_auslassen(text, false).text; }
+
+OhneLangeTexte lange_texte_markieren(std::string_view text) { return lange_texte_auslassen(text, true); }
+
+void lange_texte_einsetzen(json::Wert& wert, const std::vector<std::string_view>& lange) {
+  if (lange.empty()) return;
+  if (wert.is_object() || wert.is_array()) {
+    for (auto& teil : wert) lange_texte_einsetzen(teil, lange);
+    return;
+  }
+  if (!wert.is_string()) return;
+  const auto& text = wert.get_ref<const std::string&>();
+  if (text.empty() || text[0] != '\x01') return;
+  std::size_t nummer = 0;
+  const auto [ende, fehler] = std::from_chars(text.data() + 1, text.data() + text.size(), nummer);
+  if (fehler == std::errc() && ende == text.data() + text.size() && nummer < lange.size())
+    wert = std::string(lange[nummer]);
 }
 
 Ergebnis<Druckjob, std::string> auftrag_pruefen(const json::Wert& auftrag) {

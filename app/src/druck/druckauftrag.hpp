@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "druck/auftragsgrenzen.hpp"
 #include "gemeinsam/ergebnis.hpp"
@@ -54,6 +55,28 @@ std::optional<std::string> base64_streng(std::string_view text);
 // The most bytes the PDF of `auftrag` can decode to, from the length of its Base64 text before it
 // is decoded: three for every four characters, at most MAX_PDF; 0 when it has no text.
 std::uint64_t pdf_hoechstens(const json::Wert& auftrag);
+// The same for a text of `zeichen` characters; a request's whole argument text bounds its PDF's.
+std::uint64_t pdf_hoechstens(std::uint64_t zeichen);
+
+// The argument text of a request with the content of every long plain value string left out: a
+// string that is no member name, longer than 256 bytes, of printable ASCII other than '"' and
+// '\\' (a Base64 PDF is one) becomes "". The strict reader accepts the result exactly when it
+// accepts the text (any rules), and reads the same names, numbers, nesting and every other string,
+// so the request's name in the log can be read from it without the PDF's copy.
+std::string lange_texte_leeren(std::string_view text);
+
+// The same with each left-out string marked by its number (the escape of U+0001, then the
+// number; a text that holds that escape itself is left whole, so no other string can read as a
+// mark), and the strings themselves,
+// views into `text`: read, and with lange_texte_einsetzen, it gives the value the whole text
+// gives, without the reader's growing copy of each long string.
+struct OhneLangeTexte {
+  std::string text;
+  std::vector<std::string_view> lange;
+};
+OhneLangeTexte lange_texte_markieren(std::string_view text);
+// Puts the marked strings back in place of their marks anywhere in `wert`.
+void lange_texte_einsetzen(json::Wert& wert, const std::vector<std::string_view>& lange);
 
 // The fields of `auftrag` in their order (format, kopien, titel, pdf, dokument); the first that
 // fails gives its reason: "abgelehnt", "kein_pdf" or "zu_gross".

@@ -205,6 +205,10 @@ TEST_F(DruckbefehleTest, SechzigJeFensterUndMinute) {
         << i;
   EXPECT_EQ(ruf("quorva_druck_drucken", OHNE_PDF, seite, "tab-2").json, R"({"grund":"zu_viele","ok":false})");
   EXPECT_EQ(ruf("quorva_druck_drucken", "{}", seite, "tab-1").json, R"({"grund":"zu_viele","ok":false})");
+  // A refused request is named by its format whatever its PDF's text.
+  const std::string mit_pdf = R"({"auftrag":{"pdf":")" + std::string(40'000, 'A') + R"(","format":"etikett"}})";
+  EXPECT_EQ(ruf("quorva_druck_drucken", mit_pdf, seite, "tab-1").json, R"({"grund":"zu_viele","ok":false})");
+  EXPECT_EQ(zeilen(" druck etikett fehler zu_viele\n"), 1u);
   EXPECT_EQ(zeilen(" druck a4 fehler zu_viele\n"), 1u);
   EXPECT_EQ(zeilen(" druck unbekannt fehler zu_viele\n"), 1u);
   // Another window has its own count; the status has none.
@@ -225,12 +229,11 @@ TEST_F(DruckbefehleTest, WartenderAuftragZaehltSeinPdfUndSeineNachricht) {
   auto erster = rufen("quorva_druck_drucken", text, seite);
   ASSERT_TRUE(bedienen_bis([&] { return std::filesystem::exists(ordner.pfad() / "gedruckt"); }));
   auto zweiter = rufen("quorva_druck_drucken", text, seite, "tab-2");
-  // The message is booked as the request is accepted, its PDF once decoded.
-  ASSERT_TRUE(bedienen_bis([&] {
-    const auto d = druck->druck_sperren();
-    return d->wartend.contains("main") && d->wartend.at("main") > text.size();
-  }));
-  EXPECT_EQ(druck->druck_sperren()->wartend.at("main"), pdf.size() + text.size());
+  // Both are booked from the message's size as the request is accepted, before it is read: the
+  // message and the most its PDF can decode to, three bytes for every four of the text.
+  ASSERT_TRUE(bedienen_bis([&] { return druck->druck_sperren()->wartend.contains("main"); }));
+  EXPECT_EQ(druck->druck_sperren()->wartend.at("main"), text.size() + text.size() / 4 * 3);
+  EXPECT_GE(text.size() / 4 * 3, pdf.size());
   std::filesystem::remove(ordner.pfad() / "halt");
   for (auto* z : {&erster, &zweiter}) {
     ASSERT_TRUE(bedienen_bis([&] { return z->wait_for(0ms) == std::future_status::ready; }));

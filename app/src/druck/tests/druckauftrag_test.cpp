@@ -89,6 +89,64 @@ TEST(Druckauftrag, HoechstensSovielePdfBytesWieDerTextErgibt) {
   for (const auto& f : faelle) EXPECT_EQ(pdf_hoechstens(f.auftrag), f.bytes) << f.auftrag.dump().substr(0, 40);
 }
 
+TEST(Druckauftrag, OhneLangeTexteLiestSichDerAuftragWieGanz) {
+  // The strict reader is the judge: the text without its long strings is read exactly when the
+  // whole text is, and names the request alike; the PDF's text is not in it.
+  const std::string lang(300, 'A');
+  const std::string faelle[] = {
+      R"({"auftrag":{"format":"a4","pdf":")" + lang + R"(","titel":"R 7"}})",
+      R"({"auftrag":{"pdf":")" + lang + R"(","format":"etikett"}})",
+      R"({"auftrag":{"format":")" + lang + R"("}})",                          // a long format is none
+      R"({"auftrag":{"format":"a4","format":")" + lang + R"("}})",            // the last one stands
+      R"({"auftrag":{"format":")" + lang + R"(","format":"a4"}})",
+      R"({")" + lang + R"(":1,")" + lang + R"(":2,"auftrag":{"format":"a4"}})",  // names stay: repeated
+      R"({")" + lang + "\" \n:1,\"auftrag\":{\"format\":\"a4\"}}",
+      R"({"auftrag":{"titel":"\"pdf\":\")" + lang + R"(","format":"a4"}})",  // escaped quotes
+      R"({"auftrag":{"format":"a4","liste":[")" + lang + R"(",")" + lang + R"("]}})",
+      R"({"auftrag" ")" + lang + R"("})",                                       // faults before
+      R"({"auftrag":{"format":"a4","pdf":")" + lang + R"("}} ")" + lang + "\"",  // and after
+      R"({"auftrag":{"format":"a4","pdf":")" + lang + R"("}})" + std::string(1, '\0'),
+      R"({"auftrag":{"format":"a4","pdf":")" + lang,                            // not closed
+      R"({"auftrag":{"format":"a4","pdf":")" + lang + "\xff\"}}",               // no UTF-8
+      R"({"auftrag":{"format":"a4","pdf":")" + lang + "\x01\"}}",               // a control character
+      R"({"auftrag":{"format":"a4","pdf":")" + lang + R"(\q"}})",               // a bad escape
+      R"({"auftrag":{"format":"a4","pdf":"\u00)" + lang + R"("}})",
+      "\"" + lang + "\"",
+  };
+  for (const auto& text : faelle) {
+    const auto gekuerzt = lange_texte_leeren(text);
+    const auto ganz = json::json_streng_lesen(text);
+    const auto ohne = json::json_streng_lesen(gekuerzt);
+    const std::string fall = text.substr(0, 40) + " / " + gekuerzt.substr(0, 60);
+    ASSERT_EQ(bool(ohne), bool(ganz)) << fall;
+    if (!ganz) continue;
+    const auto bezeichnung = [](const json::Wert& w) {
+      return auftrag_bezeichnung(w.is_object() && w.contains("auftrag") ? w.at("auftrag") : json::Wert());
+    };
+    EXPECT_EQ(bezeichnung(*ohne), bezeichnung(*ganz)) << fall;
+    // Marked and put back, the long strings give the whole text's value.
+    const auto markiert = lange_texte_markieren(text);
+    auto wieder = json::json_streng_lesen(markiert.text);
+    ASSERT_TRUE(wieder) << fall;
+    lange_texte_einsetzen(*wieder, markiert.lange);
+    EXPECT_EQ(*wieder, *ganz) << fall;
+  }
+  // A text that holds the mark's escape itself is left whole.
+  const std::string mit_marke = R"({"a":"\u00010","b":")" + lang + R"("})";
+  const auto markiert = lange_texte_markieren(mit_marke);
+  EXPECT_EQ(markiert.text, mit_marke);
+  EXPECT_TRUE(markiert.lange.empty());
+  auto gelesen = json::json_streng_lesen(markiert.text);
+  lange_texte_einsetzen(*gelesen, markiert.lange);
+  EXPECT_EQ(gelesen->at("a"), std::string("\x01" "0"));
+  EXPECT_EQ(lange_texte_leeren(faelle[0]), R"({"auftrag":{"format":"a4","pdf":"","titel":"R 7"}})");
+  EXPECT_EQ(lange_texte_leeren(faelle[8]), R"({"auftrag":{"format":"a4","liste":["",""]}})");
+  // A string of 256 bytes is kept, as is a name.
+  const std::string kurz = R"({"a":")" + std::string(256, 'A') + R"("})";
+  EXPECT_EQ(lange_texte_leeren(kurz), kurz);
+  EXPECT_EQ(lange_texte_leeren(faelle[5]), faelle[5]);
+}
+
 TEST(Druckauftrag, WerteDesGeprueftenAuftrags) {
   const auto ohne = auftrag_pruefen(auftrag(""));
   ASSERT_TRUE(ohne);
