@@ -347,4 +347,58 @@ TEST_F(WebviewTest, AntwortstufeKommtMitDenErstenBytesDesKoerpers) {
     EXPECT_TRUE(e.webview != "tab-1" || e.art == Ladeereignisart::gestartet) << static_cast<int>(e.art);
 }
 
+// A page's own navigation to a file: address reaches none of the engine's hooks: no decision
+// of either stage, no resource load (the engine's announcement of every request it is going to
+// send, in the page's process the extension's send-request), no load event and no load failure.
+// The page's next navigation, to its own server, reaches every one of them.
+TEST_F(WebviewTest, FileNavigationEinerSeiteErreichtKeinenHaken) {
+  auto server = testhilfe::ErpServer::starten();
+  ASSERT_TRUE(server);
+  // The page's own timer navigates (no user gesture) once the test says so.
+  server->datei_schreiben("start.html",
+                          "<!doctype html><title>start</title><script>const t = setInterval(() => { if (!window.los) return;"
+                          "clearInterval(t); location.href = 'file:///etc/hostname';"
+                          "setTimeout(() => { location.href = '/danach.html'; }, 1000); }, 50);</script>");
+  server->datei_schreiben("danach.html", "<!doctype html><title>danach</title>");
+  std::vector<std::string> gefragt;
+  p->navigationsfilter_setzen([&](const Navigation& n) {
+    gefragt.push_back(n.adresse);
+    return true;
+  });
+  tab_oeffnen(server->http("/start.html"));
+  ASSERT_TRUE(warte_bis([&] { return geladen("tab-1"); }, 60));
+  GList* fenster = gtk_window_list_toplevels();
+  WebKitWebView* view = nullptr;
+  for (GList* l = fenster; l && !view; l = l->next) view = probe::webview_in(GTK_WIDGET(l->data));
+  g_list_free(fenster);
+  ASSERT_TRUE(view);
+  std::vector<std::string> angefordert;
+  const gulong verbindung = g_signal_connect(
+      view, "resource-load-started",
+      G_CALLBACK(+[](WebKitWebView*, WebKitWebResource*, WebKitURIRequest* anfrage, gpointer d) {
+        static_cast<std::vector<std::string>*>(d)->push_back(webkit_uri_request_get_uri(anfrage));
+      }),
+      &angefordert);
+  gefragt.clear();
+  const std::size_t ereignisse_vorher = ladeereignisse.size();
+
+  skript("tab-1", "window.los = true");
+  ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "document.title") == "\"danach\""; }, 60));
+  g_signal_handler_disconnect(view, verbindung);
+  const auto nennt_file = [](const std::vector<std::string>& v) {
+    return std::any_of(v.begin(), v.end(), [](const std::string& a) { return a.starts_with("file:"); });
+  };
+  const auto nennt_danach = [](const std::vector<std::string>& v) {
+    return std::any_of(v.begin(), v.end(), [](const std::string& a) { return a.ends_with("/danach.html"); });
+  };
+  EXPECT_FALSE(nennt_file(gefragt)) << gefragt.size();
+  EXPECT_TRUE(nennt_danach(gefragt));
+  EXPECT_FALSE(nennt_file(angefordert)) << angefordert.size();
+  EXPECT_TRUE(nennt_danach(angefordert));
+  for (std::size_t i = ereignisse_vorher; i < ladeereignisse.size(); ++i) {
+    EXPECT_NE(ladeereignisse[i].art, Ladeereignisart::fehlgeschlagen) << ladeereignisse[i].adresse;
+    EXPECT_FALSE(ladeereignisse[i].adresse.starts_with("file:"));
+  }
+}
+
 }  // namespace

@@ -306,4 +306,49 @@ TEST_F(EinstellungenProgramm, VomFehlerUndVomErpFensterBisZumProbedruck) {
   EXPECT_EQ(beenden(), 0);
 }
 
+// After "stay" in a leave prompt the engine still names the about:blank the close asked for,
+// while the view shows the ERP page unchanged: the page's printer action must still open the
+// settings. The first real click lets the page ask before it is left; every further click is
+// its printer action.
+TEST_F(EinstellungenProgramm, NachBleibenInDerVerlassenAbfrageOeffnetDerDruckerknopfDieEinstellungen) {
+  if (probe::ausfuehren({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos)
+    GTEST_SKIP() << "kein Fenstermanager";
+  server->datei_schreiben("index.html", R"(<!doctype html><meta charset="utf-8"><title>ERP Eingaben</title>
+<body style="margin:0;height:100vh;background:#fff3e0"><h1 style="margin:120px 40px">Ungespeicherte Eingaben</h1><script>
+addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'x'; });
+document.body.addEventListener('click', () => {
+  if (window.geklickt) window.open('quorva-fenster:drucker');
+  window.geklickt = true;
+  document.title = 'ERP geklickt';
+});
+</script></body>)");
+  einstellungen(R"({"server": ")" + server->http() + R"("})");
+  starten();
+  std::string haupt;
+  ASSERT_TRUE(warte_bis([&] { return !(haupt = hauptfenster()).empty() && geometrie(haupt).breite > 1000; }, 60));
+  ASSERT_TRUE(warte_bis([&] { return !fenster_namens("ERP Eingaben").empty(); }, 60)) << log();
+  const auto h = geometrie(haupt);
+  xdotool({{"mousemove", std::to_string(h.x + h.breite / 2), std::to_string(h.y + h.hoehe / 2)}, {"click", "1"}});
+  ASSERT_TRUE(warte_bis([&] { return !fenster_namens("ERP geklickt").empty(); }, 20)) << log();
+
+  // The window manager's close of the last window: the page asks; Escape stays.
+  probe::schliessen_anfragen(haupt);
+  probe::pumpen(2);
+  probe::bildschirm("bleiben-abfrage.png");
+  xdotool({{"windowactivate", "--sync", haupt}, {"key", "--clearmodifiers", "Escape"}});
+  probe::pumpen(1);
+  ASSERT_EQ(::kill(kind, 0), 0);
+  ASSERT_FALSE(fenster_namens("ERP geklickt").empty()) << "the page stays";
+  probe::bildschirm("bleiben-geblieben.png");
+
+  const auto fenster = drucker_oeffnen(haupt);
+  EXPECT_FALSE(fenster.empty()) << log();
+  EXPECT_EQ(log().find(" gesperrt quorva-fenster:"), std::string::npos) << log();
+  if (!fenster.empty()) {
+    seite_abwarten();
+    probe::bildschirm("bleiben-drucker.png");
+  }
+  EXPECT_EQ(beenden(), 0);
+}
+
 }  // namespace

@@ -249,7 +249,10 @@ void Rueckrufe::webview_freigeben(gpointer daten, GObject*) { delete static_cast
 //    response stage when its target is not http(s) (a redirect to quorva://lokal/ then fails in
 //    WebKit with an empty error domain): redirects are judged at the action stage.
 //  - A page's navigation to a file: address is refused by WebKit itself before any decision;
-//    mailto:, tel: and unknown schemes get an action-stage decision only.
+//    mailto:, tel: and unknown schemes get an action-stage decision only. The refused file:
+//    navigation reaches no hook at all (GUI test of the backend): no decision of either stage,
+//    no resource load begins (the extension's send-request comes only for one), no load event
+//    and no load failure; the shell never hears of it and cannot log it.
 //  - So an about: document is judged when the main frame commits it (load-changed reports the
 //    main frame only); a refused one is left at once for the document before it.
 //  - A form POST to another origin has sent its body when the response stage comes: the
