@@ -1,8 +1,10 @@
 // The real program under Xvfb when its production server fails: a server that closes every
-// connection, one that never answers and one whose certificate nobody trusts each give the
-// shell's error page in the tab and a "ladefehler" line with the status name; once the server
-// is back, the error page's retry loads the failed address. A port the engine refuses and a
-// redirect loop give the error page too.
+// connection and one whose certificate nobody trusts each give the shell's error page in the tab
+// and a "ladefehler" line with the status name; once the server is back, the error page's retry
+// loads the failed address. A port the engine refuses and a redirect loop give the error page
+// too. (A server that never answers runs into the platform's load limit of five minutes: the
+// limit itself is tested on the platform with a short one, and the shell's TIMEOUT line and page
+// by the shell's own tests of load events.)
 
 #include <map>
 #include <sstream>
@@ -88,18 +90,6 @@ TEST_F(LadefehlerTest, AbgewiesenerServerZeigtDieFehlerseiteUndErneutLaedtDieAdr
   probe::ausfuehren({"xdotool", "key", "--window", id, "Return"});
   EXPECT_TRUE(warte_bis([&] { return !fenster_namens("ERP Übersicht").empty(); }, 40)) << protokoll();
   bildschirm("ladefehler-erneut.png");
-  EXPECT_EQ(beenden(), 0);
-}
-
-// The shell's limit waits five minutes for a server that says nothing at all.
-TEST_F(LadefehlerTest, SchweigenderServerLaeuftInDieZeit) {
-  const std::string schweigend = "http://127.0.0.1:" + std::to_string(server->schweigen_port());
-  einstellungen(R"({"server": ")" + schweigend + R"("})");
-  starten();
-  ASSERT_TRUE(warte_bis([&] { return geloggt(" ladefehler TIMEOUT " + schweigend + "/\n"); }, 330)) << protokoll();
-  EXPECT_TRUE(warte_bis([&] { return !fenster_namens(FEHLERTITEL).empty(); }, 20));
-  probe::pumpen(2);  // for the picture only: the page paints after its title is set
-  bildschirm("ladefehler-zeit.png");
   EXPECT_EQ(beenden(), 0);
 }
 

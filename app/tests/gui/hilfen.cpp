@@ -78,6 +78,7 @@ void Plattformtest::SetUp() {
   optionen.erweiterungsordner = ERWEITERUNGSORDNER;
   optionen.seiten = {seiten, probeseiten};
   optionen.zugriff = &zugriff;
+  optionen_anpassen(optionen);
   auto gestartet = plattform::LinuxPlattform::starten(optionen);
   ASSERT_TRUE(gestartet.ok()) << gestartet.fehler().text;
   p = std::move(gestartet.wert());

@@ -51,6 +51,8 @@ class Plattformtest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Changes the platform's options before it starts (a fixture's own set-up).
+  virtual void optionen_anpassen(quorva::plattform::Linuxoptionen&) {}
   // Evaluates the script in the webview and gives its JSON result ("" on error).
   std::string skript(const std::string& webview, const std::string& text);
   // Window with one webview that fills it; waits until its first load has finished.

@@ -401,4 +401,74 @@ TEST_F(WebviewTest, FileNavigationEinerSeiteErreichtKeinenHaken) {
   }
 }
 
+// The load limit at work, with a short limit of the platform's options in place of the
+// program's five minutes: a server that says nothing, and one that sends its headers and one
+// byte of the body and then nothing, are stopped as timed out once the limit has passed; a
+// server that has sent its headers and 600 bytes and then stalls for three times the limit is
+// waited for, and its page is shown whole.
+class LadefristTest : public WebviewTest {
+ protected:
+  static constexpr unsigned FRIST_MS = 3000;
+  void optionen_anpassen(Linuxoptionen& o) override { o.ladefrist_ms = FRIST_MS; }
+};
+
+TEST_F(LadefristTest, NurEinServerOhneBegonneneAntwortLaeuftInDieZeit) {
+  auto server = testhilfe::ErpServer::starten();
+  ASSERT_TRUE(server);
+  const std::string seite = "<!doctype html><title>spaet</title><p>" + std::string(2000, 'x') + "</p>";
+  struct Fall {
+    const char* webview;
+    std::string adresse;
+    const char* verzoegerung;  // of the file the address names (see the fake ERP server)
+    bool abgelaufen;
+  };
+  const std::vector<Fall> faelle = {
+      {"tab-1", "http://127.0.0.1:" + std::to_string(server->schweigen_port()) + "/", nullptr, true},
+      {"wenig", server->http("/wenig.html"), "0 20000 1", true},
+      {"genug", server->http("/genug.html"), "0 9000 600", false},  // the rest after 3 * FRIST_MS
+  };
+  for (const auto& f : faelle)
+    if (f.verzoegerung) {
+      const std::string name = std::string(f.webview) + ".html";
+      server->datei_schreiben(name, seite);
+      server->datei_schreiben(name + ".verzoegerung", f.verzoegerung);
+    }
+  // Each view's first end of its load, with the time since the view was made (its limit starts
+  // later, with the load).
+  const auto erstellt = std::chrono::steady_clock::now();
+  std::map<std::string, std::pair<Ladeereignis, long>> ende;
+  p->ladeereignisse_setzen([&](const Ladeereignis& e) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - erstellt);
+    if (e.art == Ladeereignisart::fehlgeschlagen ||
+        (e.art == Ladeereignisart::abgeschlossen && e.adresse.starts_with("http")))
+      if (!ende.contains(e.webview)) ende[e.webview] = {e, static_cast<long>(ms.count())};
+  });
+  tab_oeffnen(faelle[0].adresse);
+  for (const auto& f : faelle) {
+    if (f.webview == std::string("tab-1")) continue;
+    Webviewoptionen w;
+    w.label = f.webview;
+    w.fenster = "main";
+    w.adresse = f.adresse;
+    ASSERT_TRUE(p->webview_erstellen(w).ok());
+  }
+  ASSERT_TRUE(warte_bis([&] { return ende.size() == faelle.size(); }, 60));
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.webview);
+    const auto& [e, ms] = ende.at(f.webview);
+    if (f.abgelaufen) {
+      EXPECT_EQ(e.art, Ladeereignisart::fehlgeschlagen);
+      EXPECT_EQ(e.fehlerbereich, g_quark_to_string(G_IO_ERROR));
+      EXPECT_EQ(e.fehlercode, G_IO_ERROR_TIMED_OUT);
+      EXPECT_EQ(e.adresse, f.adresse);
+    } else {
+      EXPECT_EQ(e.art, Ladeereignisart::abgeschlossen);
+      EXPECT_TRUE(e.erfolg);
+      EXPECT_EQ(skript(f.webview, "document.body.textContent === 'x'.repeat(2000)"), "true");
+    }
+    // Never before the limit: the stopped loads ran into it, and the stalled one went on past it.
+    EXPECT_GE(ms, static_cast<long>(FRIST_MS));
+  }
+}
+
 }  // namespace

@@ -30,12 +30,29 @@ typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 
 namespace quorva::plattform {
 
+// A main-frame navigation whose server has not begun its answer after this long is stopped and
+// reported as timed out; once the answer has begun, the load is never stopped, however long the
+// rest of its body takes (a report the ERP needs minutes to build, a form post whose work the
+// server finishes anyway). Measured on WebKitGTK 2.50.6: against a server that accepts the
+// connection and never answers, the engine itself gives up on nothing (still loading after
+// 200 s); and the first sign of an answer that reaches the shell is the response stage of the
+// main resource, with the commit right after it, which come once the headers and 512 bytes of
+// the body (the engine's content sniffing), or all of a shorter body, are there (GUI test of the
+// backend): headers with fewer bytes and then silence look like silence. The figure is that of
+// the engine on Windows: Chromium, which WebView2 runs, ends a request that has had no answer
+// for 300 s with net::ERR_TIMED_OUT (WebView2's status TIMEOUT), as Firefox does after its
+// network.http.response.timeout of 300 s.
+inline constexpr unsigned LADEFRIST_MS = 300000;
+
 struct Linuxoptionen {
   std::filesystem::path datenordner;         // the storage root of the webviews
   std::filesystem::path erweiterungsordner;  // holds the web-process extension
   std::vector<std::span<const konfiguration::Seitendatei>> seiten;  // served on the local origin
   konfiguration::Zugriffstabelle* zugriff = nullptr;  // must outlive the platform; grows at run time
   std::size_t blockierende_threads = 4;
+  // The load limit of the webviews. The program always keeps LADEFRIST_MS; only tests of the
+  // platform layer set a short one, to see the limit at work without waiting five minutes.
+  unsigned ladefrist_ms = LADEFRIST_MS;
 };
 
 // The answer of an extra URI scheme (used by tests for pages of other origins).

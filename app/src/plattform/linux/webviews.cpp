@@ -41,20 +41,6 @@ bool selbst_geladen(std::string_view adresse) {
   return false;
 }
 
-// A main-frame navigation whose server has not begun its answer after this long is stopped and
-// reported as timed out; once the answer has begun, the load is never stopped, however long the
-// rest of its body takes (a report the ERP needs minutes to build, a form post whose work the
-// server finishes anyway). Measured on WebKitGTK 2.50.6: against a server that accepts the
-// connection and never answers, the engine itself gives up on nothing (still loading after
-// 200 s); and the first sign of an answer that reaches the shell is the response stage of the
-// main resource, with the commit right after it, which come once the headers and 512 bytes of
-// the body (the engine's content sniffing), or all of a shorter body, are there (GUI test of the
-// backend): headers with fewer bytes and then silence look like silence. The figure is that of
-// the engine on Windows: Chromium, which WebView2 runs, ends a request that has had no answer
-// for 300 s with net::ERR_TIMED_OUT (WebView2's status TIMEOUT), as Firefox does after its
-// network.http.response.timeout of 300 s.
-constexpr guint LADEFRIST_MS = 300000;
-
 void frist_beenden(LinuxPlattform::Webview* w) {
   if (w->frist) g_source_remove(w->frist);
   w->frist = 0;
@@ -71,9 +57,10 @@ gboolean frist_abgelaufen(gpointer daten) {
   return G_SOURCE_REMOVE;
 }
 
-void frist_beginnen(LinuxPlattform::Webview* w) {
+// `frist_ms`: the platform's load limit (Linuxoptionen::ladefrist_ms).
+void frist_beginnen(LinuxPlattform::Webview* w, unsigned frist_ms) {
   frist_beenden(w);
-  w->frist = g_timeout_add(LADEFRIST_MS, frist_abgelaufen, w);
+  w->frist = g_timeout_add(frist_ms, frist_abgelaufen, w);
 }
 
 // Show before hide. Measured on WebKitGTK 2.50.6 under Xvfb (GUI test of the backend, the
@@ -363,11 +350,11 @@ void Rueckrufe::laden(WebKitWebView* view, WebKitLoadEvent ereignis, gpointer da
       w->gefragt = 0;
       w->gescheitert = false;
       w->abgelaufen = false;
-      frist_beginnen(w);
+      frist_beginnen(w, p.optionen_.ladefrist_ms);
       break;
     case WEBKIT_LOAD_REDIRECTED:
       // A server redirect is an answer; the limit starts again for the server it names.
-      frist_beginnen(w);
+      frist_beginnen(w, p.optionen_.ladefrist_ms);
       return;
     case WEBKIT_LOAD_COMMITTED:
       frist_beenden(w);
