@@ -109,19 +109,6 @@ constexpr const char* LISTENSEITE = R"(<!doctype html><meta charset="utf-8"><tit
 })();
 </script>)";
 
-// An A4 PDF of n pages, each with the black square near its lower left corner.
-std::string liste_pdf(int n) {
-  std::string kinder, seiten;
-  for (int i = 0; i < n; ++i) {
-    kinder += std::to_string(i + 3) + " 0 R ";
-    seiten += std::to_string(i + 3) + " 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]/Contents " +
-              std::to_string(n + 3) + " 0 R>>endobj\n";
-  }
-  return "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[" + kinder +
-         "]/Count " + std::to_string(n) + ">>endobj\n" + seiten + std::to_string(n + 3) +
-         " 0 obj<</Length 22>>stream\n0 g 10 10 40 40 re f\n\nendstream endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
-}
-
 // Sends `anzahl` lists to A4 at once, then a label and the status; posts each answer as
 // "<was> <ok> <ms since the lists were sent>", and "gesendet" once everything is on its way.
 std::string listenseite(int anzahl, bool etikett_und_status) {
@@ -303,7 +290,7 @@ TEST_F(DruckProgramm, DruckknopfDerVorschauDrucktAufDenRechnungsdrucker) {
 
 TEST_F(DruckProgramm, NachEinemAbsturzBeimDruckenBleibtKeineAuftragsdatei) {
   server->datei_schreiben("index.html", LISTENSEITE);
-  server->datei_schreiben("liste.pdf", liste_pdf(60));
+  server->datei_schreiben("liste.pdf", quorva::druck::seiten_pdf(60, "0 g 10 10 40 40 re f"));
   einstellungen(R"({"server": ")" + server->http() + R"(", "drucker": {"a4": "A4"}})");
   const auto druckordner = ordner / "druck";
   const auto dateien = [&] {
