@@ -36,16 +36,16 @@ void druck_drucken(const Kontext& k, plattform::Aufruf aufruf) {
   auto fenster = druck::druckbruecke_pruefen(k.plattform, *k.druck, *k.huelle, aufruf);
   if (!fenster) return antworten(fehlschlag(fenster.fehler()));
 
-  // What a job holds while it waits for its printer, booked as the request is accepted: its PDF
-  // and the call's message, which the platform keeps until the call is answered (the argument
-  // text; in the Linux bridge a WebKitUserMessage). Both are bounded by the message's size, so
-  // the request is let in or refused before its text is read: a refused one is never parsed whole
-  // (its name in the log comes from the text without its long strings), and the accepted one's
-  // copy of the text here and its parsed form go as soon as the job is checked. Measured on
-  // WebKitGTK 2.50 (print bridge GUI test, nine 50 MiB requests, printer hung): with one job in
-  // the helper and two waiting the shell stays 350 to 460 MB above idle, about what three
-  // messages of 70 MB and two PDFs of 50 MiB hold, so a received message keeps its parameters
-  // while it waits.
+  // What a job holds until it is answered, booked as the request is accepted: its PDF until it is
+  // on disk, and the call's message, which the platform keeps until the call is answered (the
+  // argument text; in the Linux bridge a WebKitUserMessage, whose parameters the text is read
+  // from). Both are bounded by the message's size, so the request is let in or refused before its
+  // text is read: a refused one is never parsed whole (its name in the log comes from the text
+  // without its long strings), and the accepted one is parsed without its long strings, which the
+  // check reads where they lie. Measured on WebKitGTK 2.50 (print bridge GUI test, nine 50 MiB
+  // requests, printer hung): with one job in the helper and two waiting the shell stayed 350 to
+  // 460 MB above idle, about what three messages of 70 MB and two PDFs of 50 MiB hold, so a
+  // received message keeps its parameters until it is answered, the printing job's too.
   const std::uint64_t nachricht = aufruf.argumente.size();
   auto buchung = std::make_shared<druck::Wartebuchung>();
   auto geprueft = [&]() -> Ergebnis<druck::Druckjob, json::Wert> {
@@ -53,7 +53,7 @@ void druck_drucken(const Kontext& k, plattform::Aufruf aufruf) {
     if (!druck::anfrage_annehmen(*k.druck, *fenster, druck::ms_seit_basis(*k.druck), buchung.get(),
                                  nachricht + druck::pdf_hoechstens(nachricht))) {
       const auto gekuerzt = argumente_lesen(name, druck::lange_texte_leeren(aufruf.argumente));
-      std::string().swap(aufruf.argumente);
+      aufruf.argumente.loslassen();
       return fehlschlag(druck::druck_abgelehnt(*k.huelle, druck::auftrag_bezeichnung(auftrag_von(gekuerzt)), "zu_viele"));
     }
     // An argument text the strict reader refuses is a request whose job cannot be read: it
@@ -61,16 +61,15 @@ void druck_drucken(const Kontext& k, plattform::Aufruf aufruf) {
     // a title that the bridge cut inside a surrogate pair arrives as such a text (the half pair
     // stays an unpaired surrogate in the JSON), so the page gets "abgelehnt" instead of a failed
     // call.
-    // Read without its long strings, which are then put in, each copied once: the reader would
-    // grow a buffer to each one's length on the way.
+    // Read without its long strings, which the check reads where the message holds them: the
+    // reader would grow a buffer to each one's length on the way, and the value hold a copy.
     const auto ohne = druck::lange_texte_markieren(aufruf.argumente);
-    auto argumente = argumente_lesen(name, ohne.text);
-    if (argumente) druck::lange_texte_einsetzen(*argumente, ohne.lange);
-    std::string().swap(aufruf.argumente);
+    const auto argumente = argumente_lesen(name, ohne.text);
     const json::Wert& auftrag = auftrag_von(argumente);
     const std::string bezeichnung = druck::auftrag_bezeichnung(auftrag);
     if (!argumente) return fehlschlag(druck::druck_abgelehnt(*k.huelle, bezeichnung, "abgelehnt"));
-    auto job = druck::auftrag_pruefen(auftrag);
+    auto job = druck::auftrag_pruefen(auftrag, ohne.lange);
+    aufruf.argumente.loslassen();
     if (!job) return fehlschlag(druck::druck_abgelehnt(*k.huelle, bezeichnung, job.fehler()));
     return std::move(job).wert();
   }();

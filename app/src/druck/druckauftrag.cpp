@@ -138,27 +138,21 @@ std::string lange_texte_leeren(std::string_view text) { return lange_texte_ausla
 
 OhneLangeTexte lange_texte_markieren(std::string_view text) { return lange_texte_auslassen(text, true); }
 
-void lange_texte_einsetzen(json::Wert& wert, const std::vector<std::string_view>& lange) {
-  if (lange.empty()) return;
-  if (wert.is_object() || wert.is_array()) {
-    for (auto& teil : wert) lange_texte_einsetzen(teil, lange);
-    return;
-  }
-  if (!wert.is_string()) return;
+std::string_view langer_text(const json::Wert& wert, const std::vector<std::string_view>& lange) {
   const auto& text = wert.get_ref<const std::string&>();
-  if (text.empty() || text[0] != '\x01') return;
+  if (lange.empty() || text.empty() || text[0] != '\x01') return text;
   std::size_t nummer = 0;
   const auto [ende, fehler] = std::from_chars(text.data() + 1, text.data() + text.size(), nummer);
-  if (fehler == std::errc() && ende == text.data() + text.size() && nummer < lange.size())
-    wert = std::string(lange[nummer]);
+  if (fehler == std::errc() && ende == text.data() + text.size() && nummer < lange.size()) return lange[nummer];
+  return text;
 }
 
-Ergebnis<Druckjob, std::string> auftrag_pruefen(const json::Wert& auftrag) {
+Ergebnis<Druckjob, std::string> auftrag_pruefen(const json::Wert& auftrag, const std::vector<std::string_view>& lange) {
   Druckjob job;
 
   const auto* format = member(auftrag, "format");
-  if (!format || !format->is_string() || !ist_format(format->get_ref<const std::string&>())) return nein("abgelehnt");
-  job.format = format->get<std::string>();
+  if (!format || !format->is_string() || !ist_format(langer_text(*format, lange))) return nein("abgelehnt");
+  job.format = std::string(langer_text(*format, lange));
 
   const auto* kopien = member(auftrag, "kopien");
   if (!fehlt(kopien)) {
@@ -173,12 +167,12 @@ Ergebnis<Druckjob, std::string> auftrag_pruefen(const json::Wert& auftrag) {
   const auto* titel = member(auftrag, "titel");
   if (!fehlt(titel)) {
     if (!titel->is_string()) return nein("abgelehnt");
-    job.titel = titel_saeubern(titel->get_ref<const std::string&>());
+    job.titel = titel_saeubern(langer_text(*titel, lange));
   }
 
   const auto* pdf = member(auftrag, "pdf");
   if (!pdf || !pdf->is_string()) return nein("kein_pdf");
-  const auto& text = pdf->get_ref<const std::string&>();
+  const std::string_view text = langer_text(*pdf, lange);
   if (text.size() > MAX_PDF_BASE64) return nein("zu_gross");
   auto bytes = base64_streng(text);
   if (!bytes || bytes->empty()) return nein("kein_pdf");
@@ -189,7 +183,7 @@ Ergebnis<Druckjob, std::string> auftrag_pruefen(const json::Wert& auftrag) {
   const auto* dokument = member(auftrag, "dokument");
   if (!fehlt(dokument)) {
     if (!dokument->is_string()) return nein("abgelehnt");
-    if (const auto i = dokument_index(dokument->get_ref<const std::string&>(), job.format))
+    if (const auto i = dokument_index(langer_text(*dokument, lange), job.format))
       job.dokument = std::string(DOKUMENTE[*i].name);
   }
   return job;

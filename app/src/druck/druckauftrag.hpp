@@ -23,9 +23,9 @@ inline constexpr std::uint32_t MAX_KOPIEN = 10;
 inline constexpr std::size_t ANFRAGEN_HOECHSTENS = 60;
 inline constexpr std::uint64_t ANFRAGEN_ZEITRAUM_MS = 60'000;
 
-// While the jobs of one window that wait for their printer hold more decoded PDF bytes than this,
-// the window's next request is refused as too many: waiting jobs are bounded by memory, not by
-// count.
+// While the jobs of one window that have not been answered hold more than this (a job waiting for
+// its printer its PDF and its call's message, a printing one its message), the window's next
+// request is refused as too many: waiting jobs are bounded by memory, not by count.
 inline constexpr std::uint64_t MAX_WARTEND = 256ull * 1024 * 1024;
 
 // A request that passed its checks.
@@ -67,20 +67,21 @@ std::string lange_texte_leeren(std::string_view text);
 
 // The same with each left-out string marked by its number (the escape of U+0001, then the
 // number; a text that holds that escape itself is left whole, so no other string can read as a
-// mark), and the strings themselves,
-// views into `text`: read, and with lange_texte_einsetzen, it gives the value the whole text
-// gives, without the reader's growing copy of each long string.
+// mark), and the strings themselves, views into `text`: read, with each mark taken for its
+// string (langer_text), it gives the value the whole text gives, without a copy of any long
+// string (neither the reader's growing one nor the value's).
 struct OhneLangeTexte {
   std::string text;
   std::vector<std::string_view> lange;
 };
 OhneLangeTexte lange_texte_markieren(std::string_view text);
-// Puts the marked strings back in place of their marks anywhere in `wert`.
-void lange_texte_einsetzen(json::Wert& wert, const std::vector<std::string_view>& lange);
+// The string `wert` holds, or the marked string in `lange` that its mark names.
+std::string_view langer_text(const json::Wert& wert, const std::vector<std::string_view>& lange);
 
 // The fields of `auftrag` in their order (format, kopien, titel, pdf, dokument); the first that
-// fails gives its reason: "abgelehnt", "kein_pdf" or "zu_gross".
-Ergebnis<Druckjob, std::string> auftrag_pruefen(const json::Wert& auftrag);
+// fails gives its reason: "abgelehnt", "kein_pdf" or "zu_gross". Its strings may be marks of
+// `lange` (lange_texte_markieren); the PDF is decoded from its text where that lies.
+Ergebnis<Druckjob, std::string> auftrag_pruefen(const json::Wert& auftrag, const std::vector<std::string_view>& lange = {});
 
 // {"ok":true}, or {"grund":<grund>,"ok":false}.
 json::Wert druck_ok();

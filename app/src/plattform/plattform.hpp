@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -241,12 +242,37 @@ struct Cookie {
   bool operator==(const Cookie&) const = default;
 };
 
+// The JSON argument text of a call: a text of its own, or a view into the data the bridge
+// received, which the holder keeps alive, so that a print request's tens of megabytes are not
+// copied on the way to its command. Copies share the text.
+class Argumenttext {
+ public:
+  Argumenttext() = default;
+  Argumenttext(std::string text);
+  Argumenttext(const char* text) : Argumenttext(std::string(text)) {}
+  // `text` stays valid for as long as `halter` lives.
+  Argumenttext(std::string_view text, std::shared_ptr<const void> halter)
+      : halter_(std::move(halter)), text_(text) {}
+  std::string_view text() const { return text_; }
+  operator std::string_view() const { return text_; }
+  std::size_t size() const { return text_.size(); }
+  // Lets go of this copy's hold on the text; it reads as empty afterwards.
+  void loslassen() {
+    halter_.reset();
+    text_ = {};
+  }
+
+ private:
+  std::shared_ptr<const void> halter_;
+  std::string_view text_;
+};
+
 // One IPC call that the bridge has admitted.
 struct Aufruf {
   std::string befehl;
-  // JSON text. A command may let go of it once it has read it (a print request's text is far
-  // larger than the job it becomes); nothing reads it after the command.
-  mutable std::string argumente;
+  // A command may let go of it once it has read it (a print request's text is far larger than
+  // the job it becomes); nothing reads it after the command.
+  Argumenttext argumente;
   std::string webview;    // label of the calling webview
   std::string fenster;    // label of its window
   std::string adresse;    // the calling document's own address at call time

@@ -45,7 +45,7 @@ class WebviewTest : public probe::Plattformtest {
   void SetUp() override {
     Plattformtest::SetUp();
     p->befehle_setzen([this](Aufruf a) {
-      aufrufe.push_back(a.befehl + " " + a.webview + " " + a.fenster + " " + a.adresse + " " + a.argumente);
+      aufrufe.push_back(a.befehl + " " + a.webview + " " + a.fenster + " " + a.adresse + " " + std::string(a.argumente.text()));
       // Answer from a worker thread, as the commands will.
       std::thread([a] { a.antworten(true, R"({"version":"1.0.0","variant":"Buero"})"); }).detach();
       return true;

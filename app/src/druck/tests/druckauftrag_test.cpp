@@ -112,6 +112,9 @@ TEST(Druckauftrag, OhneLangeTexteLiestSichDerAuftragWieGanz) {
       R"({"auftrag":{"format":"a4","pdf":")" + lang + R"(\q"}})",               // a bad escape
       R"({"auftrag":{"format":"a4","pdf":"\u00)" + lang + R"("}})",
       "\"" + lang + "\"",
+      // A request that passes, with a long PDF and a long title.
+      R"({"auftrag":{"format":"a4","pdf":")" + update::base64_kodieren(PDF + std::string(300, 'x')) +
+          R"(","titel":")" + std::string(280, 'T') + R"(","dokument":"rechnung","kopien":2}})",
   };
   for (const auto& text : faelle) {
     const auto gekuerzt = lange_texte_leeren(text);
@@ -124,21 +127,40 @@ TEST(Druckauftrag, OhneLangeTexteLiestSichDerAuftragWieGanz) {
       return auftrag_bezeichnung(w.is_object() && w.contains("auftrag") ? w.at("auftrag") : json::Wert());
     };
     EXPECT_EQ(bezeichnung(*ohne), bezeichnung(*ganz)) << fall;
-    // Marked and put back, the long strings give the whole text's value.
+    // Marked, with each mark read as its string, the request checks as the whole text's does.
     const auto markiert = lange_texte_markieren(text);
-    auto wieder = json::json_streng_lesen(markiert.text);
+    const auto wieder = json::json_streng_lesen(markiert.text);
     ASSERT_TRUE(wieder) << fall;
-    lange_texte_einsetzen(*wieder, markiert.lange);
-    EXPECT_EQ(*wieder, *ganz) << fall;
+    const auto auftrag_in = [](const json::Wert& w) {
+      return w.is_object() && w.contains("auftrag") ? w.at("auftrag") : json::Wert();
+    };
+    const auto aus_ganz = auftrag_pruefen(auftrag_in(*ganz));
+    const auto aus_markiert = auftrag_pruefen(auftrag_in(*wieder), markiert.lange);
+    ASSERT_EQ(bool(aus_markiert), bool(aus_ganz)) << fall;
+    if (!aus_ganz) {
+      EXPECT_EQ(aus_markiert.fehler(), aus_ganz.fehler()) << fall;
+      continue;
+    }
+    EXPECT_EQ(aus_markiert->pdf, aus_ganz->pdf) << fall;
+    EXPECT_EQ(aus_markiert->titel, aus_ganz->titel) << fall;
+    EXPECT_EQ(aus_markiert->titel, std::string(MAX_TITEL, 'T')) << fall;
+    EXPECT_EQ(aus_markiert->format, aus_ganz->format) << fall;
+    EXPECT_EQ(aus_markiert->kopien, aus_ganz->kopien) << fall;
+    EXPECT_EQ(aus_markiert->dokument, aus_ganz->dokument) << fall;
+    // Every long string is read where it lies: none is in the marked text.
+    EXPECT_LT(markiert.text.size(), 150u) << markiert.text;
   }
-  // A text that holds the mark's escape itself is left whole.
+  // A text that holds the mark's escape itself is left whole, and the escape reads as itself.
   const std::string mit_marke = R"({"a":"\u00010","b":")" + lang + R"("})";
   const auto markiert = lange_texte_markieren(mit_marke);
   EXPECT_EQ(markiert.text, mit_marke);
   EXPECT_TRUE(markiert.lange.empty());
-  auto gelesen = json::json_streng_lesen(markiert.text);
-  lange_texte_einsetzen(*gelesen, markiert.lange);
-  EXPECT_EQ(gelesen->at("a"), std::string("\x01" "0"));
+  const auto gelesen = json::json_streng_lesen(markiert.text);
+  EXPECT_EQ(langer_text(gelesen->at("a"), markiert.lange), std::string("\x01" "0"));
+  // A mark beyond the strings, or one with more after its number, is no mark.
+  EXPECT_EQ(langer_text(json::Wert("\x01" "1"), {"eins"}), "\x01" "1");
+  EXPECT_EQ(langer_text(json::Wert("\x01" "0x"), {"eins"}), "\x01" "0x");
+  EXPECT_EQ(langer_text(json::Wert("\x01" "0"), {"eins"}), "eins");
   EXPECT_EQ(lange_texte_leeren(faelle[0]), R"({"auftrag":{"format":"a4","pdf":"","titel":"R 7"}})");
   EXPECT_EQ(lange_texte_leeren(faelle[8]), R"({"auftrag":{"format":"a4","liste":["",""]}})");
   // A string of 256 bytes is kept, as is a name.

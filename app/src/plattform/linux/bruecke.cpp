@@ -118,7 +118,12 @@ gboolean Rueckrufe::nachricht(WebKitWebView*, WebKitUserMessage* nachricht, gpoi
   zustand->offen->nachricht = WEBKIT_USER_MESSAGE(g_object_ref(nachricht));
   std::erase_if(w->offene_antworten, [](const auto& o) { return o.expired(); });
   w->offene_antworten.push_back(zustand->offen);
-  Aufruf aufruf{befehl, argumente, w->label, w->fenster, adresse, [zustand](bool ok, std::string json) {
+  // The argument text is read where the message holds it: the strings of "(ssss)" lie in the
+  // parameters' data, which stays as long as a reference to them does.
+  Argumenttext text(argumente, std::shared_ptr<const void>(g_variant_ref(parameter), [](const void* v) {
+                      g_variant_unref(static_cast<GVariant*>(const_cast<void*>(v)));
+                    }));
+  Aufruf aufruf{befehl, std::move(text), w->label, w->fenster, adresse, [zustand](bool ok, std::string json) {
                   if (zustand->beantwortet.exchange(true)) return;
                   posten_an(zustand->fach, [offen = zustand->offen, ok, json = std::move(json)] {
                     if (WebKitUserMessage* n = offen->nehmen()) {
