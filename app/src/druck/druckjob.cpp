@@ -143,17 +143,18 @@ void Wartebuchung::buchen(huelle::Druckdaten& daten, std::uint64_t bytes) {
   bytes_ = bytes > HOECHSTENS - bytes_ ? HOECHSTENS : bytes_ + bytes;
 }
 
-void Wartebuchung::aufheben() {
-  if (!druck_ || bytes_ == 0) return;
+void Wartebuchung::aufheben(std::uint64_t bytes) {
+  bytes = std::min(bytes, bytes_);
+  if (!druck_ || bytes == 0) return;
   auto d = druck_->druck_sperren();
   if (const auto it = d->wartend.find(fenster_); it != d->wartend.end()) {
-    if (it->second <= bytes_) {
+    if (it->second <= bytes) {
       d->wartend.erase(it);
     } else {
-      it->second -= bytes_;
+      it->second -= bytes;
     }
   }
-  bytes_ = 0;
+  bytes_ -= bytes;
 }
 
 json::Wert druck_abgelehnt(huelle::Huelle& huelle, std::string_view bezeichnung, std::string_view grund) {
@@ -183,12 +184,13 @@ json::Wert auftrag_ausfuehren(huelle::Druck& druck, huelle::Huelle& huelle, cons
   } else {
     const auto sperre = druck.drucker_sperre(*drucker);
     std::unique_lock gehalten(*sperre);
-    marke.aufheben();
     std::error_code fehler;
     std::filesystem::create_directories(druck.druckordner, fehler);
     Auftragsdatei datei;
     const bool geschrieben = !fehler && auftragsdatei_anlegen(druck, datei) && alles_schreiben(datei.fd, job.pdf);
-    // The bytes are on disk (or lost); the job holds no copy while the helper runs.
+    // The bytes are on disk (or lost); the job holds no copy while the helper runs. What stays
+    // booked is the call's message, held until the answer.
+    marke.aufheben(job.pdf.size());
     std::string().swap(job.pdf);
     if (!geschrieben) {
       antwort = druck_fehlschlag();
@@ -200,6 +202,7 @@ json::Wert auftrag_ausfuehren(huelle::Druck& druck, huelle::Huelle& huelle, cons
     }
     // Removed while still locked, so that no clean-up takes it for a file of an ended run.
     if (datei.fd >= 0) std::filesystem::remove(datei.pfad, fehler);
+    marke.aufheben();
     huelle::protokoll(huelle, "druck", druck_protokolltext(job.format, antwort));
     return antwort;
   }

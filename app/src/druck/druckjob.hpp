@@ -34,8 +34,8 @@ bool anfrage_annehmen(huelle::Druck& druck, const std::string& fenster, std::uin
 // {"grund":<grund>,"ok":false}, logged under "druck" as "<bezeichnung> fehler <grund>".
 json::Wert druck_abgelehnt(huelle::Huelle& huelle, std::string_view bezeichnung, std::string_view grund);
 
-// The PDF bytes of one window's job while it waits for its printer: booked when made, booked
-// off by aufheben() or when it goes, whichever comes first. An empty booking books nothing.
+// The bytes one window's job holds until it is answered: booked when made, booked off by
+// aufheben() or when it goes, whichever comes first. An empty booking books nothing.
 class Wartebuchung {
  public:
   Wartebuchung() = default;
@@ -43,7 +43,9 @@ class Wartebuchung {
   ~Wartebuchung() { aufheben(); }
   Wartebuchung(const Wartebuchung&) = delete;
   Wartebuchung& operator=(const Wartebuchung&) = delete;
-  void aufheben();
+  void aufheben() { aufheben(bytes_); }
+  // Books off `bytes` of it (at most what it holds).
+  void aufheben(std::uint64_t bytes);
 
  private:
   friend bool anfrage_annehmen(huelle::Druck&, const std::string&, std::uint64_t, Wartebuchung*, std::uint64_t);
@@ -54,10 +56,11 @@ class Wartebuchung {
   std::uint64_t bytes_ = 0;
 };
 
-// A checked job; blocking. The booking of its bytes ends once it holds its printer's lock (or
-// has no printer). Writes the PDF to a new file of its own in the print folder (see
-// druckordner_aufraeumen), runs the helper and removes the file; logs "<format> ok" or
-// "<format> fehler <grund>" under "druck".
+// A checked job; blocking. Once it holds its printer's lock it writes the PDF to a new file of its
+// own in the print folder (see druckordner_aufraeumen) and books off the PDF's bytes, runs the
+// helper and removes the file; the rest of its booking (the call's message, which stays until the
+// answer) ends as it returns, as does the booking of a job without a printer. Logs "<format> ok"
+// or "<format> fehler <grund>" under "druck".
 json::Wert druckauftrag_aufgabe(huelle::Druck& druck, huelle::Huelle& huelle, Druckjob job,
                                 Wartebuchung* buchung = nullptr, const Prozessgrenzen& grenzen = {});
 

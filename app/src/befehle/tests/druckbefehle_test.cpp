@@ -218,9 +218,9 @@ TEST_F(DruckbefehleTest, SechzigJeFensterUndMinute) {
 }
 
 TEST_F(DruckbefehleTest, WartenderAuftragZaehltSeinPdfUndSeineNachricht) {
-  // The printer hangs: the first job holds it, the second waits for it. The waiting job is
-  // booked with what it holds: its PDF and the call's text, which the platform keeps until the
-  // answer (the bound of a window's waiting jobs is on these bytes).
+  // The printer hangs: the first job holds it, the second waits for it. Each job is booked with
+  // what it holds: its PDF until it is on disk, and the call's text, which the platform keeps
+  // until the answer (the bound of a window's waiting jobs is on these bytes).
   std::ofstream(ordner.pfad() / "halt") << "";
   const std::string pdf = "%PDF-1.4 " + std::string(30'000, 'x');
   const std::string text =
@@ -230,9 +230,14 @@ TEST_F(DruckbefehleTest, WartenderAuftragZaehltSeinPdfUndSeineNachricht) {
   ASSERT_TRUE(bedienen_bis([&] { return std::filesystem::exists(ordner.pfad() / "gedruckt"); }));
   auto zweiter = rufen("quorva_druck_drucken", text, seite, "tab-2");
   // Both are booked from the message's size as the request is accepted, before it is read: the
-  // message and the most its PDF can decode to, three bytes for every four of the text.
-  ASSERT_TRUE(bedienen_bis([&] { return druck->druck_sperren()->wartend.contains("main"); }));
-  EXPECT_EQ(druck->druck_sperren()->wartend.at("main"), text.size() + text.size() / 4 * 3);
+  // message and the most its PDF can decode to, three bytes for every four of the text. The
+  // printing one's PDF is on disk: it counts the rest.
+  const std::uint64_t gebucht = text.size() + text.size() / 4 * 3;
+  const auto wartend = [&] {
+    auto d = druck->druck_sperren();
+    return d->wartend.contains("main") ? d->wartend.at("main") : 0;
+  };
+  ASSERT_TRUE(bedienen_bis([&] { return wartend() == 2 * gebucht - pdf.size(); })) << wartend();
   EXPECT_GE(text.size() / 4 * 3, pdf.size());
   std::filesystem::remove(ordner.pfad() / "halt");
   for (auto* z : {&erster, &zweiter}) {

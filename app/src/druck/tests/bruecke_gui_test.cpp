@@ -255,8 +255,9 @@ TEST_F(BrueckeTest, AufrufUeberDemGroesstenAuftragVerlaesstDieSeiteNicht) {
 TEST_F(BrueckeTest, NeunGrossePdfsHinterEinemHaengendenDrucker) {
   // Nine PDFs of 50 MiB, one after another, while the printer hangs in the helper: the first
   // holds the printer, the next ones wait, and once the waiting ones hold the window's bound the
-  // later ones are refused as too many. A waiting job counts what it holds: its PDF and the
-  // call's message, which the bridge keeps until the answer. The shell's memory is reported.
+  // later ones are refused as too many. A job counts what it holds: its PDF until it is on disk,
+  // and the call's message, which the bridge keeps until the answer. The shell's memory is
+  // reported.
   std::ofstream(ordner.pfad() / "halt") << "";
   tab("tab-1", erp->http("/"));
   const auto [ruhe, ruhe_spitze] = speicher_mb();
@@ -291,9 +292,9 @@ TEST_F(BrueckeTest, NeunGrossePdfsHinterEinemHaengendenDrucker) {
   berichten("neun_rss_ueber_ruhe_mb", jetzt - ruhe);
   berichten("neun_spitze_ueber_ruhe_mb", spitze - ruhe);
   EXPECT_GT(zu_viele, 0u);
-  // All but the first wait; each counts its PDF and its message, and a request is let in only
-  // while the waiting ones with it stay within the bound.
-  EXPECT_GE(gezaehlt, (angenommen - 1) * (druck::MAX_PDF + druck::MAX_PDF_BASE64));
+  // All but the first wait, each counting its PDF and its message; the first, printing, still
+  // counts its message. A request is let in only while they with it stay within the bound.
+  EXPECT_GE(gezaehlt, (angenommen - 1) * (druck::MAX_PDF + druck::MAX_PDF_BASE64) + druck::MAX_PDF_BASE64);
   EXPECT_LE(gezaehlt, druck::MAX_WARTEND);
 
   std::filesystem::remove(ordner.pfad() / "halt");

@@ -302,7 +302,7 @@ TEST_F(Job, WartendeAuftraegeSindDurchIhrenSpeicherBegrenzt) {
   klein.clear();
   EXPECT_TRUE(druck->druck_sperren()->wartend.empty());
 
-  // A job's booking ends once it holds its printer, not when it has printed.
+  // While a job waits for its printer its whole booking counts.
   datei("halt-Langsam", "");
   auto laeuft = std::async(std::launch::async, [&] { return druckauftrag_aufgabe(*druck, *h, job("a4", "rechnung")); });
   while (zeilen("ablauf") < 1) std::this_thread::sleep_for(5ms);
@@ -315,6 +315,20 @@ TEST_F(Job, WartendeAuftraegeSindDurchIhrenSpeicherBegrenzt) {
   EXPECT_EQ(laeuft.get().dump(), R"({"ok":true})");
   EXPECT_EQ(wartet.get().dump(), R"({"ok":true})");
   EXPECT_TRUE(anfrage_annehmen(*druck, "main", 5));
+  EXPECT_TRUE(druck->druck_sperren()->wartend.empty());
+
+  // Once it prints, its PDF is on disk and only the rest counts (the call's message, which stays
+  // until the job is answered).
+  datei("halt-Langsam", "");
+  const auto gestartet = zeilen("ablauf") + 1;
+  const Druckjob druckt = job("a4", "rechnung");
+  Wartebuchung mit_nachricht(*druck, "main", 1000 + druckt.pdf.size());
+  auto im_helfer = std::async(std::launch::async,
+                              [&] { return druckauftrag_aufgabe(*druck, *h, druckt, &mit_nachricht); });
+  while (zeilen("ablauf") < gestartet) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(druck->druck_sperren()->wartend.at("main"), 1000u);
+  std::filesystem::remove(ordner.pfad() / "halt-Langsam");
+  EXPECT_EQ(im_helfer.get().dump(), R"({"ok":true})");
   EXPECT_TRUE(druck->druck_sperren()->wartend.empty());
 
   // Exactly the bound still lets requests in.
