@@ -563,8 +563,9 @@ TEST_F(UpdateE2e, DieAusDemPaketEntpackteHuelleStartetFindetIhrenDruckhelferUndG
   ASSERT_FALSE(klasse.empty());
   ASSERT_TRUE(waechter.klicken(text("tray.ueber")));
   ASSERT_TRUE(warte_bis([&] { return !fenster_namens(text("ueber.titel")).empty(); }, 20));
-  const auto fenster = sichtbar(kind);
-  EXPECT_GE(fenster.size(), 3u);
+  // The about box has its name before it is mapped.
+  std::vector<std::string> fenster;
+  EXPECT_TRUE(warte_bis([&] { return (fenster = sichtbar(kind)).size() >= 3; }, 20)) << fenster.size();
   for (const auto& id : fenster) {
     SCOPED_TRACE(probe::ausfuehren({"xdotool", "getwindowname", id}));
     const auto b = fensterbild(id);
