@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "plattform/einzelinstanz.hpp"
+#include "plattform/linux/anzeige.hpp"
 #include "plattform/linux/intern.hpp"
 #include "plattform/meldung.hpp"
 
@@ -47,8 +48,7 @@ std::optional<int> meldungsprozess(int argc, char** argv) {
   if (argc < 5 || std::string_view(argv[1]) != MELDUNG_ARGUMENT) return std::nullopt;
   const bool fehler = std::string_view(argv[2]) == "fehler";
   const std::string titel = argv[3], text = argv[4];
-  gdk_set_allowed_backends("x11");
-  if (!gtk_init_check(nullptr, nullptr)) {
+  if (!gtk_anzeige_oeffnen()) {
     const std::string aus = meldung_als_text(titel, text);
     if (::write(STDERR_FILENO, aus.data(), aus.size()) < 0) return 1;
     return 0;

@@ -1,14 +1,13 @@
 // The start of the Linux backend: GTK on X11, the one web context with its data folders, the
 // web-process extension, the local pages and extra URI schemes.
+#include "plattform/linux/anzeige.hpp"
 #include "plattform/linux/intern.hpp"
 #include "plattform/schluessel.hpp"
 
 namespace quorva::plattform {
 
 PErgebnis<std::unique_ptr<LinuxPlattform>> LinuxPlattform::starten(Linuxoptionen optionen) {
-  // Global positions, the global pointer and the window under it exist on X11 only.
-  gdk_set_allowed_backends("x11");
-  if (!gtk_init_check(nullptr, nullptr)) return fehlschlag(Fehler{"gtk_init_check: keine X11-Anzeige"});
+  if (!gtk_anzeige_oeffnen()) return fehlschlag(Fehler{"gtk_init_check: keine X11-Anzeige"});
   anwendungsbild_anwenden();
   auto schluessel = aufrufschluessel();
   if (!schluessel) return fehlschlag(schluessel.fehler());
