@@ -51,8 +51,9 @@ class WebviewTest : public probe::Plattformtest {
       return true;
     });
   }
-  // The window main with the webview tab-1 loading the address, without waiting for the load.
-  void tab_oeffnen(const std::string& adresse) {
+  // The window main with the webview tab-1 loading the address, without waiting for the load;
+  // `fenster_oeffnen` as the shell's tabs have it.
+  void tab_oeffnen(const std::string& adresse, bool fenster_oeffnen = false) {
     Fensteroptionen f;
     f.label = "main";
     f.platz = Rechteck{100, 100, 640, 480};
@@ -61,6 +62,7 @@ class WebviewTest : public probe::Plattformtest {
     w.label = "tab-1";
     w.fenster = "main";
     w.adresse = adresse;
+    w.fenster_oeffnen = fenster_oeffnen;
     ASSERT_TRUE(p->webview_erstellen(w).ok());
     ASSERT_TRUE(p->fenster_zeigen("main").ok());
   }
@@ -340,16 +342,7 @@ window.addEventListener('load', () => setTimeout(() => {
   std::vector<Fensteranfrage> anfragen;
   p->neue_fenster_setzen([&](Fensteranfrage& a) { anfragen.push_back(a); });
   // As the shell's tabs: window.open without a user action reaches the shell.
-  Fensteroptionen fo;
-  fo.label = "main";
-  fo.platz = Rechteck{100, 100, 640, 480};
-  ASSERT_TRUE(p->fenster_erstellen(fo).ok());
-  Webviewoptionen wo;
-  wo.label = "tab-1";
-  wo.fenster = "main";
-  wo.fenster_oeffnen = true;
-  ASSERT_TRUE(p->webview_erstellen(wo).ok());
-  ASSERT_TRUE(p->fenster_zeigen("main").ok());
+  tab_oeffnen("about:blank", true);
   int engine = 0;
   g_signal_connect(probe::webview_in(GTK_WIDGET(p->gtk_fenster("main"))), "create",
                    G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer n) -> GtkWidget* {
