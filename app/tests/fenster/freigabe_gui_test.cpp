@@ -129,6 +129,8 @@ TEST_F(FreigabeProgramm, GeschlosseneTabsUndFensterGebenThreadsUndDateienFrei) {
   }
   EXPECT_TRUE(auf_hoehe(hoehe, jetzt)) << "after " << ANLAUF_TABS << " tabs: " << hoehe << "; after "
                                        << TABZYKLEN << " tabs: " << jetzt;
+  // The picture once the first tab has drawn again and the closed one has gone from sight.
+  probe::pumpen(3);
   bildschirm("freigabe-tabs.png");
 
   for (int i = 1; i <= FENSTERZYKLEN; ++i) {
@@ -148,6 +150,7 @@ TEST_F(FreigabeProgramm, GeschlosseneTabsUndFensterGebenThreadsUndDateienFrei) {
   }
   EXPECT_TRUE(auf_hoehe(hoehe, jetzt)) << "after " << ANLAUF_FENSTER << " windows: " << hoehe << "; after "
                                        << FENSTERZYKLEN << " windows: " << jetzt;
+  probe::pumpen(3);
   bildschirm("freigabe-fenster.png");
   EXPECT_EQ(beenden(), 0);
 }
