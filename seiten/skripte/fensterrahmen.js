@@ -269,9 +269,11 @@
     }
   }
 
-  function maximiertSchaetzen(aussen, innen, frei) {
-    const nahe = (g) => Math.abs(g[0] - frei[0]) <= 2 && Math.abs(g[1] - frei[1]) <= 2;
-    return nahe(aussen) || nahe(innen);
+  // From the page's own size only: window.outerWidth and outerHeight are asked of the shell
+  // synchronously, and such a request left the page process's connection behind in the shell
+  // once the page closed (measured on WebKitGTK 2.50.6). The shell's state replaces the guess.
+  function maximiertSchaetzen(innen, frei) {
+    return Math.abs(innen[0] - frei[0]) <= 2 && Math.abs(innen[1] - frei[1]) <= 2;
   }
 
   function bereitErlaubt(komplett, erp, karte, kopfleiste, seitLaden) {
@@ -1341,8 +1343,7 @@
     druckknoepfe();
     bereitPruefen();
     const maximiert = zustand.maximiert !== null ? zustand.maximiert : maximiertSchaetzen(
-      [window.outerWidth, window.outerHeight], [window.innerWidth, window.innerHeight],
-      [screen.availWidth, screen.availHeight]);
+      [window.innerWidth, window.innerHeight], [screen.availWidth, screen.availHeight]);
     if (maximiert !== angezeigtMaximiert) {
       angezeigtMaximiert = maximiert;
       leiste.classList.toggle('maximiert', maximiert);

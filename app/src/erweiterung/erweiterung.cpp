@@ -26,6 +26,7 @@ constexpr const char* NACHRICHT_DOKUMENT = "quorva-dokument";
 constexpr const char* NACHRICHT_ANGEHALTEN = "quorva-angehalten";
 constexpr const char* NACHRICHT_ANHALTEN = "quorva-anhalten";
 constexpr const char* NACHRICHT_MARKE = "quorva-marke";
+constexpr const char* NACHRICHT_FENSTERAKTION = "quorva-fensteraktion";
 
 // The addresses the shell asked to hold, by page id: a main-frame request to one of them is
 // stopped before it is sent. At most HALTEN_HOECHSTENS per page (the oldest go first).
@@ -38,7 +39,7 @@ constexpr std::size_t HALTEN_HOECHSTENS = 16;
 // navigation is pending, the frame already names its target). The getters are taken now, so
 // that the page cannot replace them.
 constexpr const char* EINRICHTEN = R"JS(
-(function (senden, ziehen, markieren) {
+(function (senden, ziehen, markieren, melden) {
   'use strict';
   const Versprechen = Promise;
   const anwenden = Reflect.apply;
@@ -48,14 +49,29 @@ constexpr const char* EINRICHTEN = R"JS(
   const Adresse = URL;
   const href = Object.getOwnPropertyDescriptor(URL.prototype, 'href').get;
   const fenster = window;
+  const aktivierung = window.navigator && window.navigator.userActivation;
+  const aktivGetter = aktivierung
+    ? Object.getOwnPropertyDescriptor(Object.getPrototypeOf(aktivierung), 'isActive')
+    : undefined;
 
   // window.open of this main frame marks an action address (quorva-fenster:) for the shell just
-  // before it opens it: the shell carries out only marked ones, so no other frame can act.
+  // before it opens it: the shell carries out only marked ones, so no other frame can act. An
+  // action address opened with no user activation in the page goes to the shell as a message
+  // instead (which the shell takes as one without a user action), and window.open returns null:
+  // window.open asks the shell synchronously, and such a request left the page process's
+  // connection behind in the shell after the page closed (see melden_fenster).
   const oeffnen = window.open;
   const open = function open(ziel) {
     try {
       const url = anwenden(href, new Adresse(String(ziel), anwenden(basis, anwenden(dokument, fenster, []), [])), []);
-      if (url.startsWith('quorva-fenster:')) markieren(url);
+      if (url.startsWith('quorva-fenster:')) {
+        const aktiv = aktivGetter && aktivGetter.get ? anwenden(aktivGetter.get, aktivierung, []) : true;
+        if (!aktiv) {
+          melden(url);
+          return null;
+        }
+        markieren(url);
+      }
     } catch (e) {
       // not an address: window.open itself decides
     }
@@ -223,6 +239,22 @@ void markieren(const char* adresse, gpointer daten) {
   webkit_web_page_send_message_to_view(seite, nachricht, nullptr, nullptr, nullptr);
 }
 
+// Measured on WebKitGTK 2.50.6 with a bare WebKitGTK program (a page's timer reading
+// window.outerWidth or calling window.open every 30 ms, its view closed after each load by a key
+// press, 60 times): a synchronous request of the page to the shell's process (window.open's
+// new-window request, the window's outer size) now and then leaves the connection to the page's
+// process behind once the view is gone and the process has ended: one receive thread and one
+// eventfd in the shell each time, for good (35 of 60 closed views). A user message to the view
+// (webkit_web_page_send_message_to_view) leaves nothing. So the action addresses the main frame
+// opens without a user action go to the shell as a message.
+void melden_fenster(const char* adresse, gpointer daten) {
+  WebKitWebPage* seite = seite_von(daten);
+  if (!seite || !adresse) return;
+  WebKitUserMessage* nachricht =
+      webkit_user_message_new(NACHRICHT_FENSTERAKTION, g_variant_new("(ss)", schluessel.c_str(), adresse));
+  webkit_web_page_send_message_to_view(seite, nachricht, nullptr, nullptr, nullptr);
+}
+
 void fenster_geleert(WebKitScriptWorld* welt, WebKitWebPage* seite, WebKitFrame* rahmen, gpointer) {
   if (!webkit_frame_is_main_frame(rahmen)) return;
   JSCContext* kontext = webkit_frame_get_js_context_for_script_world(rahmen, welt);
@@ -237,9 +269,13 @@ void fenster_geleert(WebKitScriptWorld* welt, WebKitWebPage* seite, WebKitFrame*
   JSCValue* markierer = jsc_value_new_function(kontext, nullptr, G_CALLBACK(markieren), new Seite{id},
                                                [](gpointer d) { delete static_cast<Seite*>(d); }, G_TYPE_NONE, 1,
                                                G_TYPE_STRING);
+  JSCValue* melder = jsc_value_new_function(kontext, nullptr, G_CALLBACK(melden_fenster), new Seite{id},
+                                            [](gpointer d) { delete static_cast<Seite*>(d); }, G_TYPE_NONE, 1,
+                                            G_TYPE_STRING);
   JSCValue* einrichten = jsc_context_evaluate(kontext, EINRICHTEN, -1);
   JSCValue* ergebnis = jsc_value_function_call(einrichten, JSC_TYPE_VALUE, sender, JSC_TYPE_VALUE, zieher,
-                                               JSC_TYPE_VALUE, markierer, G_TYPE_NONE);
+                                               JSC_TYPE_VALUE, markierer, JSC_TYPE_VALUE, melder, G_TYPE_NONE);
+  g_object_unref(melder);
   g_object_unref(markierer);
   if (ergebnis) g_object_unref(ergebnis);
   g_object_unref(einrichten);

@@ -51,8 +51,9 @@ class WebviewTest : public probe::Plattformtest {
       return true;
     });
   }
-  // The window main with the webview tab-1 loading the address, without waiting for the load.
-  void tab_oeffnen(const std::string& adresse) {
+  // The window main with the webview tab-1 loading the address, without waiting for the load;
+  // `fenster_oeffnen` as the shell's tabs have it.
+  void tab_oeffnen(const std::string& adresse, bool fenster_oeffnen = false) {
     Fensteroptionen f;
     f.label = "main";
     f.platz = Rechteck{100, 100, 640, 480};
@@ -61,6 +62,7 @@ class WebviewTest : public probe::Plattformtest {
     w.label = "tab-1";
     w.fenster = "main";
     w.adresse = adresse;
+    w.fenster_oeffnen = fenster_oeffnen;
     ASSERT_TRUE(p->webview_erstellen(w).ok());
     ASSERT_TRUE(p->fenster_zeigen("main").ok());
   }
@@ -316,6 +318,67 @@ TEST_F(WebviewTest, BeimEndeWartendeAufgabenWerdenVerworfen) {
 // its headers and 512 bytes of the body (the engine's content sniffing; X-Content-Type-Options
 // nosniff changes nothing), or the whole of a shorter body; headers with fewer bytes, and then
 // silence, show nothing at all of the answer.
+// the main frame opens with no user action comes by the extension's message, not through the
+// engine's new-window request (synchronous, and it left the page process's connection behind
+// in the shell now and then): the engine's create signal never sees it. Any other address, and
+// an iframe's action address, go through the engine as before.
+TEST_F(WebviewTest, AktionsadresseOhneNutzeraktionKommtOhneDieFensteranfrageDerEngine) {
+  auto server = testhilfe::ErpServer::starten();
+  ASSERT_TRUE(server);
+  server->datei_schreiben("rahmen.html", "<!doctype html><title>Rahmen</title><p>innen</p>");
+  // Each case is a load of its own: its call runs from the page's own timer once the iframe is
+  // there, with no user action (a script the shell runs counts as one).
+  server->datei_schreiben("seite.html", R"(<!doctype html><title>Seite</title><iframe id=innen src=/rahmen.html></iframe>
+<script>
+const faelle = [
+  () => window.open('quorva-fenster:minimieren'),
+  () => window.open('/neu.html'),
+  () => document.getElementById('innen').contentWindow.open('quorva-fenster:schliessen'),
+];
+window.addEventListener('load', () => setTimeout(() => {
+  window.__ergebnis = String(faelle[Number(location.hash.slice(1))]());
+}, 50));
+</script>)");
+  std::vector<Fensteranfrage> anfragen;
+  p->neue_fenster_setzen([&](Fensteranfrage& a) { anfragen.push_back(a); });
+  // As the shell's tabs: window.open without a user action reaches the shell.
+  tab_oeffnen("about:blank", true);
+  int engine = 0;
+  g_signal_connect(probe::webview_in(GTK_WIDGET(p->gtk_fenster("main"))), "create",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer n) -> GtkWidget* {
+                     ++*static_cast<int*>(n);
+                     return nullptr;
+                   }),
+                   &engine);
+  struct Fall {
+    std::string adresse;
+    bool hauptrahmen;
+    int ueber_die_engine;
+  };
+  const std::vector<Fall> faelle{
+      {"quorva-fenster:minimieren", true, 0},
+      {server->http("/neu.html"), true, 1},
+      {"quorva-fenster:schliessen", false, 1},
+  };
+  for (std::size_t i = 0; i < faelle.size(); ++i) {
+    const auto& f = faelle[i];
+    anfragen.clear();
+    engine = 0;
+    p->webview_laden("tab-1", server->http("/seite.html?" + std::to_string(i) + "#" + std::to_string(i)));
+    ASSERT_TRUE(warte_bis([&] { return !anfragen.empty(); })) << f.adresse;
+    probe::pumpen(0.3);
+    ASSERT_EQ(anfragen.size(), 1u) << f.adresse;
+    EXPECT_EQ(anfragen[0].webview, "tab-1");
+    EXPECT_EQ(anfragen[0].adresse, f.adresse);
+    EXPECT_FALSE(anfragen[0].geste) << f.adresse;
+    EXPECT_EQ(anfragen[0].hauptrahmen, f.hauptrahmen) << f.adresse;
+    EXPECT_EQ(engine, f.ueber_die_engine) << f.adresse;
+    // The page's window.open opens nothing and gets no handle.
+    EXPECT_EQ(skript("tab-1", "window.__ergebnis"), "\"null\"") << f.adresse;
+  }
+  p->neue_fenster_setzen({});
+}
+
 TEST_F(WebviewTest, AntwortstufeKommtMitDenErstenBytesDesKoerpers) {
   auto server = testhilfe::ErpServer::starten();
   ASSERT_TRUE(server);

@@ -206,10 +206,11 @@ fall('the new menu and its keys', () => {
 });
 
 fall('maximised estimate and readiness', () => {
-  assert.strictEqual(R.maximiertSchaetzen([1920, 1050], [1920, 1000], [1920, 1052]), true);
-  assert.strictEqual(R.maximiertSchaetzen([1280, 800], [1918, 1049], [1920, 1050]), true);
-  assert.strictEqual(R.maximiertSchaetzen([1280, 800], [1280, 740], [1920, 1050]), false);
-  assert.strictEqual(R.maximiertSchaetzen([1917, 1050], [1917, 1000], [1920, 1050]), false);
+  assert.strictEqual(R.maximiertSchaetzen([1920, 1050], [1920, 1052]), true);
+  assert.strictEqual(R.maximiertSchaetzen([1918, 1049], [1920, 1050]), true);
+  assert.strictEqual(R.maximiertSchaetzen([1280, 740], [1920, 1050]), false);
+  assert.strictEqual(R.maximiertSchaetzen([1917, 1050], [1920, 1050]), false);
+  assert.strictEqual(R.maximiertSchaetzen([1920, 1000], [1920, 1050]), false);
   const tabelle = [
     [[false, false, false, false, 0], false],
     [[true, false, false, false, 0], true],

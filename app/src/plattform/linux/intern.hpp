@@ -30,6 +30,9 @@ inline constexpr const char* NACHRICHT_ANGEHALTEN = "quorva-angehalten";
 inline constexpr const char* NACHRICHT_ANHALTEN = "quorva-anhalten";
 // The main frame is about to open an action address with window.open.
 inline constexpr const char* NACHRICHT_MARKE = "quorva-marke";
+// The main frame opened an action address with no user action in the page (sent in place of
+// window.open, see the extension).
+inline constexpr const char* NACHRICHT_FENSTERAKTION = "quorva-fensteraktion";
 
 // The record of a window. Made with the window; out of the label map from the window's destroy
 // on (`tot`), freed when the window is disposed.
@@ -214,6 +217,8 @@ struct Rueckrufe {
   static gboolean tls_fehler(WebKitWebView*, gchar* adresse, GTlsCertificate*, GTlsCertificateFlags flaggen,
                              gpointer daten);
   static GtkWidget* erstellen(WebKitWebView*, WebKitNavigationAction* aktion, gpointer daten);
+  static gboolean fensteraktion(WebKitWebView*, WebKitUserMessage* nachricht, gpointer daten);
+  static void fenster_anfragen(LinuxPlattform::Webview* w, const std::string& adresse, bool geste, bool hauptrahmen);
   static void prozess_beendet(WebKitWebView* view, WebKitWebProcessTerminationReason grund, gpointer daten);
   // webviews.cpp: show before hide
   static void bild_abwarten(LinuxPlattform::Webview* w);

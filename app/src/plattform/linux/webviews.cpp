@@ -473,18 +473,12 @@ void Rueckrufe::titel(GObject* view, GParamSpec*, gpointer daten) {
 // built with an empty content manager and settings of its own (GUI test of the backend): the
 // new window's view is therefore not related; it loads the requested address itself, and the
 // page's window.open returns null.
-GtkWidget* Rueckrufe::erstellen(WebKitWebView*, WebKitNavigationAction* aktion, gpointer daten) {
-  auto* w = static_cast<LinuxPlattform::Webview*>(daten);
-  if (w->tot || !w->plattform->fensteranfragen_) return nullptr;
+// The page's request for a window (or an action address), handed to the shell's handler.
+void Rueckrufe::fenster_anfragen(LinuxPlattform::Webview* w, const std::string& adresse, bool geste, bool hauptrahmen) {
+  if (w->tot || !w->plattform->fensteranfragen_) return;
   auto& p = *w->plattform;
-  const char* ziel = webkit_uri_request_get_uri(webkit_navigation_action_get_request(aktion));
   bool geoeffnet = false;
-  Fensteranfrage anfrage{w->label, ziel ? ziel : "", webkit_navigation_action_is_user_gesture(aktion) != FALSE, true, {}};
-  // The main frame's window.open marks an action address just before it opens it (the
-  // extension's message comes before this request, the same way and in order); any other
-  // frame's comes unmarked. A mark is good for the one request that follows it.
-  if (hat_schema(anfrage.adresse, "quorva-fenster:")) anfrage.hauptrahmen = !w->marke.empty() && w->marke == anfrage.adresse;
-  w->marke.clear();
+  Fensteranfrage anfrage{w->label, adresse, geste, hauptrahmen, {}};
   anfrage.oeffnen = [&](const Fensteroptionen& fo, const Webviewoptionen& wo) -> PErgebnis<void> {
     if (geoeffnet) return fehlschlag(Fehler{"webkit_web_view_new: schon geöffnet"});
     if (auto f = p.fenster_erstellen(fo); !f) return f;
@@ -499,7 +493,35 @@ GtkWidget* Rueckrufe::erstellen(WebKitWebView*, WebKitNavigationAction* aktion, 
     return p.fenster_zeigen(fo.label);
   };
   p.fensteranfragen_(anfrage);
+}
+
+GtkWidget* Rueckrufe::erstellen(WebKitWebView*, WebKitNavigationAction* aktion, gpointer daten) {
+  auto* w = static_cast<LinuxPlattform::Webview*>(daten);
+  if (w->tot || !w->plattform->fensteranfragen_) return nullptr;
+  const char* roh = webkit_uri_request_get_uri(webkit_navigation_action_get_request(aktion));
+  const std::string ziel = roh ? roh : "";
+  // The main frame's window.open marks an action address just before it opens it (the
+  // extension's message comes before this request, the same way and in order); any other
+  // frame's comes unmarked. A mark is good for the one request that follows it.
+  const bool hauptrahmen = !hat_schema(ziel, "quorva-fenster:") || (!w->marke.empty() && w->marke == ziel);
+  w->marke.clear();
+  fenster_anfragen(w, ziel, webkit_navigation_action_is_user_gesture(aktion) != FALSE, hauptrahmen);
   return nullptr;
+}
+
+// An action address the main frame opened with no user action in the page, sent by the
+// extension in place of window.open: the main frame's, and without a user action.
+gboolean Rueckrufe::fensteraktion(WebKitWebView*, WebKitUserMessage* nachricht, gpointer daten) {
+  if (g_strcmp0(webkit_user_message_get_name(nachricht), NACHRICHT_FENSTERAKTION) != 0) return FALSE;
+  auto* w = static_cast<LinuxPlattform::Webview*>(daten);
+  GVariant* parameter = webkit_user_message_get_parameters(nachricht);
+  if (w->tot || !parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE("(ss)"))) return TRUE;
+  const char *schluessel = nullptr, *adresse = nullptr;
+  g_variant_get(parameter, "(&s&s)", &schluessel, &adresse);
+  if (!gleich_in_fester_zeit(schluessel, w->plattform->aufrufschluessel_) || !hat_schema(adresse, "quorva-fenster:"))
+    return TRUE;
+  fenster_anfragen(w, adresse, false, true);
+  return TRUE;
 }
 
 // The page's process ended. Measured on WebKitGTK 2.50.6 (GUI test of the real program, the
@@ -600,6 +622,7 @@ PErgebnis<WebKitWebView*> LinuxPlattform::view_bauen(const Webviewoptionen& o) {
   g_signal_connect(view, "create", G_CALLBACK(Rueckrufe::erstellen), w);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(Rueckrufe::prozess_beendet), w);
   g_signal_connect(view, "notify::title", G_CALLBACK(Rueckrufe::titel), w);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(Rueckrufe::fensteraktion), w);
   g_signal_connect(view, "user-message-received", G_CALLBACK(Rueckrufe::nachricht), w);
   g_signal_connect(view, "destroy", G_CALLBACK(Rueckrufe::webview_zerstoert), w);
   // A page that asks (a leave prompt, an alert) while the view waits for its first frame has its
