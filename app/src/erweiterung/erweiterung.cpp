@@ -231,13 +231,15 @@ std::string ursprung_von(const char* adresse) {
   return ergebnis;
 }
 
-void markieren(const char* adresse, gpointer daten) {
+// An address of the page's main frame for the view, under the invoke key.
+void adresse_senden(const char* name, const char* adresse, gpointer daten) {
   WebKitWebPage* seite = seite_von(daten);
   if (!seite || !adresse) return;
-  WebKitUserMessage* nachricht =
-      webkit_user_message_new(NACHRICHT_MARKE, g_variant_new("(ss)", schluessel.c_str(), adresse));
+  WebKitUserMessage* nachricht = webkit_user_message_new(name, g_variant_new("(ss)", schluessel.c_str(), adresse));
   webkit_web_page_send_message_to_view(seite, nachricht, nullptr, nullptr, nullptr);
 }
+
+void markieren(const char* adresse, gpointer daten) { adresse_senden(NACHRICHT_MARKE, adresse, daten); }
 
 // Measured on WebKitGTK 2.50.6 with a bare WebKitGTK program (a page's timer reading
 // window.outerWidth or calling window.open every 30 ms, its view closed after each load by a key
@@ -247,13 +249,7 @@ void markieren(const char* adresse, gpointer daten) {
 // eventfd in the shell each time, for good (35 of 60 closed views). A user message to the view
 // (webkit_web_page_send_message_to_view) leaves nothing. So the action addresses the main frame
 // opens without a user action go to the shell as a message.
-void melden_fenster(const char* adresse, gpointer daten) {
-  WebKitWebPage* seite = seite_von(daten);
-  if (!seite || !adresse) return;
-  WebKitUserMessage* nachricht =
-      webkit_user_message_new(NACHRICHT_FENSTERAKTION, g_variant_new("(ss)", schluessel.c_str(), adresse));
-  webkit_web_page_send_message_to_view(seite, nachricht, nullptr, nullptr, nullptr);
-}
+void melden_fenster(const char* adresse, gpointer daten) { adresse_senden(NACHRICHT_FENSTERAKTION, adresse, daten); }
 
 void fenster_geleert(WebKitScriptWorld* welt, WebKitWebPage* seite, WebKitFrame* rahmen, gpointer) {
   if (!webkit_frame_is_main_frame(rahmen)) return;

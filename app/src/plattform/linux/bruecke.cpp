@@ -83,6 +83,16 @@ gboolean Rueckrufe::nachricht(WebKitWebView*, WebKitUserMessage* nachricht, gpoi
     if (gleich_in_fester_zeit(schluessel, w->plattform->aufrufschluessel_)) w->marke = adresse;
     return TRUE;
   }
+  if (g_strcmp0(name, NACHRICHT_FENSTERAKTION) == 0) {
+    // An action address the main frame opened without a user action (see the extension's
+    // melden_fenster): a new-window request of the main frame, with no user action.
+    if (w->tot || !parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE("(ss)"))) return TRUE;
+    const char *schluessel = nullptr, *adresse = nullptr;
+    g_variant_get(parameter, "(&s&s)", &schluessel, &adresse);
+    if (gleich_in_fester_zeit(schluessel, w->plattform->aufrufschluessel_) && hat_schema(adresse, "quorva-fenster:"))
+      fenster_anfragen(w, adresse, false, true);
+    return TRUE;
+  }
   if (g_strcmp0(name, NACHRICHT_ANGEHALTEN) == 0) {
     // The extension stopped a main-frame request before anything of it was sent (a form that
     // posts into another origin, or a navigation held at the shell's request); the filter judges

@@ -175,6 +175,9 @@ bool posten_an(const std::shared_ptr<LinuxPlattform::Postfach>& fach, std::funct
 
 bool gleich_in_fester_zeit(std::string_view a, std::string_view b);
 
+// Whether the address begins with the scheme (with its colon), in any case.
+bool hat_schema(std::string_view adresse, std::string_view schema);
+
 // Whether the X server shows the toplevel: it and each of its ancestors, the window manager's
 // frame among them, are mapped (wm_rahmen.cpp). True off X11.
 bool vom_server_gezeigt(GtkWidget* fenster);
@@ -217,7 +220,6 @@ struct Rueckrufe {
   static gboolean tls_fehler(WebKitWebView*, gchar* adresse, GTlsCertificate*, GTlsCertificateFlags flaggen,
                              gpointer daten);
   static GtkWidget* erstellen(WebKitWebView*, WebKitNavigationAction* aktion, gpointer daten);
-  static gboolean fensteraktion(WebKitWebView*, WebKitUserMessage* nachricht, gpointer daten);
   static void fenster_anfragen(LinuxPlattform::Webview* w, const std::string& adresse, bool geste, bool hauptrahmen);
   static void prozess_beendet(WebKitWebView* view, WebKitWebProcessTerminationReason grund, gpointer daten);
   // webviews.cpp: show before hide

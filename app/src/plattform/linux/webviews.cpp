@@ -29,10 +29,6 @@ void schalter_anwenden(WebKitSettings* einstellungen, const std::vector<std::pai
 
 // The schemes whose main-frame documents reach the response stage or the commit (about:); the
 // javascript: scheme runs in the page and asks nothing.
-bool hat_schema(std::string_view adresse, std::string_view schema) {
-  return adresse.size() >= schema.size() && g_ascii_strncasecmp(adresse.data(), schema.data(), schema.size()) == 0;
-}
-
 bool ist_http(std::string_view adresse) { return hat_schema(adresse, "http:") || hat_schema(adresse, "https:"); }
 
 bool selbst_geladen(std::string_view adresse) {
@@ -112,6 +108,10 @@ bool dialog_offen(LinuxPlattform::Webview* w) {
 }
 
 }  // namespace
+
+bool hat_schema(std::string_view adresse, std::string_view schema) {
+  return adresse.size() >= schema.size() && g_ascii_strncasecmp(adresse.data(), schema.data(), schema.size()) == 0;
+}
 
 void Rueckrufe::bild_beenden(LinuxPlattform::Webview* w) {
   if (w->bildfrist) g_source_remove(w->bildfrist);
@@ -511,19 +511,6 @@ GtkWidget* Rueckrufe::erstellen(WebKitWebView*, WebKitNavigationAction* aktion, 
 
 // An action address the main frame opened with no user action in the page, sent by the
 // extension in place of window.open: the main frame's, and without a user action.
-gboolean Rueckrufe::fensteraktion(WebKitWebView*, WebKitUserMessage* nachricht, gpointer daten) {
-  if (g_strcmp0(webkit_user_message_get_name(nachricht), NACHRICHT_FENSTERAKTION) != 0) return FALSE;
-  auto* w = static_cast<LinuxPlattform::Webview*>(daten);
-  GVariant* parameter = webkit_user_message_get_parameters(nachricht);
-  if (w->tot || !parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE("(ss)"))) return TRUE;
-  const char *schluessel = nullptr, *adresse = nullptr;
-  g_variant_get(parameter, "(&s&s)", &schluessel, &adresse);
-  if (!gleich_in_fester_zeit(schluessel, w->plattform->aufrufschluessel_) || !hat_schema(adresse, "quorva-fenster:"))
-    return TRUE;
-  fenster_anfragen(w, adresse, false, true);
-  return TRUE;
-}
-
 // The page's process ended. Measured on WebKitGTK 2.50.6 (GUI test of the real program, the
 // process killed with SIGKILL): the view keeps its last picture and the engine shows nothing of
 // its own; a new load starts a new process. So the shell is told, and the view shows a page of
@@ -622,7 +609,6 @@ PErgebnis<WebKitWebView*> LinuxPlattform::view_bauen(const Webviewoptionen& o) {
   g_signal_connect(view, "create", G_CALLBACK(Rueckrufe::erstellen), w);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(Rueckrufe::prozess_beendet), w);
   g_signal_connect(view, "notify::title", G_CALLBACK(Rueckrufe::titel), w);
-  g_signal_connect(view, "user-message-received", G_CALLBACK(Rueckrufe::fensteraktion), w);
   g_signal_connect(view, "user-message-received", G_CALLBACK(Rueckrufe::nachricht), w);
   g_signal_connect(view, "destroy", G_CALLBACK(Rueckrufe::webview_zerstoert), w);
   // A page that asks (a leave prompt, an alert) while the view waits for its first frame has its
