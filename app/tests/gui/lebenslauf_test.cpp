@@ -241,8 +241,8 @@ std::pair<int, int> threads_und_dateien() {
   return {zaehlen("/proc/self/task"), zaehlen("/proc/self/fd")};
 }
 
-// Closed tabs and closed windows release their webviews: each view object is finalised, and
-// after the first cycles (the engine's own processes and caches) the threads and open files of
+// Closed tabs and closed windows release their webviews: each view object is finalised with
+// every widget inside it (the engine keeps one of its own there), and after the first cycles (the engine's own processes and caches) the threads and open files of
 // the process stay at their level however many webviews come and go. Every view is set up as a
 // tab is and loads a page with a page timer and a bridge call whose command has not answered
 // when the view closes (a kept message held the closed page's connection, with its receive
@@ -268,9 +268,18 @@ TEST_F(LebenslaufTest, GeschlosseneWebviewsGebenAllesFrei) {
     };
     suchen(GTK_WIDGET(p->gtk_fenster(fenster)));
     if (!view) return false;
-    ++lebend;
-    g_object_weak_ref(G_OBJECT(view), [](gpointer d, GObject*) { --*static_cast<int*>(d); }, &lebend);
-    return true;
+    // The view and every widget inside it, the engine's own ones included.
+    std::vector<GtkWidget*> widgets{GTK_WIDGET(view)};
+    gtk_container_forall(GTK_CONTAINER(view), [](GtkWidget* k, gpointer d) {
+      static_cast<std::vector<GtkWidget*>*>(d)->push_back(k);
+    }, &widgets);
+    // Object data is let go when the object is finalised (a weak reference already ends when
+    // the object is disposed, as gtk_widget_destroy does with a view that stays referenced).
+    for (GtkWidget* w : widgets) {
+      ++lebend;
+      g_object_set_data_full(G_OBJECT(w), "probe-lebend", &lebend, [](gpointer d) { --*static_cast<int*>(d); });
+    }
+    return widgets.size() > 1;
   };
   const struct {
     const char* name;
@@ -321,7 +330,7 @@ TEST_F(LebenslaufTest, GeschlosseneWebviewsGebenAllesFrei) {
         p->webview_sichtbar("erster", true);
         p->webview_schliessen(label);
       }
-      ASSERT_TRUE(warte_bis([&] { return lebend == 0; }, 10)) << "round " << runde << ": the view is not released";
+      ASSERT_TRUE(warte_bis([&] { return lebend == 0; }, 10)) << "round " << runde << ": the view or a widget inside it is not released";
       if (runde == 9) {
         probe::pumpen(1);
         stand = threads_und_dateien();
@@ -338,6 +347,35 @@ TEST_F(LebenslaufTest, GeschlosseneWebviewsGebenAllesFrei) {
   EXPECT_FALSE(gehalten.empty());
   for (auto& a : gehalten) a.antworten(true, "1");
   probe::pumpen(0.5);
+}
+
+// The engine fact behind the release of a view's own widgets (webviews.cpp): a bare view holds
+// one child that gtk_container_forall lists and gtk_container_foreach does not, a text view,
+// and once the view has been destroyed and finalised that child lives on with one reference.
+TEST_F(LebenslaufTest, EineNackteWebviewLaesstIhrInneresWidgetZurueck) {
+  GtkWidget* fenster = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* view = webkit_web_view_new();
+  gtk_container_add(GTK_CONTAINER(fenster), view);
+  gtk_widget_show_all(fenster);
+  std::vector<GtkWidget*> alle, sichtbar;
+  const auto sammeln = [](GtkWidget* k, gpointer d) { static_cast<std::vector<GtkWidget*>*>(d)->push_back(k); };
+  gtk_container_forall(GTK_CONTAINER(view), sammeln, &alle);
+  gtk_container_foreach(GTK_CONTAINER(view), sammeln, &sichtbar);
+  ASSERT_TRUE(sichtbar.empty());
+  ASSERT_EQ(alle.size(), 1u);
+  GtkWidget* inneres = alle.front();
+  EXPECT_TRUE(GTK_IS_TEXT_VIEW(inneres));
+  bool view_weg = false, inneres_weg = false;
+  const auto weg = [](gpointer d) { *static_cast<bool*>(d) = true; };
+  g_object_set_data_full(G_OBJECT(view), "probe-weg", &view_weg, weg);
+  g_object_set_data_full(G_OBJECT(inneres), "probe-weg", &inneres_weg, weg);
+  gtk_widget_destroy(fenster);
+  probe::pumpen(0.5);
+  EXPECT_TRUE(view_weg);
+  EXPECT_FALSE(inneres_weg);
+  EXPECT_EQ(G_OBJECT(inneres)->ref_count, 1u);
+  // Left as the engine leaves it (its parent is gone); only the test's mark is taken back.
+  if (!inneres_weg) g_object_steal_data(G_OBJECT(inneres), "probe-weg");
 }
 
 // One unit for the whole layer: under GDK_SCALE=2 every value is in logical pixels and the

@@ -124,6 +124,9 @@ struct LinuxPlattform::Webview {
   std::optional<int> dialogkinder;
   // The bridge calls of its pages that wait for their answer.
   std::vector<std::weak_ptr<OffeneAntwort>> offene_antworten;
+  // The widgets the engine put inside the new view for itself (webviews.cpp, innere_merken),
+  // each with a reference of ours until the view is destroyed.
+  std::vector<GtkWidget*> innere;
 };
 
 // Answers the webview's waiting bridge calls as failed and lets their messages go (bruecke.cpp).

@@ -211,10 +211,43 @@ void webview_label_setzen(WebKitWebView* view, const std::string& label) {
   g_object_set_data_full(G_OBJECT(view), LABEL_SCHLUESSEL, g_strdup(label.c_str()), g_free);
 }
 
+// The engine's own widgets inside a view. Measured on WebKitGTK 2.50.6 with GTK 3 (GUI test of
+// the backend, a bare view): a new view holds one internal child, a GtkTextView that its key
+// bindings are read from, which gtk_container_forall lists and gtk_container_foreach does not.
+// The view never takes it out again: once the view is destroyed and finalised the child lives
+// on, still parented, with the one reference the view took as its parent, and with it its
+// input-method context, styles and signal handlers: about 11 KB of heap for every closed tab or
+// window (heaptrack over 200 tab cycles of the shell), which the shell grew by for good.
+// So the view's internal children are noted (with a reference of ours) when it is made, and
+// taken out of it when it is destroyed; a child the engine has let go itself is only let go.
+namespace {
+
+std::vector<GtkWidget*> innere_merken(WebKitWebView* view) {
+  std::vector<GtkWidget*> alle, sichtbar;
+  const auto sammeln = [](GtkWidget* kind, gpointer liste) { static_cast<std::vector<GtkWidget*>*>(liste)->push_back(kind); };
+  gtk_container_forall(GTK_CONTAINER(view), sammeln, &alle);
+  gtk_container_foreach(GTK_CONTAINER(view), sammeln, &sichtbar);
+  std::vector<GtkWidget*> innere;
+  for (GtkWidget* kind : alle)
+    if (std::find(sichtbar.begin(), sichtbar.end(), kind) == sichtbar.end())
+      innere.push_back(GTK_WIDGET(g_object_ref(kind)));
+  return innere;
+}
+
+void innere_freigeben(LinuxPlattform::Webview* w) {
+  for (GtkWidget* kind : std::exchange(w->innere, {})) {
+    if (gtk_widget_get_parent(kind) == GTK_WIDGET(w->view)) gtk_widget_unparent(kind);
+    g_object_unref(kind);
+  }
+}
+
+}  // namespace
+
 // --- Signal handlers ----------------------------------------------------------------------
 
 void Rueckrufe::webview_zerstoert(GtkWidget*, gpointer daten) {
   auto* w = static_cast<LinuxPlattform::Webview*>(daten);
+  innere_freigeben(w);
   frist_beenden(w);
   const bool wartete = w->wartet;
   bild_beenden(w);
@@ -223,7 +256,11 @@ void Rueckrufe::webview_zerstoert(GtkWidget*, gpointer daten) {
   if (wartete) aufdecken(*w->plattform, w->fenster);
 }
 
-void Rueckrufe::webview_freigeben(gpointer daten, GObject*) { delete static_cast<LinuxPlattform::Webview*>(daten); }
+void Rueckrufe::webview_freigeben(gpointer daten, GObject*) {
+  auto* w = static_cast<LinuxPlattform::Webview*>(daten);
+  innere_freigeben(w);  // a view disposed without being destroyed
+  delete w;
+}
 
 // The stages at which a main-frame navigation can be judged, as measured on WebKitGTK 2.50.6
 // (GUI test of the backend):
@@ -596,6 +633,7 @@ PErgebnis<WebKitWebView*> LinuxPlattform::view_bauen(const Webviewoptionen& o) {
   w->label = o.label;
   w->fenster = o.fenster;
   w->view = view;
+  w->innere = innere_merken(view);
   w->platz = o.platz;
   GtkWidget* widget = GTK_WIDGET(view);
   gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK);
