@@ -251,6 +251,12 @@ void markieren(const char* adresse, gpointer daten) { adresse_senden(NACHRICHT_M
 // opens without a user action go to the shell as a message.
 void melden_fenster(const char* adresse, gpointer daten) { adresse_senden(NACHRICHT_FENSTERAKTION, adresse, daten); }
 
+// A page function that hands one address of the page (its string argument) to `senden`.
+JSCValue* adressfunktion(JSCContext* kontext, GCallback senden, guint64 id) {
+  return jsc_value_new_function(kontext, nullptr, senden, new Seite{id}, [](gpointer d) { delete static_cast<Seite*>(d); },
+                                G_TYPE_NONE, 1, G_TYPE_STRING);
+}
+
 void fenster_geleert(WebKitScriptWorld* welt, WebKitWebPage* seite, WebKitFrame* rahmen, gpointer) {
   if (!webkit_frame_is_main_frame(rahmen)) return;
   JSCContext* kontext = webkit_frame_get_js_context_for_script_world(rahmen, welt);
@@ -262,12 +268,8 @@ void fenster_geleert(WebKitScriptWorld* welt, WebKitWebPage* seite, WebKitFrame*
   JSCValue* zieher = jsc_value_new_function(kontext, nullptr, G_CALLBACK(ziehen), new Seite{id},
                                             [](gpointer d) { delete static_cast<Seite*>(d); }, G_TYPE_NONE, 1,
                                             G_TYPE_BOOLEAN);
-  JSCValue* markierer = jsc_value_new_function(kontext, nullptr, G_CALLBACK(markieren), new Seite{id},
-                                               [](gpointer d) { delete static_cast<Seite*>(d); }, G_TYPE_NONE, 1,
-                                               G_TYPE_STRING);
-  JSCValue* melder = jsc_value_new_function(kontext, nullptr, G_CALLBACK(melden_fenster), new Seite{id},
-                                            [](gpointer d) { delete static_cast<Seite*>(d); }, G_TYPE_NONE, 1,
-                                            G_TYPE_STRING);
+  JSCValue* markierer = adressfunktion(kontext, G_CALLBACK(markieren), id);
+  JSCValue* melder = adressfunktion(kontext, G_CALLBACK(melden_fenster), id);
   JSCValue* einrichten = jsc_context_evaluate(kontext, EINRICHTEN, -1);
   JSCValue* ergebnis = jsc_value_function_call(einrichten, JSC_TYPE_VALUE, sender, JSC_TYPE_VALUE, zieher,
                                                JSC_TYPE_VALUE, markierer, JSC_TYPE_VALUE, melder, G_TYPE_NONE);

@@ -37,6 +37,15 @@ Webviewoptionen wv(std::string label, std::string fenster, std::string adresse =
   return o;
 }
 
+// The container's children: with `innere`, the ones it keeps for itself too (gtk_container_forall).
+std::vector<GtkWidget*> kinder(GtkWidget* behaelter, bool innere) {
+  std::vector<GtkWidget*> aus;
+  const auto sammeln = [](GtkWidget* k, gpointer d) { static_cast<std::vector<GtkWidget*>*>(d)->push_back(k); };
+  if (innere) gtk_container_forall(GTK_CONTAINER(behaelter), sammeln, &aus);
+  else gtk_container_foreach(GTK_CONTAINER(behaelter), sammeln, &aus);
+  return aus;
+}
+
 class LebenslaufTest : public probe::Plattformtest {
  protected:
   void SetUp() override {
@@ -242,8 +251,9 @@ std::pair<int, int> threads_und_dateien() {
 }
 
 // Closed tabs and closed windows release their webviews: each view object is finalised with
-// every widget inside it (the engine keeps one of its own there), and after the first cycles (the engine's own processes and caches) the threads and open files of
-// the process stay at their level however many webviews come and go. Every view is set up as a
+// every widget inside it (the engine keeps one of its own there), and after the first cycles
+// (the engine's own processes and caches) the threads and open files of the process stay at
+// their level however many webviews come and go. Every view is set up as a
 // tab is and loads a page with a page timer and a bridge call whose command has not answered
 // when the view closes (a kept message held the closed page's connection, with its receive
 // thread and eventfd, for as long as the command took).
@@ -269,10 +279,8 @@ TEST_F(LebenslaufTest, GeschlosseneWebviewsGebenAllesFrei) {
     suchen(GTK_WIDGET(p->gtk_fenster(fenster)));
     if (!view) return false;
     // The view and every widget inside it, the engine's own ones included.
-    std::vector<GtkWidget*> widgets{GTK_WIDGET(view)};
-    gtk_container_forall(GTK_CONTAINER(view), [](GtkWidget* k, gpointer d) {
-      static_cast<std::vector<GtkWidget*>*>(d)->push_back(k);
-    }, &widgets);
+    std::vector<GtkWidget*> widgets = kinder(GTK_WIDGET(view), true);
+    widgets.push_back(GTK_WIDGET(view));
     // Object data is let go when the object is finalised (a weak reference already ends when
     // the object is disposed, as gtk_widget_destroy does with a view that stays referenced).
     for (GtkWidget* w : widgets) {
@@ -357,11 +365,8 @@ TEST_F(LebenslaufTest, EineNackteWebviewLaesstIhrInneresWidgetZurueck) {
   GtkWidget* view = webkit_web_view_new();
   gtk_container_add(GTK_CONTAINER(fenster), view);
   gtk_widget_show_all(fenster);
-  std::vector<GtkWidget*> alle, sichtbar;
-  const auto sammeln = [](GtkWidget* k, gpointer d) { static_cast<std::vector<GtkWidget*>*>(d)->push_back(k); };
-  gtk_container_forall(GTK_CONTAINER(view), sammeln, &alle);
-  gtk_container_foreach(GTK_CONTAINER(view), sammeln, &sichtbar);
-  ASSERT_TRUE(sichtbar.empty());
+  const auto alle = kinder(view, true);
+  ASSERT_TRUE(kinder(view, false).empty());
   ASSERT_EQ(alle.size(), 1u);
   GtkWidget* inneres = alle.front();
   EXPECT_TRUE(GTK_IS_TEXT_VIEW(inneres));

@@ -123,17 +123,14 @@ TEST(Druckauftrag, OhneLangeTexteLiestSichDerAuftragWieGanz) {
     const std::string fall = text.substr(0, 40) + " / " + gekuerzt.substr(0, 60);
     ASSERT_EQ(bool(ohne), bool(ganz)) << fall;
     if (!ganz) continue;
-    const auto bezeichnung = [](const json::Wert& w) {
-      return auftrag_bezeichnung(w.is_object() && w.contains("auftrag") ? w.at("auftrag") : json::Wert());
+    const auto auftrag_in = [](const json::Wert& w) {
+      return w.is_object() && w.contains("auftrag") ? w.at("auftrag") : json::Wert();
     };
-    EXPECT_EQ(bezeichnung(*ohne), bezeichnung(*ganz)) << fall;
+    EXPECT_EQ(auftrag_bezeichnung(auftrag_in(*ohne)), auftrag_bezeichnung(auftrag_in(*ganz))) << fall;
     // Marked, with each mark read as its string, the request checks as the whole text's does.
     const auto markiert = lange_texte_markieren(text);
     const auto wieder = json::json_streng_lesen(markiert.text);
     ASSERT_TRUE(wieder) << fall;
-    const auto auftrag_in = [](const json::Wert& w) {
-      return w.is_object() && w.contains("auftrag") ? w.at("auftrag") : json::Wert();
-    };
     const auto aus_ganz = auftrag_pruefen(auftrag_in(*ganz));
     const auto aus_markiert = auftrag_pruefen(auftrag_in(*wieder), markiert.lange);
     ASSERT_EQ(bool(aus_markiert), bool(aus_ganz)) << fall;

@@ -41,6 +41,20 @@ bool gleich_in_fester_zeit(std::string_view a, std::string_view b) {
   return unterschied == 0;
 }
 
+namespace {
+
+// The address of a live view's "(ss)" message (the invoke key, then the address), or none when
+// the view is closed, the message is of another shape or its key is not `aufrufschluessel`.
+const char* adresse_unter_schluessel(const LinuxPlattform::Webview& w, GVariant* parameter,
+                                     std::string_view aufrufschluessel) {
+  if (w.tot || !parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE("(ss)"))) return nullptr;
+  const char *schluessel = nullptr, *adresse = nullptr;
+  g_variant_get(parameter, "(&s&s)", &schluessel, &adresse);
+  return gleich_in_fester_zeit(schluessel, aufrufschluessel) ? adresse : nullptr;
+}
+
+}  // namespace
+
 gboolean Rueckrufe::nachricht(WebKitWebView*, WebKitUserMessage* nachricht, gpointer daten) {
   auto* w = static_cast<LinuxPlattform::Webview*>(daten);
   const char* name = webkit_user_message_get_name(nachricht);
@@ -77,20 +91,14 @@ gboolean Rueckrufe::nachricht(WebKitWebView*, WebKitUserMessage* nachricht, gpoi
     return TRUE;
   }
   if (g_strcmp0(name, NACHRICHT_MARKE) == 0) {
-    if (w->tot || !parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE("(ss)"))) return TRUE;
-    const char *schluessel = nullptr, *adresse = nullptr;
-    g_variant_get(parameter, "(&s&s)", &schluessel, &adresse);
-    if (gleich_in_fester_zeit(schluessel, w->plattform->aufrufschluessel_)) w->marke = adresse;
+    if (const char* adresse = adresse_unter_schluessel(*w, parameter, w->plattform->aufrufschluessel_)) w->marke = adresse;
     return TRUE;
   }
   if (g_strcmp0(name, NACHRICHT_FENSTERAKTION) == 0) {
     // An action address the main frame opened without a user action (see the extension's
     // melden_fenster): a new-window request of the main frame, with no user action.
-    if (w->tot || !parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE("(ss)"))) return TRUE;
-    const char *schluessel = nullptr, *adresse = nullptr;
-    g_variant_get(parameter, "(&s&s)", &schluessel, &adresse);
-    if (gleich_in_fester_zeit(schluessel, w->plattform->aufrufschluessel_) && hat_schema(adresse, "quorva-fenster:"))
-      fenster_anfragen(w, adresse, false, true);
+    const char* adresse = adresse_unter_schluessel(*w, parameter, w->plattform->aufrufschluessel_);
+    if (adresse && hat_schema(adresse, "quorva-fenster:")) fenster_anfragen(w, adresse, false, true);
     return TRUE;
   }
   if (g_strcmp0(name, NACHRICHT_ANGEHALTEN) == 0) {

@@ -27,10 +27,10 @@ void schalter_anwenden(WebKitSettings* einstellungen, const std::vector<std::pai
   webkit_feature_list_unref(liste);
 }
 
-// The schemes whose main-frame documents reach the response stage or the commit (about:); the
-// javascript: scheme runs in the page and asks nothing.
 bool ist_http(std::string_view adresse) { return hat_schema(adresse, "http:") || hat_schema(adresse, "https:"); }
 
+// The schemes whose main-frame documents reach the response stage or the commit (about:); the
+// javascript: scheme runs in the page and asks nothing.
 bool selbst_geladen(std::string_view adresse) {
   for (std::string_view schema : {"http:", "https:", "blob:", "data:", "about:", "quorva:", "javascript:"})
     if (hat_schema(adresse, schema)) return true;
@@ -256,11 +256,7 @@ void Rueckrufe::webview_zerstoert(GtkWidget*, gpointer daten) {
   if (wartete) aufdecken(*w->plattform, w->fenster);
 }
 
-void Rueckrufe::webview_freigeben(gpointer daten, GObject*) {
-  auto* w = static_cast<LinuxPlattform::Webview*>(daten);
-  innere_freigeben(w);  // a view disposed without being destroyed
-  delete w;
-}
+void Rueckrufe::webview_freigeben(gpointer daten, GObject*) { delete static_cast<LinuxPlattform::Webview*>(daten); }
 
 // The stages at which a main-frame navigation can be judged, as measured on WebKitGTK 2.50.6
 // (GUI test of the backend):
@@ -546,8 +542,6 @@ GtkWidget* Rueckrufe::erstellen(WebKitWebView*, WebKitNavigationAction* aktion, 
   return nullptr;
 }
 
-// An action address the main frame opened with no user action in the page, sent by the
-// extension in place of window.open: the main frame's, and without a user action.
 // The page's process ended. Measured on WebKitGTK 2.50.6 (GUI test of the real program, the
 // process killed with SIGKILL): the view keeps its last picture and the engine shows nothing of
 // its own; a new load starts a new process. So the shell is told, and the view shows a page of
