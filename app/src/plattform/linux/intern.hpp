@@ -206,8 +206,9 @@ struct Rueckrufe {
   static void ebene_zugeteilt(GtkWidget*, GdkRectangle* zuteilung, gpointer daten);
   static gboolean webview_druck(GtkWidget*, GdkEventButton* e, gpointer daten);
   static gboolean webview_bewegung(GtkWidget* widget, GdkEventMotion* e, gpointer daten);
-  // A dialog of the view's page waits: its window comes above the windows kept above it.
-  static void abfrage_zeigen(LinuxPlattform::Webview* w);
+  // abfragen.cpp: a dialog of the view's page waits (the view had `kinder` children before the
+  // engine added it): its window comes in front of the shell's other windows until it is answered.
+  static void abfrage_zeigen(LinuxPlattform::Webview* w, int kinder);
   static gboolean webview_los(GtkWidget*, GdkEventButton* e, gpointer daten);
   // True when the focus request for the webview waits for the end of a press held in another
   // webview of its window.

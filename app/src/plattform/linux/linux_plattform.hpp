@@ -173,6 +173,7 @@ class LinuxPlattform : public Plattform {
   struct Downloadweiche;
   struct Sitzungsende;
   struct Bedienung;
+  struct Abfragen;
 
  private:
   LinuxPlattform(Linuxoptionen optionen, std::string aufrufschluessel);
@@ -211,6 +212,8 @@ class LinuxPlattform : public Plattform {
   // tray.cpp); made on first use, let go with the platform.
   std::shared_ptr<Bedienung> bedienung();
   std::shared_ptr<Bedienung> bedienung_;
+  // The pages' dialogs open now and how the windows stood before (abfragen.cpp); made on first use.
+  std::shared_ptr<Abfragen> abfragen_;
 };
 
 // When the program was started to show one message box (the fault path's child process):
