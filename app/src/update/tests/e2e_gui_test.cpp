@@ -67,7 +67,9 @@ while [ ! -e "$d/weiter" ]; do sleep 0.05; done
 exit 0
 )SH";
 
-std::string text(std::string_view schluessel) { return sprache::text_holen("en", schluessel); }
+// The language the program is started in (LANGUAGE), for the texts the test looks for.
+std::string testsprache = "en";
+std::string text(std::string_view schluessel) { return sprache::text_holen(testsprache, schluessel); }
 
 #ifndef PAKET_DEB
 std::string inhalt(std::string_view version) { return "Paket " + std::string(version) + std::string(8192, 'p'); }
@@ -210,20 +212,6 @@ class UpdateE2e : public probe::ProgrammTest {
     return false;
   }
   bool einstellungen_zu() { return einstellungsfenster().empty(); }
-  // The place of a window (xdotool's decimal id) in the window manager's stacking order, bottom
-  // first; -1 when it is not there.
-  int stapelplatz(const std::string& id) {
-    if (id.empty()) return -1;
-    std::istringstream stapel(probe::ausfuehren({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}));
-    std::string wort;
-    for (int platz = 0; std::getline(stapel, wort, ',');) {
-      const auto x = wort.find("0x");
-      if (x == std::string::npos) continue;
-      if (std::stoul(wort.substr(x), nullptr, 16) == std::stoul(id)) return platz;
-      ++platz;
-    }
-    return -1;
-  }
   // A picture once the settings window has the focus (the page then reads the status again).
   void bild_mit_einstellungen(const std::string& name) {
     const auto fenster = einstellungsfenster();
@@ -313,8 +301,12 @@ TEST_F(UpdateE2e, PruefenLaedtUndJetztInstallierenBeendetUndStartetNeu) {
   EXPECT_EQ(lesen("/proc/" + std::to_string(eltern) + "/cmdline"), programm_pfad + std::string(1, '\0'));
 }
 
+// In German, with the information box open as well.
 TEST_F(UpdateE2e, EineBleibendeSeiteBrichtAbEinSpaeteresBeendenInstalliertOhneNeustart) {
   ASSERT_TRUE(waechter.bereit());
+  testsprache = "de";
+  umgebung.push_back("LANGUAGE=de");
+  umgebung.push_back("LANG=de_DE.UTF-8");
   baum(true);
   veroeffentlichen(NEU);
   std::string seite(SEITE);
@@ -326,6 +318,9 @@ TEST_F(UpdateE2e, EineBleibendeSeiteBrichtAbEinSpaeteresBeendenInstalliertOhneNe
   const auto h = geometrie(haupt);
   // A real click on the page: only then may it ask before it is left.
   xdotool({{"mousemove", std::to_string(h.x + 60), std::to_string(h.y + h.hoehe - 60)}, {"click", "1"}});
+  ASSERT_TRUE(waechter.klicken(text("tray.ueber")));
+  std::string ueber;
+  ASSERT_TRUE(warte_bis([&] { return !(ueber = fenster_namens(text("ueber.titel"))).empty(); }, 20));
   updates_klicken();
   ASSERT_TRUE(warte_bis([&] { return im_log("geladen " + std::string(NEU)); }, 40)) << log();
   ASSERT_TRUE(warte_bis([&] { return !einstellungsfenster().empty(); }, 20));
@@ -338,17 +333,28 @@ TEST_F(UpdateE2e, EineBleibendeSeiteBrichtAbEinSpaeteresBeendenInstalliertOhneNe
   jetzt_installieren([&] {
     return einstellungen_zu() || probe::ausfuehren({"xdotool", "getactivewindow"}) != einstellung + "\n";
   });
+  // The prompt is drawn in the ERP window, which now lies above the settings window and the
+  // information box; both stay open, and the settings window shows the outcome once the prompt
+  // is answered.
+  EXPECT_TRUE(warte_bis([&] { return stapelplatz(haupt) > std::max(stapelplatz(einstellung), stapelplatz(ueber)); }, 10))
+      << stapel();
   probe::pumpen(2);
   probe::bildschirm("update-bleiben-abfrage.png");
-  // The prompt is drawn in the ERP window, which now lies above the settings window; that stays
-  // open, and shows the outcome once the prompt is answered.
   EXPECT_FALSE(einstellungen_zu());
   EXPECT_GE(stapelplatz(einstellung), 0);
-  EXPECT_GT(stapelplatz(haupt), stapelplatz(einstellung)) << probe::ausfuehren({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
-  // The engine's prompt in the middle of the page: its "stay" button.
-  xdotool({{"mousemove", std::to_string(h.x + h.breite / 2 - 90), std::to_string(h.y + h.hoehe / 2 + 57)},
-           {"click", "1"}});
+  EXPECT_GE(stapelplatz(ueber), 0);
+  EXPECT_GT(stapelplatz(haupt), std::max(stapelplatz(einstellung), stapelplatz(ueber))) << stapel();
+  EXPECT_EQ(probe::ausfuehren({"xdotool", "getactivewindow"}), haupt + "\n");
+  // Stay (the prompt's Escape): the settings window and the box are above the ERP window again,
+  // the settings window has the keyboard back.
+  xdotool({{"key", "Escape"}});
+  EXPECT_TRUE(warte_bis([&] { return stapelplatz(einstellung) > stapelplatz(haupt) && stapelplatz(ueber) > stapelplatz(haupt); }, 10))
+      << stapel();
+  EXPECT_TRUE(warte_bis([&] { return probe::ausfuehren({"xdotool", "getactivewindow"}) == einstellung + "\n"; }, 10));
   ASSERT_TRUE(warte_bis([&] { return im_log("beenden abgelehnt"); }, 150)) << log();
+  probe::pumpen(2);
+  probe::bildschirm("update-bleiben-danach.png");
+  EXPECT_GT(stapelplatz(einstellung), stapelplatz(haupt)) << stapel();
   EXPECT_TRUE(lebt(kind));
   EXPECT_FALSE(sichtbar(kind).empty());
   EXPECT_TRUE(aufrufe().empty());
@@ -359,8 +365,7 @@ TEST_F(UpdateE2e, EineBleibendeSeiteBrichtAbEinSpaeteresBeendenInstalliertOhneNe
   if (code == -1) {
     // The page asked once more: leave this time.
     probe::bildschirm("update-bleiben-erneut.png");
-    xdotool({{"mousemove", std::to_string(h.x + h.breite / 2 + 88), std::to_string(h.y + h.hoehe / 2 + 57)},
-             {"click", "1"}});
+    xdotool({{"windowactivate", "--sync", haupt}, {"key", "Return"}});
     code = ende_abwarten(30);
   }
   EXPECT_EQ(code, 0) << log();
