@@ -163,6 +163,9 @@ constexpr std::string_view FRAGESEITE = R"(<!doctype html>
 <h1 style="margin:40px">Fake ERP</h1><input id="feld" style="margin:0 40px;font:28px sans-serif">
 <script>
 window.addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'x'; });
+document.getElementById('feld').addEventListener('input', (e) => {
+  fetch('/getippt?t=' + encodeURIComponent(e.target.value), {cache: 'no-store'});
+});
 </script></body></html>
 )";
 
@@ -193,27 +196,34 @@ TEST_F(ProgrammTest, BeimBeendenKommtJedesFragendeFensterMitSeinerAbfrageNachVor
   ASSERT_TRUE(warte_bis([&] { return !(a = fenster_namens("ERP Übersicht")).empty(); }, 30));
   ASSERT_TRUE(warte_bis([&] { return !waechter.eintraege().empty(); }, 20));
   probe::pumpen(1.5);
-  // Typed text in each page: a real user action, after which a page may ask.
-  const auto tippen = [&](const std::string& id, const std::string& text) {
+  // Typed text in each page's field, a real user action after which a page may ask; the page
+  // reports the field's text to the server. A key that came before the page took the click is
+  // lost, so the typing is repeated until the field holds the text.
+  const auto tippen = [&](const std::string& id, const std::string& text, const std::string& feld) {
     const auto g = geometrie(id);
-    xdotool({{"windowactivate", "--sync", id},
-             {"mousemove", std::to_string(g.x + 120), std::to_string(g.y + 140)},
-             {"click", "1"},
-             {"type", text}});
+    for (int i = 0; i < 4; ++i) {
+      xdotool({{"windowactivate", "--sync", id},
+               {"mousemove", std::to_string(g.x + 120), std::to_string(g.y + 140)},
+               {"click", "1"},
+               {"key", "ctrl+a"},
+               {"type", text}});
+      if (warte_bis([&] { return server->anfragen().find("/getippt?t=" + feld + "\"") != std::string::npos; }, 5)) return;
+    }
+    ADD_FAILURE() << "the field never held " << text;
   };
-  tippen(a, "Entwurf A");
+  tippen(a, "Entwurf A", "Entwurf%20A");
   ASSERT_TRUE(probe::druecken_bis(a, "ctrl+n", [&] { return fenster_alle("ERP Übersicht").size() == 2; }));
   std::string b;
   for (const auto& id : fenster_alle("ERP Übersicht"))
     if (id != a) b = id;
   probe::pumpen(1.5);
-  tippen(b, "Entwurf B");
+  tippen(b, "Entwurf B", "Entwurf%20B");
   // The information box, opened from B, and then more text in A: the shell counts A as the
   // window the user sees, while the box is kept above B.
   ASSERT_TRUE(waechter.klicken(quorva::sprache::text_holen("de", "tray.ueber")));
   ASSERT_TRUE(warte_bis([&] { return !fenster_namens(quorva::sprache::text_holen("de", "ueber.titel")).empty(); }, 20));
   probe::pumpen(1);
-  tippen(a, " und mehr");
+  tippen(a, "Entwurf A und mehr", "Entwurf%20A%20und%20mehr");
   probe::pumpen(0.5);
 
   // Whether the window's prompt is on the screen: the middle of its page no longer shows the
