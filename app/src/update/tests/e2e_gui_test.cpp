@@ -301,8 +301,74 @@ TEST_F(UpdateE2e, PruefenLaedtUndJetztInstallierenBeendetUndStartetNeu) {
   EXPECT_EQ(lesen("/proc/" + std::to_string(eltern) + "/cmdline"), programm_pfad + std::string(1, '\0'));
 }
 
-// In German, with the information box open as well.
 TEST_F(UpdateE2e, EineBleibendeSeiteBrichtAbEinSpaeteresBeendenInstalliertOhneNeustart) {
+  ASSERT_TRUE(waechter.bereit());
+  baum(true);
+  veroeffentlichen(NEU);
+  std::string seite(SEITE);
+  seite.replace(seite.find("/*BLEIBEN*/"), 11,
+                "window.addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'x'; });");
+  server->datei_schreiben("index.html", seite);
+  starten_bis_zur_seite();
+  if (HasFatalFailure()) return;
+  const auto h = geometrie(haupt);
+  // A real click on the page: only then may it ask before it is left.
+  xdotool({{"mousemove", std::to_string(h.x + 60), std::to_string(h.y + h.hoehe - 60)}, {"click", "1"}});
+  updates_klicken();
+  ASSERT_TRUE(warte_bis([&] { return im_log("geladen " + std::string(NEU)); }, 40)) << log();
+  ASSERT_TRUE(warte_bis([&] { return !einstellungsfenster().empty(); }, 20));
+  probe::pumpen(1.5);
+
+  // Install now: the page asks, the user stays; the quit does not begin and, about a minute
+  // later, the request is called off. The shell runs on with the update still ready.
+  // The page's prompt takes the keyboard from the settings window (or the window goes).
+  const auto einstellung = einstellungsfenster();
+  jetzt_installieren([&] {
+    return einstellungen_zu() || probe::ausfuehren({"xdotool", "getactivewindow"}) != einstellung + "\n";
+  });
+  probe::pumpen(2);
+  probe::bildschirm("update-bleiben-abfrage.png");
+  // The prompt is drawn in the ERP window, which now lies above the settings window; that stays
+  // open, and shows the outcome once the prompt is answered.
+  EXPECT_FALSE(einstellungen_zu());
+  EXPECT_GE(stapelplatz(einstellung), 0);
+  EXPECT_GT(stapelplatz(haupt), stapelplatz(einstellung)) << probe::ausfuehren({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
+  // The engine's prompt in the middle of the page: its "stay" button.
+  xdotool({{"mousemove", std::to_string(h.x + h.breite / 2 - 90), std::to_string(h.y + h.hoehe / 2 + 57)},
+           {"click", "1"}});
+  ASSERT_TRUE(warte_bis([&] { return im_log("beenden abgelehnt"); }, 150)) << log();
+  EXPECT_TRUE(lebt(kind));
+  EXPECT_FALSE(sichtbar(kind).empty());
+  EXPECT_TRUE(aufrufe().empty());
+
+  // An ordinary quit from the notification item installs without the restart.
+  ASSERT_TRUE(waechter.klicken(text("tray.beenden")));
+  int code = ende_abwarten(20);
+  if (code == -1) {
+    // The page asked once more: leave this time.
+    probe::bildschirm("update-bleiben-erneut.png");
+    xdotool({{"mousemove", std::to_string(h.x + h.breite / 2 + 88), std::to_string(h.y + h.hoehe / 2 + 57)},
+             {"click", "1"}});
+    code = ende_abwarten(30);
+  }
+  EXPECT_EQ(code, 0) << log();
+  EXPECT_TRUE(im_log("installiert " + std::string(NEU))) << log();
+  ASSERT_TRUE(warte_bis([&] { return aufrufe().size() == 1; }, 10));
+  const Aufruf a = aufrufe().front();
+  EXPECT_EQ(a.at("argumente"), erwartete_argumente(NEU));
+  const pid_t stand_in = std::stoi(a.at("pid"));
+  fremde = {stand_in};
+  EXPECT_TRUE(lebt(stand_in));
+  std::ofstream(bin / "weiter") << "";
+  ASSERT_TRUE(warte_bis([&] { return !lebt(stand_in); }, 10));
+  // No shell comes back: nothing waited for the install.
+  probe::pumpen(3);
+  EXPECT_TRUE(fenster_namens("ERP Übersicht").empty());
+}
+
+// In German, with the information box open as well as the settings window: the window whose page
+// asks at install now is in front of both, and once the user stays, both are above it again.
+TEST_F(UpdateE2e, DieAbfrageBeimJetztInstallierenLiegtVorInfoboxUndEinstellungenUndDanachDieseWiederOben) {
   ASSERT_TRUE(waechter.bereit());
   testsprache = "de";
   umgebung.push_back("LANGUAGE=de");
@@ -326,9 +392,7 @@ TEST_F(UpdateE2e, EineBleibendeSeiteBrichtAbEinSpaeteresBeendenInstalliertOhneNe
   ASSERT_TRUE(warte_bis([&] { return !einstellungsfenster().empty(); }, 20));
   probe::pumpen(1.5);
 
-  // Install now: the page asks, the user stays; the quit does not begin and, about a minute
-  // later, the request is called off. The shell runs on with the update still ready.
-  // The page's prompt takes the keyboard from the settings window (or the window goes).
+  // Install now: the page asks. Its prompt takes the keyboard from the settings window.
   const auto einstellung = einstellungsfenster();
   jetzt_installieren([&] {
     return einstellungen_zu() || probe::ausfuehren({"xdotool", "getactivewindow"}) != einstellung + "\n";
@@ -339,7 +403,7 @@ TEST_F(UpdateE2e, EineBleibendeSeiteBrichtAbEinSpaeteresBeendenInstalliertOhneNe
   EXPECT_TRUE(warte_bis([&] { return stapelplatz(haupt) > std::max(stapelplatz(einstellung), stapelplatz(ueber)); }, 10))
       << stapel();
   probe::pumpen(2);
-  probe::bildschirm("update-bleiben-abfrage.png");
+  probe::bildschirm("update-abfrage-vor-infobox.png");
   EXPECT_FALSE(einstellungen_zu());
   EXPECT_GE(stapelplatz(einstellung), 0);
   EXPECT_GE(stapelplatz(ueber), 0);
@@ -353,34 +417,10 @@ TEST_F(UpdateE2e, EineBleibendeSeiteBrichtAbEinSpaeteresBeendenInstalliertOhneNe
   EXPECT_TRUE(warte_bis([&] { return probe::ausfuehren({"xdotool", "getactivewindow"}) == einstellung + "\n"; }, 10));
   ASSERT_TRUE(warte_bis([&] { return im_log("beenden abgelehnt"); }, 150)) << log();
   probe::pumpen(2);
-  probe::bildschirm("update-bleiben-danach.png");
+  probe::bildschirm("update-bleiben-einstellungen-oben.png");
   EXPECT_GT(stapelplatz(einstellung), stapelplatz(haupt)) << stapel();
   EXPECT_TRUE(lebt(kind));
-  EXPECT_FALSE(sichtbar(kind).empty());
   EXPECT_TRUE(aufrufe().empty());
-
-  // An ordinary quit from the notification item installs without the restart.
-  ASSERT_TRUE(waechter.klicken(text("tray.beenden")));
-  int code = ende_abwarten(20);
-  if (code == -1) {
-    // The page asked once more: leave this time.
-    probe::bildschirm("update-bleiben-erneut.png");
-    xdotool({{"windowactivate", "--sync", haupt}, {"key", "Return"}});
-    code = ende_abwarten(30);
-  }
-  EXPECT_EQ(code, 0) << log();
-  EXPECT_TRUE(im_log("installiert " + std::string(NEU))) << log();
-  ASSERT_TRUE(warte_bis([&] { return aufrufe().size() == 1; }, 10));
-  const Aufruf a = aufrufe().front();
-  EXPECT_EQ(a.at("argumente"), erwartete_argumente(NEU));
-  const pid_t stand_in = std::stoi(a.at("pid"));
-  fremde = {stand_in};
-  EXPECT_TRUE(lebt(stand_in));
-  std::ofstream(bin / "weiter") << "";
-  ASSERT_TRUE(warte_bis([&] { return !lebt(stand_in); }, 10));
-  // No shell comes back: nothing waited for the install.
-  probe::pumpen(3);
-  EXPECT_TRUE(fenster_namens("ERP Übersicht").empty());
 }
 
 // A ready update and then a check whose new download fails: the ready download is still on
