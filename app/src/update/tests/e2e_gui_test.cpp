@@ -158,6 +158,21 @@ class UpdateE2e : public probe::ProgrammTest {
     server->datei_schreiben(std::string(PFAD) + name, geliefert ? *geliefert : bytes);
   }
 
+  // The shell with an update to offer, started on a page that asks before it is left, clicked (only
+  // after a real click may it ask).
+  void fragende_seite_starten() {
+    baum(true);
+    veroeffentlichen(NEU);
+    std::string seite(SEITE);
+    seite.replace(seite.find("/*BLEIBEN*/"), 11,
+                  "window.addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'x'; });");
+    server->datei_schreiben("index.html", seite);
+    starten_bis_zur_seite();
+    if (HasFatalFailure()) return;
+    const auto h = geometrie(haupt);
+    xdotool({{"mousemove", std::to_string(h.x + 60), std::to_string(h.y + h.hoehe - 60)}, {"click", "1"}});
+  }
+
 #endif
 
   std::string log() { return lesen(ordner / "protokoll.log"); }
@@ -212,6 +227,22 @@ class UpdateE2e : public probe::ProgrammTest {
     return false;
   }
   bool einstellungen_zu() { return einstellungsfenster().empty(); }
+  // The notification item's "Updates": the update is downloaded and the settings window shows it.
+  void bereites_update_zeigen() {
+    updates_klicken();
+    ASSERT_TRUE(warte_bis([&] { return im_log("geladen " + std::string(NEU)); }, 40)) << log();
+    ASSERT_TRUE(warte_bis([&] { return !einstellungsfenster().empty(); }, 20));
+    probe::pumpen(1.5);
+  }
+  // Install now on a page that asks: its prompt takes the keyboard from the settings window (or
+  // the window goes). The settings window's id.
+  std::string installieren_bis_zur_abfrage() {
+    const auto einstellung = einstellungsfenster();
+    jetzt_installieren([&] {
+      return einstellungen_zu() || probe::ausfuehren({"xdotool", "getactivewindow"}) != einstellung + "\n";
+    });
+    return einstellung;
+  }
   // A picture once the settings window has the focus (the page then reads the status again).
   void bild_mit_einstellungen(const std::string& name) {
     const auto fenster = einstellungsfenster();
@@ -303,29 +334,15 @@ TEST_F(UpdateE2e, PruefenLaedtUndJetztInstallierenBeendetUndStartetNeu) {
 
 TEST_F(UpdateE2e, EineBleibendeSeiteBrichtAbEinSpaeteresBeendenInstalliertOhneNeustart) {
   ASSERT_TRUE(waechter.bereit());
-  baum(true);
-  veroeffentlichen(NEU);
-  std::string seite(SEITE);
-  seite.replace(seite.find("/*BLEIBEN*/"), 11,
-                "window.addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'x'; });");
-  server->datei_schreiben("index.html", seite);
-  starten_bis_zur_seite();
+  fragende_seite_starten();
   if (HasFatalFailure()) return;
   const auto h = geometrie(haupt);
-  // A real click on the page: only then may it ask before it is left.
-  xdotool({{"mousemove", std::to_string(h.x + 60), std::to_string(h.y + h.hoehe - 60)}, {"click", "1"}});
-  updates_klicken();
-  ASSERT_TRUE(warte_bis([&] { return im_log("geladen " + std::string(NEU)); }, 40)) << log();
-  ASSERT_TRUE(warte_bis([&] { return !einstellungsfenster().empty(); }, 20));
-  probe::pumpen(1.5);
+  bereites_update_zeigen();
+  if (HasFatalFailure()) return;
 
   // Install now: the page asks, the user stays; the quit does not begin and, about a minute
   // later, the request is called off. The shell runs on with the update still ready.
-  // The page's prompt takes the keyboard from the settings window (or the window goes).
-  const auto einstellung = einstellungsfenster();
-  jetzt_installieren([&] {
-    return einstellungen_zu() || probe::ausfuehren({"xdotool", "getactivewindow"}) != einstellung + "\n";
-  });
+  const auto einstellung = installieren_bis_zur_abfrage();
   probe::pumpen(2);
   probe::bildschirm("update-bleiben-abfrage.png");
   // The prompt is drawn in the ERP window, which now lies above the settings window; that stays
@@ -373,30 +390,16 @@ TEST_F(UpdateE2e, DieAbfrageBeimJetztInstallierenLiegtVorInfoboxUndEinstellungen
   testsprache = "de";
   umgebung.push_back("LANGUAGE=de");
   umgebung.push_back("LANG=de_DE.UTF-8");
-  baum(true);
-  veroeffentlichen(NEU);
-  std::string seite(SEITE);
-  seite.replace(seite.find("/*BLEIBEN*/"), 11,
-                "window.addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'x'; });");
-  server->datei_schreiben("index.html", seite);
-  starten_bis_zur_seite();
+  fragende_seite_starten();
   if (HasFatalFailure()) return;
-  const auto h = geometrie(haupt);
-  // A real click on the page: only then may it ask before it is left.
-  xdotool({{"mousemove", std::to_string(h.x + 60), std::to_string(h.y + h.hoehe - 60)}, {"click", "1"}});
   ASSERT_TRUE(waechter.klicken(text("tray.ueber")));
   std::string ueber;
   ASSERT_TRUE(warte_bis([&] { return !(ueber = fenster_namens(text("ueber.titel"))).empty(); }, 20));
-  updates_klicken();
-  ASSERT_TRUE(warte_bis([&] { return im_log("geladen " + std::string(NEU)); }, 40)) << log();
-  ASSERT_TRUE(warte_bis([&] { return !einstellungsfenster().empty(); }, 20));
-  probe::pumpen(1.5);
+  bereites_update_zeigen();
+  if (HasFatalFailure()) return;
 
-  // Install now: the page asks. Its prompt takes the keyboard from the settings window.
-  const auto einstellung = einstellungsfenster();
-  jetzt_installieren([&] {
-    return einstellungen_zu() || probe::ausfuehren({"xdotool", "getactivewindow"}) != einstellung + "\n";
-  });
+  // Install now: the page asks.
+  const auto einstellung = installieren_bis_zur_abfrage();
   // The prompt is drawn in the ERP window, which now lies above the settings window and the
   // information box; both stay open, and the settings window shows the outcome once the prompt
   // is answered.
