@@ -172,6 +172,8 @@ class AbfrageVorn : public probe::Plattformtest {
     fenster_mit_seite(label, label + "-w", "quorvatest://seite/" + label + ".html", platz);
     probe::xdotool({{"mousemove", std::to_string(platz.x + 30), std::to_string(platz.y + 30)}, {"click", "1"}});
     EXPECT_TRUE(warte_bis([&] { return skript(label + "-w", "window.geklickt === true") == "true"; }, 20)) << label;
+    // The first view, asking nothing yet, tells how many widgets every view holds.
+    if (!grundkinder) grundkinder = kinder(label);
     return p->gtk_fenster(label);
   }
   // The page is asked: its prompt opens in the view.
@@ -179,7 +181,7 @@ class AbfrageVorn : public probe::Plattformtest {
     p->webview_laden(label + "-w", "about:blank");
     ASSERT_TRUE(warte_bis([&] { return kinder(label) > 0; }, 10)) << label;
   }
-  // The engine's widgets in the view beyond its own: the prompt while it is open.
+  // The widgets in the window's view beyond those every view holds: the prompt while it is open.
   int kinder(const std::string& label) {
     WebKitWebView* view = probe::webview_in(GTK_WIDGET(p->gtk_fenster(label)));
     int n = 0;
@@ -208,10 +210,6 @@ class AbfrageVorn : public probe::Plattformtest {
 // had the focus has it again.
 TEST_F(AbfrageVorn, VorHinweisboxUndEigenemFensterUndDanachZurueck) {
   GtkWindow* erp = fragendes_fenster("erp", {100, 100, 900, 700});
-  {
-    WebKitWebView* view = probe::webview_in(GTK_WIDGET(erp));
-    gtk_container_forall(GTK_CONTAINER(view), [](GtkWidget*, gpointer d) { ++*static_cast<int*>(d); }, &grundkinder);
-  }
   Fensteroptionen fo;
   fo.label = "einstellungen";
   fo.titel = "Einstellungen";
@@ -249,10 +247,6 @@ TEST_F(AbfrageVorn, VorHinweisboxUndEigenemFensterUndDanachZurueck) {
 // window comes in front with its prompt; once that too is answered, the windows stand as before.
 TEST_F(AbfrageVorn, ZweiFragendeFensterNacheinanderVorn) {
   GtkWindow* a = fragendes_fenster("a", {100, 100, 800, 600});
-  {
-    WebKitWebView* view = probe::webview_in(GTK_WIDGET(a));
-    gtk_container_forall(GTK_CONTAINER(view), [](GtkWidget*, gpointer d) { ++*static_cast<int*>(d); }, &grundkinder);
-  }
   GtkWindow* b = fragendes_fenster("b", {400, 250, 800, 600});
   gtk_window_present(a);
   ASSERT_TRUE(warte_bis([&] { return oben(a); }, 10));
