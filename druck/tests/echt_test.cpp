@@ -280,6 +280,11 @@ TEST_F(Echt, FormsPrintTheirFieldBoxesAndValues) {
     std::ofstream(pfad, std::ios::binary) << formular_pdf(e.art);
     faelle.push_back({e.name, pfad.string(), testfelder(), A4_HOEHE_PT, e.art != Formularart::leer, true});
   }
+  const fs::path sichtbarkeit = ordner_ / "sichtbarkeit.pdf";
+  std::ofstream(sichtbarkeit, std::ios::binary)
+      << formular_pdf(Formularart::werte_im_aussehen, sichtbarkeitsfelder());
+  faelle.push_back({"fields printed, on screen only, printed only, hidden", sichtbarkeit.string(),
+                    sichtbarkeitsfelder(), A4_HOEHE_PT, true, true});
   const std::string wert = "Quorva 43";
   const CupsFormulare cups = cups_formulare(ordner_, wert);
   faelle.push_back({"spooler's form, blank", cups.leer.string(), cups_felder(wert), 842, false, false});
@@ -301,10 +306,12 @@ TEST_F(Echt, FormsPrintTheirFieldBoxesAndValues) {
     for (const Feld& feld : f.felder) {
       SCOPED_TRACE(feld.name);
       const Feldbefund befund = feld_ansehen(grau, DPI, f.seitenhoehe, feld);
-      if (f.kaesten) {
+      if (f.kaesten && feld.gedruckt()) {
         EXPECT_GT(befund.rand, 0.9);
+      } else if (f.kaesten) {
+        EXPECT_EQ(befund.rand, 0.0);
       }
-      if (f.werte) {
+      if (f.werte && feld.gedruckt()) {
         EXPECT_GT(befund.innen, feld.wert.size() * 40);
       } else {
         EXPECT_EQ(befund.innen, 0U);

@@ -18,9 +18,15 @@ const std::vector<Feld>& testfelder() {
   return felder;
 }
 
-std::string formular_pdf(Formularart art) {
+std::vector<Feld> sichtbarkeitsfelder() {
+  return {{"Gedruckt", "drucken", 150, 700, 200, 28, 4},
+          {"Bildschirm", "nur zeigen", 150, 640, 200, 28, 0},
+          {"Druck", "nur drucken", 150, 580, 200, 28, 36},
+          {"Versteckt", "nie", 150, 520, 200, 28, 6}};
+}
+
+std::string formular_pdf(Formularart art, const std::vector<Feld>& felder) {
   // 1 catalog, 2 pages, 3 font, 4 page, 5 its content, then a widget and its appearance per field.
-  const std::vector<Feld>& felder = testfelder();
   PdfPuffer pdf;
   std::string liste;
   std::string inhalt = "BT /F1 16 Tf 72 760 Td (Bestellung) Tj ET\n";
@@ -44,8 +50,9 @@ std::string formular_pdf(Formularart art) {
   for (std::size_t i = 0; i < felder.size(); ++i) {
     const Feld& f = felder[i];
     std::string widget = "<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + f.name + ") /Rect " +
-                         pdf_rechteck(f.x, f.y, f.x + f.breite, f.y + f.hoehe) +
-                         " /F 4 /P 4 0 R /DA (/Helv 12 Tf 0 g) /MK << /BC [0 0 0] >>"
+                         pdf_rechteck(f.x, f.y, f.x + f.breite, f.y + f.hoehe) + " /F " +
+                         std::to_string(f.flags) +
+                         " /P 4 0 R /DA (/Helv 12 Tf 0 g) /MK << /BC [0 0 0] >>"
                          " /BS << /W 1 /S /S >>";
     if (art != Formularart::leer) widget += " /V " + pdf_textstring(f.wert);
     if (art != Formularart::need_appearances) {

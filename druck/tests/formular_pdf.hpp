@@ -10,11 +10,15 @@
 
 namespace quorva::druckhelfer::test {
 
-// A text field: its place in points (origin bottom left) and the value a filled form holds.
+// A text field: its place in points (origin bottom left), the value a filled form holds and its
+// annotation flags (4: Print).
 struct Feld {
   std::string name;
   std::string wert;
   double x = 0, y = 0, breite = 0, hoehe = 0;
+  int flags = 4;
+  // Whether a printout shows it: with Print and without Hidden.
+  bool gedruckt() const { return (flags & 4) != 0 && (flags & 2) == 0; }
 };
 
 enum class Formularart {
@@ -39,7 +43,11 @@ inline constexpr double A4_BREITE_PT = 595.2756;
 inline constexpr double A4_HOEHE_PT = 841.8898;
 
 const std::vector<Feld>& testfelder();
-std::string formular_pdf(Formularart art);
+std::string formular_pdf(Formularart art, const std::vector<Feld>& felder = testfelder());
+
+// Fields of every kind of visibility: Print, none (shown on screen only), Print and NoView
+// (printed only), Hidden and Print.
+std::vector<Feld> sichtbarkeitsfelder();
 
 // The spooler's blank form, and the same with every field holding `wert`: as NeedAppearances
 // leaves it (values, blank appearances) and with appearances made by qpdf. Written into

@@ -57,7 +57,8 @@ struct Dokument {
   FPDF_PAGE seite = nullptr;
   std::string pdf;
   std::unique_ptr<Formularschicht> formular;
-  explicit Dokument(Formularart art) : pdf(test::formular_pdf(art)) {
+  explicit Dokument(Formularart art, const std::vector<Feld>& felder = test::testfelder())
+      : pdf(test::formular_pdf(art, felder)) {
     const auto& f = pinned();
     d = f.FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
     EXPECT_NE(d, nullptr);
@@ -175,6 +176,67 @@ TEST(Formular, PdfiumDrawsFieldsOnlyThroughItsFormLayerAndInGreyOnlyWithAlpha) {
   EXPECT_GT(ohne_alpha.bunt, 50U);
   // The page's own content is drawn the same on both kinds of bitmap.
   EXPECT_EQ(zeichnen(false, false).grau, seite.grau);
+}
+
+TEST(Formular, FieldsPrintAsAPrintoutShowsThem) {
+  const struct {
+    int flags, erwartet;
+  } flags[] = {{4, 4}, {0, 2}, {36, 4}, {6, 6}, {32, 34}, {4 | 64 | 128, 4 | 64 | 128}};
+  for (const auto& f : flags) EXPECT_EQ(druckflags(f.flags), f.erwartet) << f.flags;
+
+  for (const Formularart art : {Formularart::werte_im_aussehen, Formularart::need_appearances}) {
+    SCOPED_TRACE(static_cast<int>(art));
+    const Dokument dok(art, test::sichtbarkeitsfelder());
+    const Raster r = in_baendern(dok, false);
+    for (const Feld& feld : test::sichtbarkeitsfelder()) {
+      SCOPED_TRACE(feld.name);
+      const auto befund = ansehen(r, feld);
+      if (feld.gedruckt()) {
+        EXPECT_GT(befund.rand, 0.95);
+        EXPECT_GT(befund.innen, feld.wert.size() * 60);
+      } else {
+        EXPECT_EQ(befund.rand, 0.0);
+        EXPECT_EQ(befund.innen, 0U);
+      }
+    }
+  }
+}
+
+// The layer left to itself shows a field by its flags for the screen.
+TEST(Formular, PdfiumsFormLayerShowsFieldsByTheirFlagsForTheScreen) {
+  const auto& f = pinned();
+  const std::string pdf =
+      test::formular_pdf(Formularart::werte_im_aussehen, test::sichtbarkeitsfelder());
+  FPDF_DOCUMENT d = f.FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
+  ASSERT_NE(d, nullptr);
+  FPDF_FORMFILLINFO info;
+  FPDF_FORMHANDLE formular = f.FPDFDOC_InitFormFillEnvironment(d, &info);
+  ASSERT_NE(formular, nullptr);
+  FPDF_PAGE seite = f.FPDF_LoadPage(d, 0);
+  f.FORM_OnAfterLoadPage(seite, formular);
+  const int breite = 595;
+  const int hoehe = 842;
+  FPDF_BITMAP b = f.FPDFBitmap_Create(breite, hoehe, 1);
+  f.FPDFBitmap_FillRect(b, 0, 0, breite, hoehe, 0xFFFFFFFF);
+  f.FPDF_FFLDraw(formular, b, seite, 0, 0, breite, hoehe, 0, FPDF_ANNOT | FPDF_PRINTING);
+  Raster r{breite, hoehe, std::vector<std::uint8_t>(static_cast<std::size_t>(breite) * hoehe), 0};
+  const auto* p = static_cast<const std::uint8_t*>(f.FPDFBitmap_GetBuffer(b));
+  for (int y = 0; y < hoehe; ++y) {
+    r.zeile(y, p + static_cast<std::size_t>(y) * f.FPDFBitmap_GetStride(b));
+  }
+  for (const Feld& feld : test::sichtbarkeitsfelder()) {
+    SCOPED_TRACE(feld.name);
+    const bool am_bildschirm =
+        (feld.flags & (FPDF_ANNOT_FLAG_HIDDEN | FPDF_ANNOT_FLAG_NOVIEW)) == 0;
+    const auto befund =
+        test::feld_ansehen([&r](int x, int y) { return r.an(x, y); }, 72, test::A4_HOEHE_PT, feld);
+    EXPECT_EQ(befund.innen > 0, am_bildschirm);
+  }
+  f.FPDFBitmap_Destroy(b);
+  f.FORM_OnBeforeClosePage(seite, formular);
+  f.FPDF_ClosePage(seite);
+  f.FPDFDOC_ExitFormFillEnvironment(formular);
+  f.FPDF_CloseDocument(d);
 }
 
 }  // namespace

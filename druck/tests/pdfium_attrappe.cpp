@@ -79,3 +79,21 @@ ATTRAPPE void FORM_OnBeforeClosePage(void*, void*) {}
 #ifndef OHNE_FPDF_FFLDraw
 ATTRAPPE void FPDF_FFLDraw(void*, void*, void*, int, int, int, int, int, int) {}
 #endif
+#ifndef OHNE_FPDFPage_GetAnnotCount
+ATTRAPPE int FPDFPage_GetAnnotCount(void*) { return 0; }
+#endif
+#ifndef OHNE_FPDFPage_GetAnnot
+ATTRAPPE void* FPDFPage_GetAnnot(void*, int) { return nullptr; }
+#endif
+#ifndef OHNE_FPDFAnnot_GetSubtype
+ATTRAPPE int FPDFAnnot_GetSubtype(void*) { return 0; }
+#endif
+#ifndef OHNE_FPDFAnnot_GetFlags
+ATTRAPPE int FPDFAnnot_GetFlags(void*) { return 0; }
+#endif
+#ifndef OHNE_FPDFAnnot_SetFlags
+ATTRAPPE int FPDFAnnot_SetFlags(void*, int) { return 0; }
+#endif
+#ifndef OHNE_FPDFPage_CloseAnnot
+ATTRAPPE void FPDFPage_CloseAnnot(void*) {}
+#endif

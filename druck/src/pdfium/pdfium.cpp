@@ -169,6 +169,12 @@ Ergebnis<PdfiumFunktionen> pdfium_binden(void* bibliothek) {
   zuweisen(f.FORM_OnAfterLoadPage, zeiger[i++]);
   zuweisen(f.FORM_OnBeforeClosePage, zeiger[i++]);
   zuweisen(f.FPDF_FFLDraw, zeiger[i++]);
+  zuweisen(f.FPDFPage_GetAnnotCount, zeiger[i++]);
+  zuweisen(f.FPDFPage_GetAnnot, zeiger[i++]);
+  zuweisen(f.FPDFAnnot_GetSubtype, zeiger[i++]);
+  zuweisen(f.FPDFAnnot_GetFlags, zeiger[i++]);
+  zuweisen(f.FPDFAnnot_SetFlags, zeiger[i++]);
+  zuweisen(f.FPDFPage_CloseAnnot, zeiger[i++]);
   echte = {f.FPDF_LoadPage,         f.FPDF_ClosePage,
            f.FPDF_RenderPageBitmap, f.FPDF_RenderPageBitmapWithMatrix,
            f.FORM_OnAfterLoadPage,  f.FPDF_FFLDraw};
@@ -218,8 +224,25 @@ Formularschicht::~Formularschicht() {
   if (griff_ != nullptr) pdfium_.FPDFDOC_ExitFormFillEnvironment(griff_);
 }
 
+int druckflags(int flags) {
+  if ((flags & FPDF_ANNOT_FLAG_PRINT) == 0) return flags | FPDF_ANNOT_FLAG_HIDDEN;
+  return flags & ~FPDF_ANNOT_FLAG_NOVIEW;
+}
+
 void Formularschicht::seite_geladen(FPDF_PAGE seite) const {
-  if (griff_ != nullptr) pdfium_.FORM_OnAfterLoadPage(seite, griff_);
+  if (griff_ == nullptr) return;
+  // The layer reads the flags when the page is loaded into it.
+  const int anzahl = pdfium_.FPDFPage_GetAnnotCount(seite);
+  for (int i = 0; i < anzahl; ++i) {
+    FPDF_ANNOTATION anmerkung = pdfium_.FPDFPage_GetAnnot(seite, i);
+    if (anmerkung == nullptr) continue;
+    if (pdfium_.FPDFAnnot_GetSubtype(anmerkung) == FPDF_ANNOT_WIDGET) {
+      const int flags = pdfium_.FPDFAnnot_GetFlags(anmerkung);
+      if (druckflags(flags) != flags) pdfium_.FPDFAnnot_SetFlags(anmerkung, druckflags(flags));
+    }
+    pdfium_.FPDFPage_CloseAnnot(anmerkung);
+  }
+  pdfium_.FORM_OnAfterLoadPage(seite, griff_);
 }
 
 void Formularschicht::seite_schliessen(FPDF_PAGE seite) const {

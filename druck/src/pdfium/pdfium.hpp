@@ -20,6 +20,7 @@ using FPDF_DOCUMENT = struct fpdf_document_t__*;
 using FPDF_PAGE = struct fpdf_page_t__*;
 using FPDF_BITMAP = struct fpdf_bitmap_t__*;
 using FPDF_FORMHANDLE = struct fpdf_form_handle_t__*;
+using FPDF_ANNOTATION = struct fpdf_annotation_t__*;
 struct FS_SIZEF {
   float width;
   float height;
@@ -38,6 +39,18 @@ inline constexpr int FPDF_PRINTING = 0x800;
 // FPDF_GetFormType of a document without a form.
 inline constexpr int FORMTYPE_NONE = 0;
 
+// The subtype of a form field's annotation, and annotation flags.
+inline constexpr int FPDF_ANNOT_WIDGET = 20;
+inline constexpr int FPDF_ANNOT_FLAG_HIDDEN = 1 << 1;
+inline constexpr int FPDF_ANNOT_FLAG_PRINT = 1 << 2;
+inline constexpr int FPDF_ANNOT_FLAG_NOVIEW = 1 << 5;
+
+// The form layer shows a field by its flags for the screen: not when Hidden or NoView, and
+// whether or not it has Print (checked on the pinned build). A printout shows a field only with
+// Print, then also with NoView, and never when Hidden (Ghostscript and poppler's pdftops print
+// so). These are the flags under which the layer shows a field as a printout does.
+int druckflags(int flags);
+
 // The host's side of the form layer in the layout of its version 1: the version, 15 callbacks
 // and the JavaScript platform. The helper answers none of them: PDFium calls no callback that
 // is null (a form page drawn through the layer under ASan with all of them null).
@@ -50,7 +63,7 @@ struct FPDF_FORMFILLINFO {
 inline constexpr std::string_view PDFIUM_DATEI = "libpdfium.so";
 
 // The bound entry points, in binding order; every one must be present.
-inline constexpr std::array<std::string_view, 21> PDFIUM_NAMEN = {
+inline constexpr std::array<std::string_view, 27> PDFIUM_NAMEN = {
     "FPDF_InitLibrary",         "FPDF_LoadMemDocument64", "FPDF_GetLastError",
     "FPDF_CloseDocument",       "FPDF_GetPageCount",      "FPDF_GetPageSizeByIndexF",
     "FPDF_LoadPage",            "FPDF_ClosePage",         "FPDFBitmap_Create",
@@ -58,7 +71,9 @@ inline constexpr std::array<std::string_view, 21> PDFIUM_NAMEN = {
     "FPDFBitmap_Destroy",       "FPDF_RenderPageBitmap",  "FPDF_RenderPageBitmapWithMatrix",
     "FPDF_GetFormType",         "FPDFDOC_InitFormFillEnvironment",
     "FPDFDOC_ExitFormFillEnvironment",                    "FORM_OnAfterLoadPage",
-    "FORM_OnBeforeClosePage",   "FPDF_FFLDraw"};
+    "FORM_OnBeforeClosePage",   "FPDF_FFLDraw",           "FPDFPage_GetAnnotCount",
+    "FPDFPage_GetAnnot",        "FPDFAnnot_GetSubtype",   "FPDFAnnot_GetFlags",
+    "FPDFAnnot_SetFlags",       "FPDFPage_CloseAnnot"};
 
 struct PdfiumFunktionen {
   void* bibliothek = nullptr;
@@ -90,6 +105,12 @@ struct PdfiumFunktionen {
   void (*FORM_OnBeforeClosePage)(FPDF_PAGE seite, FPDF_FORMHANDLE formular) = nullptr;
   void (*FPDF_FFLDraw)(FPDF_FORMHANDLE formular, FPDF_BITMAP bitmap, FPDF_PAGE seite, int start_x,
                        int start_y, int groesse_x, int groesse_y, int drehung, int flags) = nullptr;
+  int (*FPDFPage_GetAnnotCount)(FPDF_PAGE seite) = nullptr;
+  FPDF_ANNOTATION (*FPDFPage_GetAnnot)(FPDF_PAGE seite, int index) = nullptr;
+  int (*FPDFAnnot_GetSubtype)(FPDF_ANNOTATION anmerkung) = nullptr;
+  int (*FPDFAnnot_GetFlags)(FPDF_ANNOTATION anmerkung) = nullptr;
+  int (*FPDFAnnot_SetFlags)(FPDF_ANNOTATION anmerkung, int flags) = nullptr;
+  void (*FPDFPage_CloseAnnot)(FPDF_ANNOTATION anmerkung) = nullptr;
 };
 
 // The folder of the running program (from /proc/self/exe).
@@ -131,7 +152,8 @@ class Formularschicht {
   Formularschicht& operator=(const Formularschicht&) = delete;
 
   bool leer() const { return griff_ == nullptr; }
-  // After a page was loaded, and before it is closed.
+  // After a page was loaded, and before it is closed. A loaded page's fields take the flags
+  // under which the layer shows them as a printout does (druckflags).
   void seite_geladen(FPDF_PAGE seite) const;
   void seite_schliessen(FPDF_PAGE seite) const;
   // Draws the page's fields onto a bitmap on which the page was rendered: the page fills the
