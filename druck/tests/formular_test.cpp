@@ -140,42 +140,51 @@ TEST(Formular, PagesPrintTheirFieldsWithBoxesAndValuesInGrey) {
 // The facts the print job's drawing rests on.
 TEST(Formular, PdfiumDrawsFieldsOnlyThroughItsFormLayerAndInGreyOnlyWithAlpha) {
   const auto& f = pinned();
-  const Dokument dok(Formularart::werte_im_aussehen);
-  const int breite = 595;
-  const int hoehe = 842;
-  const auto zeichnen = [&](bool alpha, bool mit_formular) {
-    FPDF_BITMAP b = f.FPDFBitmap_Create(breite, hoehe, alpha ? 1 : 0);
-    f.FPDFBitmap_FillRect(b, 0, 0, breite, hoehe, 0xFFFFFFFF);
-    const FS_MATRIX m{1, 0, 0, 1, 0, 0};
-    const FS_RECTF ganz{0, 0, static_cast<float>(breite), static_cast<float>(hoehe)};
-    f.FPDF_RenderPageBitmapWithMatrix(b, dok.seite, &m, &ganz, FPDF_ANNOT | FPDF_PRINTING);
-    if (mit_formular)
-      dok.formular->zeichnen(b, dok.seite, 0, 0, breite, hoehe, 0, FPDF_ANNOT | FPDF_PRINTING);
-    Raster r{breite, hoehe, std::vector<std::uint8_t>(static_cast<std::size_t>(breite) * hoehe), 0};
-    const auto* p = static_cast<const std::uint8_t*>(f.FPDFBitmap_GetBuffer(b));
-    for (int y = 0; y < hoehe; ++y)
-      r.zeile(y, p + static_cast<std::size_t>(y) * f.FPDFBitmap_GetStride(b));
-    f.FPDFBitmap_Destroy(b);
-    return r;
-  };
-  const auto feld = [](const Raster& r) {
-    return test::feld_ansehen([&r](int x, int y) { return r.an(x, y); }, 72, test::A4_HOEHE_PT,
-                              test::testfelder()[0]);
-  };
-  // The page alone: its label, not the field (FPDF_ANNOT notwithstanding).
-  const Raster seite = zeichnen(true, false);
-  EXPECT_EQ(feld(seite).rand, 0.0);
-  EXPECT_EQ(feld(seite).innen, 0U);
-  // Through the form layer the field is there; without an alpha byte its text has colour fringes.
-  const Raster mit_alpha = zeichnen(true, true);
-  EXPECT_GT(feld(mit_alpha).rand, 0.95);
-  EXPECT_GT(feld(mit_alpha).innen, 20U);
-  EXPECT_EQ(mit_alpha.bunt, 0U);
-  const Raster ohne_alpha = zeichnen(false, true);
-  EXPECT_GT(feld(ohne_alpha).innen, 20U);
-  EXPECT_GT(ohne_alpha.bunt, 50U);
-  // The page's own content is drawn the same on both kinds of bitmap.
-  EXPECT_EQ(zeichnen(false, false).grau, seite.grau);
+  for (const Formularart art : {Formularart::werte_im_aussehen, Formularart::need_appearances,
+                                Formularart::veraltetes_aussehen}) {
+    SCOPED_TRACE(static_cast<int>(art));
+    const Dokument dok(art);
+    const int breite = 595;
+    const int hoehe = 842;
+    const auto zeichnen = [&](bool alpha, bool mit_formular) {
+      FPDF_BITMAP b = f.FPDFBitmap_Create(breite, hoehe, alpha ? 1 : 0);
+      f.FPDFBitmap_FillRect(b, 0, 0, breite, hoehe, 0xFFFFFFFF);
+      const FS_MATRIX m{1, 0, 0, 1, 0, 0};
+      const FS_RECTF ganz{0, 0, static_cast<float>(breite), static_cast<float>(hoehe)};
+      f.FPDF_RenderPageBitmapWithMatrix(b, dok.seite, &m, &ganz, FPDF_ANNOT | FPDF_PRINTING);
+      if (mit_formular) {
+        dok.formular->zeichnen(b, dok.seite, 0, 0, breite, hoehe, 0, FPDF_ANNOT | FPDF_PRINTING);
+      }
+      Raster r{breite, hoehe, std::vector<std::uint8_t>(static_cast<std::size_t>(breite) * hoehe),
+               0};
+      const auto* p = static_cast<const std::uint8_t*>(f.FPDFBitmap_GetBuffer(b));
+      for (int y = 0; y < hoehe; ++y) {
+        r.zeile(y, p + static_cast<std::size_t>(y) * f.FPDFBitmap_GetStride(b));
+      }
+      f.FPDFBitmap_Destroy(b);
+      return r;
+    };
+    const auto feld = [](const Raster& r) {
+      return test::feld_ansehen([&r](int x, int y) { return r.an(x, y); }, 72, test::A4_HOEHE_PT,
+                                test::testfelder()[0]);
+    };
+    // The page alone: its label, not the field (FPDF_ANNOT notwithstanding), neither from its
+    // appearance stream nor from its value.
+    const Raster seite = zeichnen(true, false);
+    EXPECT_EQ(feld(seite).rand, 0.0);
+    EXPECT_EQ(feld(seite).innen, 0U);
+    // Through the form layer the field is there; without an alpha byte its text has colour
+    // fringes.
+    const Raster mit_alpha = zeichnen(true, true);
+    EXPECT_GT(feld(mit_alpha).rand, 0.95);
+    EXPECT_GT(feld(mit_alpha).innen, 20U);
+    EXPECT_EQ(mit_alpha.bunt, 0U);
+    const Raster ohne_alpha = zeichnen(false, true);
+    EXPECT_GT(feld(ohne_alpha).innen, 20U);
+    EXPECT_GT(ohne_alpha.bunt, 50U);
+    // The page's own content is drawn the same on both kinds of bitmap.
+    EXPECT_EQ(zeichnen(false, false).grau, seite.grau);
+  }
 }
 
 TEST(Formular, FieldsPrintAsAPrintoutShowsThem) {
