@@ -25,7 +25,11 @@ using Dokument = std::unique_ptr<fpdf_document_t__, DokumentSchliessen>;
 
 struct SeiteSchliessen {
   const PdfiumFunktionen* pdfium;
-  void operator()(fpdf_page_t__* s) const { pdfium->FPDF_ClosePage(s); }
+  const Formularschicht* formular;
+  void operator()(fpdf_page_t__* s) const {
+    formular->seite_schliessen(s);
+    pdfium->FPDF_ClosePage(s);
+  }
 };
 using Seite = std::unique_ptr<fpdf_page_t__, SeiteSchliessen>;
 
@@ -82,14 +86,15 @@ bool treiber_kopiert(Druckerzugang& zugang, Seitenformat& format, std::int16_t k
 
 // The pages in passes on a started document. Any error leaves the document to be aborted.
 Ergebnis<void> seiten_drucken(const PdfiumFunktionen& pdfium, FPDF_DOCUMENT dokument,
-                              Geraet& geraet, const std::vector<Seitenformat>& formate,
+                              const Formularschicht& formular, Geraet& geraet,
+                              const std::vector<Seitenformat>& formate,
                               const Formatteilung& teilung,
                               const std::vector<std::pair<double, double>>& groessen,
                               std::uint32_t durchgaenge, Hinweise& hinweise,
                               const Fristpruefung& frist_pruefen) {
   Geraetemasse masse = geraet.masse();
   std::size_t voriges = teilung.seite_format.front();
-  Bandspeicher speicher(pdfium);
+  Bandspeicher speicher(pdfium, !formular.leer());
   for (std::uint32_t durchgang = 0; durchgang < durchgaenge; ++durchgang) {
     for (std::size_t i = 0; i < groessen.size(); ++i) {
       if (auto f = frist_pruefen(); !f) return f;
@@ -117,9 +122,10 @@ Ergebnis<void> seiten_drucken(const PdfiumFunktionen& pdfium, FPDF_DOCUMENT doku
       if (auto r = geraet.seite_beginnen(); !r) return r;
       auto geladen = seite_laden(pdfium, dokument, static_cast<int>(i));
       if (!geladen) return fehlschlag(geladen.fehler());
-      const Seite seite(*geladen, SeiteSchliessen{&pdfium});
-      if (auto r = geraet.seite_rastern(
-              bild, seitenraster(pdfium, seite.get(), breite, hoehe, bild, gedreht, speicher));
+      const Seite seite(*geladen, SeiteSchliessen{&pdfium, &formular});
+      formular.seite_geladen(seite.get());
+      if (auto r = geraet.seite_rastern(bild, seitenraster(pdfium, seite.get(), breite, hoehe, bild,
+                                                           gedreht, formular, speicher));
           !r) {
         return r;
       }
@@ -137,6 +143,9 @@ Ergebnis<std::string> pdf_drucken(const PdfiumFunktionen& pdfium, Spooler& spool
                                   const Fristpruefung& frist_pruefen) {
   auto dokument = dokument_laden(pdfium, pdf);
   if (!dokument) return fehlschlag(dokument.fehler());
+  // A form's fields are printed as a viewer prints them: values and boxes, no highlight.
+  auto formular = Formularschicht::oeffnen(pdfium, dokument->get());
+  if (!formular) return fehlschlag(formular.fehler());
   const int anzahl = pdfium.FPDF_GetPageCount(dokument->get());
   if (anzahl < 1) return fehlschlag(kein_pdf("PDF ohne Seiten"));
   if (anzahl > HOECHSTE_SEITENZAHL) {
@@ -182,8 +191,8 @@ Ergebnis<std::string> pdf_drucken(const PdfiumFunktionen& pdfium, Spooler& spool
   for (const Seitenformat& f : formate) {
     if (!f.papierwahl) hinweise.papier_treiber = true;
   }
-  auto gedruckt = seiten_drucken(pdfium, dokument->get(), **geraet, formate, teilung, *groessen,
-                                 durchgaenge, hinweise, frist_pruefen);
+  auto gedruckt = seiten_drucken(pdfium, dokument->get(), **formular, **geraet, formate, teilung,
+                                 *groessen, durchgaenge, hinweise, frist_pruefen);
   if (gedruckt) gedruckt = (*geraet)->dokument_beenden();
   if (!gedruckt) {
     (*geraet)->abbrechen();
