@@ -173,6 +173,7 @@ class LinuxPlattform : public Plattform {
   struct Downloadweiche;
   struct Sitzungsende;
   struct Bedienung;
+  struct Farbwahl;
 
  private:
   LinuxPlattform(Linuxoptionen optionen, std::string aufrufschluessel);
@@ -206,6 +207,8 @@ class LinuxPlattform : public Plattform {
   Befehlshandler befehle_;
   std::shared_ptr<Downloadweiche> downloads_;
   std::shared_ptr<Sitzungsende> sitzungsende_;
+  // The desktop's colour scheme, followed from the start on (farbschema.cpp).
+  std::shared_ptr<Farbwahl> farbwahl_;
   Arbeitspool pool_;
   // Keys, context menus, the notification item and the information boxes (tasten.cpp,
   // tray.cpp); made on first use, let go with the platform.

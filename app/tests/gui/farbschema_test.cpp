@@ -1,0 +1,84 @@
+// The desktop's colour scheme in WebKitGTK: a portal of the test's own on the session bus
+// (dbus-run-session), GNOME's setting through GSettings' memory backend, and a change of either
+// while the platform runs. The shell's error page goes dark and light with it, and the window
+// theme query follows.
+#include <gio/gio.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "farbportal.hpp"
+#include "hilfen.hpp"
+
+using namespace quorva;
+using probe::Farbportal;
+using probe::warte_bis;
+
+namespace {
+
+class Farbschema : public probe::Plattformtest {
+ protected:
+  void SetUp() override {
+    // GNOME's settings of this process only, never the machine's.
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    gnome_ = g_settings_new("org.gnome.desktop.interface");
+    g_settings_set_string(gnome_, "color-scheme", "default");
+  }
+  void TearDown() override {
+    if (p) Plattformtest::TearDown();
+    g_object_unref(gnome_);
+  }
+  void starten() {
+    Plattformtest::SetUp();
+    if (HasFatalFailure()) return;
+    fenster_mit_seite("main", "seite", "quorva://lokal/fehler.html?lang=de", {0, 0, 640, 480});
+  }
+  // The error page's background colour as the page computes it.
+  std::string hintergrund() {
+    return skript("seite", "getComputedStyle(document.body).backgroundColor");
+  }
+  bool wird(const std::string& farbe, bool dunkel) {
+    return warte_bis([&] { return hintergrund() == farbe && p->fenster_dunkel("main") == dunkel; }, 20);
+  }
+  void gnome(const char* wert) { g_settings_set_string(gnome_, "color-scheme", wert); }
+
+  GSettings* gnome_ = nullptr;
+};
+
+// The colour tokens of the pages' style sheet.
+const std::string HELL = "\"rgb(244, 246, 249)\"";
+const std::string DUNKEL = "\"rgb(12, 14, 18)\"";
+
+TEST_F(Farbschema, DasPortalEntscheidetAuchWennEsImLaufWechselt) {
+  Farbportal portal(1);
+  ASSERT_TRUE(portal.da);
+  gnome("prefer-light");  // the portal comes first
+  starten();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(wird(DUNKEL, true)) << hintergrund();
+  EXPECT_GE(portal.fragen, 1);
+  portal.wechseln(2);
+  EXPECT_TRUE(wird(HELL, false)) << hintergrund();
+  portal.wechseln(1);
+  EXPECT_TRUE(wird(DUNKEL, true)) << hintergrund();
+  // No preference: the GTK theme (Adwaita, light), not GNOME's setting.
+  gnome("prefer-dark");
+  portal.wechseln(0);
+  EXPECT_TRUE(wird(HELL, false)) << hintergrund();
+}
+
+TEST_F(Farbschema, OhnePortalGnomesEinstellungUndZuletztDasGtkThema) {
+  gnome("prefer-dark");
+  starten();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(wird(DUNKEL, true)) << hintergrund();
+  gnome("default");
+  EXPECT_TRUE(wird(HELL, false)) << hintergrund();
+  gnome("prefer-dark");
+  EXPECT_TRUE(wird(DUNKEL, true)) << hintergrund();
+  gnome("prefer-light");
+  EXPECT_TRUE(wird(HELL, false)) << hintergrund();
+}
+
+}  // namespace
