@@ -19,16 +19,22 @@ inline constexpr const char* BESCHREIBUNG = R"(<node><interface name="org.freede
   <method name="ReadOne"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
   <signal name="SettingChanged"><arg type="s"/><arg type="s"/><arg type="v"/></signal>
 </interface></node>)";
+// A portal before version 2 knows only Read, which gives the value inside one variant more.
+inline constexpr const char* BESCHREIBUNG_ALT = R"(<node><interface name="org.freedesktop.portal.Settings">
+  <method name="Read"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
+  <signal name="SettingChanged"><arg type="s"/><arg type="s"/><arg type="v"/></signal>
+</interface></node>)";
 }  // namespace farbportal
 
 class Farbportal {
  public:
-  explicit Farbportal(std::uint32_t wert) : wert_(wert) {
+  // `alt`: a portal before version 2, without ReadOne.
+  explicit Farbportal(std::uint32_t wert, bool alt = false) : wert_(wert) {
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!bus_) return;
-    GDBusNodeInfo* knoten = g_dbus_node_info_new_for_xml(farbportal::BESCHREIBUNG, nullptr);
+    GDBusNodeInfo* knoten = g_dbus_node_info_new_for_xml(alt ? farbportal::BESCHREIBUNG_ALT : farbportal::BESCHREIBUNG, nullptr);
     static const GDBusInterfaceVTable tabelle = {
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameter,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* methode, GVariant* parameter,
            GDBusMethodInvocation* aufruf, gpointer daten) {
           const gchar* bereich = nullptr;
           const gchar* schluessel = nullptr;
@@ -39,7 +45,9 @@ class Farbportal {
             g_dbus_method_invocation_return_dbus_error(aufruf, "org.freedesktop.portal.Error.NotFound", "unbekannt");
             return;
           }
-          g_dbus_method_invocation_return_value(aufruf, g_variant_new("(v)", g_variant_new_uint32(portal->wert_)));
+          GVariant* antwort = g_variant_new_uint32(portal->wert_);
+          if (g_strcmp0(methode, "Read") == 0) antwort = g_variant_new_variant(antwort);
+          g_dbus_method_invocation_return_value(aufruf, g_variant_new("(v)", antwort));
         },
         nullptr, nullptr, {}};
     objekt_ = g_dbus_connection_register_object(bus_, farbportal::PFAD, knoten->interfaces[0], &tabelle, this, nullptr, nullptr);

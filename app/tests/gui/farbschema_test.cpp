@@ -68,6 +68,18 @@ TEST_F(Farbschema, DasPortalEntscheidetAuchWennEsImLaufWechselt) {
   EXPECT_TRUE(wird(HELL, false)) << hintergrund();
 }
 
+// A portal before version 2 is asked with Read, whose answer holds the value one variant deeper.
+TEST_F(Farbschema, EinAltesPortalOhneReadOne) {
+  Farbportal portal(1, true);
+  ASSERT_TRUE(portal.da);
+  starten();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(wird(DUNKEL, true)) << hintergrund();
+  EXPECT_EQ(portal.fragen, 1);
+  portal.wechseln(2);
+  EXPECT_TRUE(wird(HELL, false)) << hintergrund();
+}
+
 TEST_F(Farbschema, OhnePortalGnomesEinstellungUndZuletztDasGtkThema) {
   gnome("prefer-dark");
   starten();
