@@ -3,8 +3,11 @@
 // while the platform runs. The shell's error page goes dark and light with it, and the window
 // theme query follows.
 #include <gio/gio.h>
+#include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -65,6 +68,34 @@ TEST_F(Farbschema, DasPortalEntscheidetAuchWennEsImLaufWechselt) {
   // No preference: the GTK theme (Adwaita, light), not GNOME's setting.
   gnome("prefer-dark");
   portal.wechseln(0);
+  EXPECT_TRUE(wird(HELL, false)) << hintergrund();
+}
+
+// A theme without a dark variant keeps its dark text under the toolkit's prefer-dark setting
+// (checked here with a theme of the test's own), but the pages follow the setting all the same,
+// and so does the window theme query.
+TEST_F(Farbschema, AuchUnterEinemThemaOhneDunkleVariante) {
+  const auto daten = probe::neuer_ordner("farbschema-thema");
+  const auto thema = daten / "share" / "themes" / "Hell" / "gtk-3.0";
+  std::filesystem::create_directories(thema);
+  std::ofstream(thema / "gtk.css") << "* { color: #101010; background-color: #fafafa; }\n";
+  // Read when the toolkit starts, which it does in this test's process with the platform (the
+  // user's data folder, where themes are looked for first, GLib has read already).
+  ::setenv("GTK_DATA_PREFIX", daten.c_str(), 1);
+  ::setenv("GTK_THEME", "Hell", 1);
+  Farbportal portal(1);
+  ASSERT_TRUE(portal.da);
+  starten();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(wird(DUNKEL, true)) << hintergrund();
+  // The theme is in force and keeps its dark text under prefer-dark.
+  GtkWidget* fenster = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkStyleContext* stil = gtk_widget_get_style_context(fenster);
+  GdkRGBA text{};
+  gtk_style_context_get_color(stil, gtk_style_context_get_state(stil), &text);
+  gtk_widget_destroy(fenster);
+  EXPECT_NEAR(text.red, 0x10 / 255.0, 0.01);
+  portal.wechseln(2);
   EXPECT_TRUE(wird(HELL, false)) << hintergrund();
 }
 

@@ -6,7 +6,7 @@
 //
 // Checked with WebKitGTK 2.50 under Xvfb (platform GUI test of the colour scheme): the pages'
 // prefers-color-scheme follows that setting while they run (their media query's change event
-// fires), also under a theme without a dark variant (HighContrast).
+// fires), also under a theme without a dark variant, whose text stays dark.
 #include "plattform/linux/intern.hpp"
 
 namespace quorva::plattform {
