@@ -52,7 +52,13 @@ int ziel_sammeln(void* daten, unsigned flags, cups_dest_t* ziel) {
   if ((flags & CUPS_DEST_FLAGS_REMOVED) != 0 || ziel->name == nullptr) return 1;
   // An instance is an option set of a queue, not a printer of its own; as the default it marks
   // its queue.
-  if (ziel->instance == nullptr) abfrage.namen.emplace_back(ziel->name);
+  if (ziel->instance == nullptr) {
+    abfrage.namen.emplace_back(ziel->name);
+    // The scheduler's queues come with their printer-info among the options (a queue made
+    // without a description has its name there).
+    if (const char* info = cupsGetOption("printer-info", ziel->num_options, ziel->options); info && *info)
+      abfrage.beschreibungen.insert_or_assign(ziel->name, info);
+  }
   if (ziel->is_default) abfrage.standard = ziel->name;
   return 1;
 }

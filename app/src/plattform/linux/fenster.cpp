@@ -597,8 +597,11 @@ std::optional<int> LinuxPlattform::fenster_skalierung(const std::string& label) 
 std::optional<bool> LinuxPlattform::fenster_dunkel(const std::string& label) const {
   auto* f = fenster_suchen(label);
   if (!f) return std::nullopt;
-  // The theme's text colour: light text means a dark theme, whichever way the theme got dark
-  // (a dark theme name or gtk-application-prefer-dark-theme).
+  // The desktop's colour scheme where it prefers one (the toolkit's prefer-dark setting follows
+  // it, but a theme without a dark variant keeps its light colours).
+  if (farbwahl_ && farbwahl_->dunkel) return *farbwahl_->dunkel;
+  // Else the theme's text colour: light text means a dark theme, whichever way the theme got
+  // dark (a dark theme name or gtk-application-prefer-dark-theme).
   GdkRGBA farbe{};
   GtkStyleContext* stil = gtk_widget_get_style_context(f->fenster);
   gtk_style_context_get_color(stil, gtk_style_context_get_state(stil), &farbe);

@@ -9,12 +9,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "plattform/farbschema.hpp"
 #include "plattform/linux/linux_plattform.hpp"
 
 namespace quorva::plattform {
@@ -168,6 +170,25 @@ struct LinuxPlattform::Sitzungsende {
   bool bus_gesucht = false;
   ~Sitzungsende();
 };
+
+// The desktop's colour scheme as the portal and GNOME's setting report it, and what is in force
+// (farbschema.cpp).
+struct LinuxPlattform::Farbwahl {
+  GDBusConnection* bus = nullptr;
+  guint abo = 0;
+  GCancellable* abbruch = nullptr;
+  GSettings* gnome = nullptr;
+  std::optional<Farbschema> portal;  // none while no portal has answered
+  std::optional<Farbschema> gnome_schema;  // none without GNOME's schema
+  gboolean gtk_eigen = FALSE;  // the toolkit's own prefer-dark setting, from before the shell changed it
+  std::optional<bool> dunkel;  // what is in force; none: the GTK theme decides
+  // Sets the toolkit's prefer-dark setting by what the desktop asks for now.
+  void anwenden();
+  ~Farbwahl();
+};
+
+// Follows the desktop's colour scheme from now on: reads it and watches it change.
+std::shared_ptr<LinuxPlattform::Farbwahl> farbschema_folgen();
 
 // Gives the recorded class, name and icon to the toolkit (after gtk_init).
 void anwendungsbild_anwenden();

@@ -174,6 +174,7 @@ class LinuxPlattform : public Plattform {
   struct Sitzungsende;
   struct Bedienung;
   struct Abfragen;
+  struct Farbwahl;
 
  private:
   LinuxPlattform(Linuxoptionen optionen, std::string aufrufschluessel);
@@ -207,6 +208,8 @@ class LinuxPlattform : public Plattform {
   Befehlshandler befehle_;
   std::shared_ptr<Downloadweiche> downloads_;
   std::shared_ptr<Sitzungsende> sitzungsende_;
+  // The desktop's colour scheme, followed from the start on (farbschema.cpp).
+  std::shared_ptr<Farbwahl> farbwahl_;
   Arbeitspool pool_;
   // Keys, context menus, the notification item and the information boxes (tasten.cpp,
   // tray.cpp); made on first use, let go with the platform.
