@@ -1,6 +1,7 @@
-// How WebKitGTK runs a page's leave prompt when the shell sends the tab to about:blank, and how
-// the context's cookie manager reads and deletes cookies without a webview: the engine facts
-// the close coordination and the cookie sweep rely on.
+// How WebKitGTK runs a page's leave prompt when the shell sends the tab to about:blank, how it
+// asks for history steps and restores documents, what its own close and a dying page process
+// do, and how the context's cookie manager reads and deletes cookies without a webview: the
+// engine facts the close coordination, the navigation filter and the cookie sweep rely on.
 
 #include <algorithm>
 
@@ -127,6 +128,144 @@ TEST_F(VerlassenTest, CookiesLesenUndLoeschenOhneWebview) {
   EXPECT_TRUE(geloescht->ok());
   EXPECT_EQ(im_speicher("__Host-erp_session"), "0\n");
   ASSERT_EQ(lesen().size(), 1u);
+}
+
+// --- History steps, the start entry, the engine's own close and a dying page process -------
+
+
+constexpr std::string_view ERP_SEITE = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>ERP</title></head>
+<body style="margin:0;background:#e3f2fd;font:28px sans-serif;height:100vh">
+<input id="t" style="margin:40px;font:28px sans-serif">
+<a id="weiter" href="zwei.html">weiter</a>
+<script>
+window.marke = Math.random();
+window.entladen = 0;
+window.addEventListener('beforeunload', (e) => { window.entladen++; e.preventDefault(); e.returnValue = 'x'; });
+</script>
+</body></html>
+)";
+
+// What the engine asks and tells of one view, seen by handlers that run after the platform's.
+struct Beobachtung {
+  struct Entscheidung {
+    WebKitPolicyDecisionType art;
+    std::string adresse;
+    int navigationsart = -1;
+    std::string aktuell;  // the history's current entry when it was asked
+  };
+  std::vector<Entscheidung> entscheidungen;
+  std::vector<WebKitScriptDialogType> dialoge;
+  int geschlossen = 0;
+  bool zurueck_verwerfen = false;  // back/forward navigations are ignored at the action stage
+  std::optional<bool> antwort;     // a leave prompt is answered with this (true: leave)
+
+  static gboolean entscheiden(WebKitWebView* view, WebKitPolicyDecision* d, WebKitPolicyDecisionType art, gpointer roh) {
+    auto* b = static_cast<Beobachtung*>(roh);
+    Entscheidung e;
+    e.art = art;
+    if (art == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      e.adresse = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(WEBKIT_RESPONSE_POLICY_DECISION(d)));
+    } else {
+      auto* a = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
+      e.adresse = webkit_uri_request_get_uri(webkit_navigation_action_get_request(a));
+      e.navigationsart = webkit_navigation_action_get_navigation_type(a);
+      WebKitBackForwardListItem* item =
+          webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view));
+      e.aktuell = item ? webkit_back_forward_list_item_get_uri(item) : "";
+    }
+    b->entscheidungen.push_back(e);
+    if (b->zurueck_verwerfen && e.navigationsart == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD) {
+      webkit_policy_decision_ignore(d);
+      return TRUE;
+    }
+    return FALSE;
+  }
+  static gboolean dialog(WebKitWebView*, WebKitScriptDialog* d, gpointer roh) {
+    auto* b = static_cast<Beobachtung*>(roh);
+    b->dialoge.push_back(webkit_script_dialog_get_dialog_type(d));
+    if (!b->antwort) return FALSE;
+    webkit_script_dialog_confirm_set_confirmed(d, *b->antwort);
+    return TRUE;
+  }
+  static void schliessen(WebKitWebView*, gpointer roh) { ++static_cast<Beobachtung*>(roh)->geschlossen; }
+  void verbinden(WebKitWebView* view) {
+    g_signal_connect(view, "decide-policy", G_CALLBACK(entscheiden), this);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(dialog), this);
+    g_signal_connect(view, "close", G_CALLBACK(schliessen), this);
+  }
+  // History steps to the address; each must find its entry already the history's current one.
+  std::size_t mit_art(int navigationsart, const std::string& adresse) const {
+    return static_cast<std::size_t>(std::count_if(entscheidungen.begin(), entscheidungen.end(), [&](const auto& e) {
+      const bool passt = e.art == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && e.navigationsart == navigationsart &&
+                         e.adresse == adresse;
+      if (passt && navigationsart == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD) {
+        EXPECT_EQ(e.aktuell, adresse);
+      }
+      return passt;
+    }));
+  }
+};
+
+class VerlaufTest : public VerlassenTest {
+ protected:
+  void SetUp() override {
+    VerlassenTest::SetUp();
+    server = testhilfe::ErpServer::starten();
+    ASSERT_TRUE(server);
+    server->datei_schreiben("erp.html", ERP_SEITE);
+    server->datei_schreiben("zwei.html", "<!doctype html><title>Zwei</title><p>zwei</p>"
+                                         "<script>window.marke = Math.random();</script>");
+  }
+  // A view as the shell makes a tab: it starts at about:blank and is then sent to its page.
+  WebKitWebView* tab_mit_erp_seite() {
+    fenster_mit_seite("f", "w", "about:blank", {100, 100, 640, 480});
+    WebKitWebView* view = probe::webview_in(GTK_WIDGET(p->gtk_fenster("f")));
+    b.verbinden(view);
+    p->webview_laden("w", server->http("/erp.html"));
+    EXPECT_TRUE(warte_bis([&] { return skript("w", "document.title") == "\"ERP\""; }));
+    return view;
+  }
+  // Types into the page's field: a real user's input.
+  void tippen(const std::string& text) {
+    probe::xdotool({{"mousemove", "300", "170"}, {"click", "1"}, {"type", text}});
+    EXPECT_TRUE(warte_bis([&] { return skript("w", "document.getElementById('t').value") == "\"" + text + "\""; }));
+  }
+
+  std::unique_ptr<testhilfe::ErpServer> server;
+  Beobachtung b;
+};
+
+// After "stay", the page is asked again by the next navigation away, with or without input
+// between; the engine's own close (webkit_web_view_try_close) asks the page the same way
+// without a navigation, a history entry or a load event, and closes only once it is left.
+TEST_F(VerlaufTest, NachBleibenFragtDieSeiteErneut) {
+  WebKitWebView* view = tab_mit_erp_seite();
+  ASSERT_TRUE(view);
+  tippen("Entwurf");
+  b.antwort = false;
+  for (int mal = 0; mal < 2; ++mal) {
+    const std::size_t ab = ladeereignisse.size(), dialoge = b.dialoge.size();
+    p->webview_laden("w", "about:blank");
+    EXPECT_TRUE(warte_bis([&] { return b.dialoge.size() > dialoge; })) << "asked again, time " << mal;
+    probe::pumpen(0.8);
+    EXPECT_TRUE(ereignisse_nach(ab, "w").empty());
+    EXPECT_EQ(p->webview_adresse("w").value_or(""), "about:blank");
+    EXPECT_EQ(p->webview_dokument("w").value_or(""), server->http("/erp.html"));
+  }
+  const auto eintraege = webkit_back_forward_list_get_length(webkit_web_view_get_back_forward_list(view));
+  const std::size_t ab = ladeereignisse.size(), dialoge = b.dialoge.size();
+  webkit_web_view_try_close(view);
+  EXPECT_TRUE(warte_bis([&] { return b.dialoge.size() > dialoge; }));
+  probe::pumpen(0.8);
+  EXPECT_EQ(b.geschlossen, 0);
+  b.antwort = true;
+  webkit_web_view_try_close(view);
+  EXPECT_TRUE(warte_bis([&] { return b.geschlossen == 1; }));
+  EXPECT_EQ(b.dialoge.size(), dialoge + 2);
+  EXPECT_TRUE(ereignisse_nach(ab, "w").empty());
+  EXPECT_EQ(webkit_back_forward_list_get_length(webkit_web_view_get_back_forward_list(view)), eintraege);
+  EXPECT_EQ(skript("w", "document.getElementById('t').value"), "\"Entwurf\"") << "try_close unloads nothing";
 }
 
 }  // namespace
