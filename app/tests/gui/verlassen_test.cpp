@@ -236,6 +236,46 @@ class VerlaufTest : public VerlassenTest {
   Beobachtung b;
 };
 
+// The tab's start entry is a history entry Back reaches, and the step to it is asked at the
+// action stage, typed as a history step (its entry already the history's current one), before
+// the page is asked whether it may be left: an ignored step leaves the page, its input and its
+// scripts as they were, with no load event.
+TEST_F(VerlaufTest, ZurueckZumStarteintragWirdVorDemEntladenGefragt) {
+  WebKitWebView* view = tab_mit_erp_seite();
+  ASSERT_TRUE(view);
+  tippen("Entwurf");
+  WebKitBackForwardList* liste = webkit_web_view_get_back_forward_list(view);
+  ASSERT_TRUE(webkit_web_view_can_go_back(view));
+  EXPECT_STREQ(webkit_back_forward_list_item_get_uri(webkit_back_forward_list_get_back_item(liste)), "about:blank");
+  const std::string marke = skript("w", "window.marke");
+
+  b.zurueck_verwerfen = true;
+  for (const bool von_der_seite : {false, true}) {
+    const std::size_t ab = ladeereignisse.size();
+    const std::size_t gefragt = b.mit_art(WEBKIT_NAVIGATION_TYPE_BACK_FORWARD, "about:blank");
+    if (von_der_seite) {
+      skript("w", "history.back(), 0");
+    } else {
+      webkit_web_view_go_back(view);
+    }
+    EXPECT_TRUE(warte_bis([&] { return b.mit_art(WEBKIT_NAVIGATION_TYPE_BACK_FORWARD, "about:blank") > gefragt; }));
+    probe::pumpen(1.0);
+    EXPECT_TRUE(ereignisse_nach(ab, "w").empty());
+    EXPECT_TRUE(b.dialoge.empty()) << "the page was asked before the step was decided";
+    EXPECT_EQ(skript("w", "window.entladen"), "0");
+    EXPECT_EQ(skript("w", "window.marke"), marke);
+    EXPECT_EQ(skript("w", "document.getElementById('t').value"), "\"Entwurf\"");
+  }
+  // Let through, the step asks the page (it has had input) and then commits about:blank.
+  b.zurueck_verwerfen = false;
+  b.antwort = true;
+  const std::size_t ab = ladeereignisse.size();
+  webkit_web_view_go_back(view);
+  ASSERT_TRUE(warte_bis([&] { return ereignisse_nach(ab, "w").size() >= 3; }));
+  EXPECT_EQ(b.dialoge, std::vector<WebKitScriptDialogType>{WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM});
+  EXPECT_EQ(p->webview_dokument("w").value_or(""), "about:blank");
+}
+
 // After "stay", the page is asked again by the next navigation away, with or without input
 // between; the engine's own close (webkit_web_view_try_close) asks the page the same way
 // without a navigation, a history entry or a load event, and closes only once it is left.

@@ -107,6 +107,16 @@ bool dialog_offen(LinuxPlattform::Webview* w) {
   return false;
 }
 
+// Whether a history step to the address is the main frame's. The view's history holds the main
+// frame's documents, and when a step is asked its entry is already the current one (measured
+// on WebKitGTK 2.50.6, verlassen_test); the action does not say which frame steps, and a
+// frame's own step names the frame's document, which is no entry of it.
+bool verlaufsziel(WebKitWebView* view, const std::string& ziel) {
+  WebKitBackForwardListItem* aktuell = webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view));
+  const char* uri = aktuell ? webkit_back_forward_list_item_get_uri(aktuell) : nullptr;
+  return uri && ziel == uri;
+}
+
 }  // namespace
 
 bool hat_schema(std::string_view adresse, std::string_view schema) {
@@ -306,6 +316,20 @@ gboolean Rueckrufe::entscheiden(WebKitWebView* view, WebKitPolicyDecision* entsc
         webkit_web_view_send_message_to_page(
             view, webkit_user_message_new(NACHRICHT_ANHALTEN, g_variant_new("(s)", ziel.c_str())), nullptr, nullptr,
             nullptr);
+    }
+    // A step through the main frame's history to an about: document is judged now. Measured on
+    // WebKitGTK 2.50.6 (GUI test of the backend, verlassen_test): every tab's history starts
+    // with its first document, about:blank, which Back on the tab's first page (a key, the
+    // context menu, the page's history.back()) steps to; such a step is asked here typed
+    // WEBKIT_NAVIGATION_TYPE_BACK_FORWARD, before the page is asked whether it may be left, and
+    // an ignored step leaves the page as it was (no leave prompt, no unload, no load event).
+    // Judged at its commit, the page would already have been unloaded.
+    if (!umleitung && filter && !w->tot && hat_schema(ziel, "about:") &&
+        webkit_navigation_action_get_navigation_type(aktion) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD &&
+        verlaufsziel(view, ziel)) {
+      if (filter(Navigation{w->label, ziel, w->nummer + 1, false})) return FALSE;
+      webkit_policy_decision_ignore(entscheidung);
+      return TRUE;
     }
     // A scheme registered with the context (schema_registrieren) is loaded by the engine too
     // and reaches the response stage. Judged here, a frame's navigation to it would reach the

@@ -1,0 +1,102 @@
+// The real program under a window manager against a fake ERP page that asks before it is left
+// and holds what the user typed: a page is left only when its user leaves it. Back on a tab's
+// first page, by key, context menu or the page's own history.back(), does nothing.
+
+#include "programmtest.hpp"
+
+using probe::bildschirm;
+using probe::lesen;
+using probe::warte_bis;
+using probe::xdotool;
+
+namespace {
+
+// Asks before it is left; what is typed shows in the title.
+constexpr std::string_view EINGABESEITE = R"html(<!doctype html>
+<html><head><meta charset="utf-8"><title>ERP Eingaben</title></head>
+<body style="margin:0;height:100vh;background:#fff3e0;font:28px sans-serif">
+<input id="t" style="display:block;margin:200px 40px 40px;width:600px;height:60px;font:28px sans-serif">
+<button id="zurueck" onclick="history.back()" style="margin:0 40px;width:400px;height:80px;font:28px sans-serif">history.back()</button>
+<script>
+addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'x'; });
+document.getElementById('t').addEventListener('input', (e) => { document.title = 'ERP ' + e.target.value; });
+</script></body></html>
+)html";
+
+constexpr const char* FENSTER = R"("fenster": {"x": 100, "y": 100, "width": 1000, "height": 700})";
+
+class SeitenschutzTest : public probe::ProgrammTest {
+ protected:
+  void SetUp() override {
+    ProgrammTest::SetUp();
+    if (HasFatalFailure()) return;
+    einstellungen(R"({"server": ")" + server->http() + R"(", )" + FENSTER + "}");
+  }
+  std::string log() { return lesen(ordner / "protokoll.log"); }
+  std::size_t im_log(const std::string& text) {
+    const auto l = log();
+    std::size_t n = 0;
+    for (auto i = l.find(text); i != std::string::npos; i = l.find(text, i + 1)) ++n;
+    return n;
+  }
+  std::size_t seitenabrufe() {
+    const auto text = server->anfragen();
+    std::size_t n = 0;
+    for (auto i = text.find(R"("pfad": "/", )"); i != std::string::npos; i = text.find(R"("pfad": "/", )", i + 1)) ++n;
+    return n;
+  }
+  void seite(std::string_view html) { server->datei_schreiben("index.html", html); }
+  // Starts the program and waits for its window with the page of that title.
+  std::string starten_bis(const std::string& titel) {
+    starten();
+    std::string id;
+    EXPECT_TRUE(warte_bis([&] { return !(id = fenster_namens(titel)).empty(); }, 60)) << log();
+    if (!id.empty()) g = geometrie(id);
+    return id;
+  }
+  // A click into the page's field and the text typed: a real user's input.
+  void tippen(const std::string& id, const std::string& text) {
+    xdotool({{"windowactivate", "--sync", id},
+             {"mousemove", std::to_string(g.x + 300), std::to_string(g.y + 250)},
+             {"click", "1"},
+             {"type", text}});
+    EXPECT_TRUE(warte_bis([&] { return !fenster_namens("ERP " + text).empty(); }, 20)) << log();
+  }
+  void klicken(int x, int y) {
+    xdotool({{"mousemove", std::to_string(g.x + x), std::to_string(g.y + y)}, {"click", "1"}});
+  }
+  probe::Geometrie g;
+};
+
+TEST_F(SeitenschutzTest, ZurueckAufDerErstenSeiteTutNichts) {
+  seite(EINGABESEITE);
+  umgebung.push_back("LANGUAGE=de");
+  const auto id = starten_bis("ERP Eingaben");
+  ASSERT_FALSE(id.empty());
+  tippen(id, "Entwurf");
+  const auto abrufe = seitenabrufe();
+  ASSERT_EQ(abrufe, 1u) << server->anfragen();
+  const std::vector<std::pair<std::string, std::function<void()>>> wege{
+      {"alt+Left", [&] { xdotool({{"windowactivate", "--sync", id}, {"key", "--clearmodifiers", "alt+Left"}}); }},
+      {"Kontextmenü", [&] {
+         xdotool({{"mousemove", std::to_string(g.x + 700), std::to_string(g.y + 500)}, {"click", "3"}});
+         probe::pumpen(1);
+         bildschirm("seitenschutz-kontextmenue.png");
+         xdotool({{"key", "Down"}, {"key", "Return"}});
+       }},
+      {"history.back()", [&] { klicken(240, 340); }},
+  };
+  for (const auto& [name, weg] : wege) {
+    SCOPED_TRACE(name);
+    const auto gesperrt = im_log(" gesperrt about:\n");
+    weg();
+    EXPECT_TRUE(warte_bis([&] { return im_log(" gesperrt about:\n") == gesperrt + 1; }, 20)) << log();
+    probe::pumpen(1.5);
+    EXPECT_FALSE(fenster_namens("ERP Entwurf").empty()) << "the page with its input stays";
+    EXPECT_EQ(seitenabrufe(), abrufe) << server->anfragen();
+  }
+  bildschirm("seitenschutz-zurueck.png");
+  EXPECT_EQ(beenden(), 0);
+}
+
+}  // namespace
