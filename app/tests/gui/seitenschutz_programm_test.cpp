@@ -1,6 +1,7 @@
 // The real program under a window manager against a fake ERP page that asks before it is left
 // and holds what the user typed: a page is left only when its user leaves it. Back on a tab's
-// first page, by key, context menu or the page's own history.back(), does nothing.
+// first page, by key, context menu or the page's own history.back(), does nothing; a history
+// step forward into the shell's error page is refused.
 
 #include "programmtest.hpp"
 
@@ -21,6 +22,15 @@ constexpr std::string_view EINGABESEITE = R"html(<!doctype html>
 addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'x'; });
 document.getElementById('t').addEventListener('input', (e) => { document.title = 'ERP ' + e.target.value; });
 </script></body></html>
+)html";
+
+// A page that does not ask, with a link of its own server and a button that steps forward.
+constexpr std::string_view VERLAUFSEITE = R"html(<!doctype html>
+<html><head><meta charset="utf-8"><title>ERP Verlauf</title></head>
+<body style="margin:0;height:100vh;background:#e3f2fd;font:28px sans-serif">
+<a id="weiter" href="/weiter.html" style="display:block;margin:200px 40px 40px;font:40px sans-serif">weiter</a>
+<button onclick="history.forward()" style="margin:0 40px;width:400px;height:80px;font:28px sans-serif">history.forward()</button>
+</body></html>
 )html";
 
 constexpr const char* FENSTER = R"("fenster": {"x": 100, "y": 100, "width": 1000, "height": 700})";
@@ -96,6 +106,27 @@ TEST_F(SeitenschutzTest, ZurueckAufDerErstenSeiteTutNichts) {
     EXPECT_EQ(seitenabrufe(), abrufe) << server->anfragen();
   }
   bildschirm("seitenschutz-zurueck.png");
+  EXPECT_EQ(beenden(), 0);
+}
+
+TEST_F(SeitenschutzTest, VorwaertsZurFehlerseiteWirdAbgelehnt) {
+  seite(VERLAUFSEITE);
+  const auto id = starten_bis("ERP Verlauf");
+  ASSERT_FALSE(id.empty());
+  // The server is down: the link's page fails and the tab shows the shell's error page.
+  server->datei_schreiben("aus", "");
+  klicken(100, 225);
+  ASSERT_TRUE(warte_bis([&] { return im_log(" ladefehler ") > 0 && fenster_namens("ERP Verlauf").empty(); }, 30))
+      << log();
+  server->datei_loeschen("aus");
+  // Back to the ERP page, whose own history.forward() would bring the error page back.
+  ASSERT_TRUE(probe::druecken_bis(id, "alt+Left", [&] { return !fenster_namens("ERP Verlauf").empty(); })) << log();
+  const auto gesperrt = im_log(" gesperrt quorva:\n");
+  klicken(240, 330);
+  EXPECT_TRUE(warte_bis([&] { return im_log(" gesperrt quorva:\n") == gesperrt + 1; }, 20)) << log();
+  probe::pumpen(1.5);
+  EXPECT_FALSE(fenster_namens("ERP Verlauf").empty()) << "the ERP page stays";
+  bildschirm("seitenschutz-vorwaerts.png");
   EXPECT_EQ(beenden(), 0);
 }
 

@@ -276,6 +276,33 @@ TEST_F(VerlaufTest, ZurueckZumStarteintragWirdVorDemEntladenGefragt) {
   EXPECT_EQ(p->webview_dokument("w").value_or(""), "about:blank");
 }
 
+// A document restored from the back-forward cache (its scripts' state is still there) is asked
+// at the action stage as a history step, and gets no response-stage decision.
+TEST_F(VerlaufTest, WiederhergestellteSeitenWerdenNurAlsVerlaufsschrittGefragt) {
+  WebKitWebView* view = tab_mit_erp_seite();
+  ASSERT_TRUE(view);
+  b.antwort = true;
+  const std::string erp_marke = skript("w", "window.marke");
+  p->webview_laden("w", server->http("/zwei.html"));
+  ASSERT_TRUE(warte_bis([&] { return skript("w", "document.title") == "\"Zwei\""; }));
+  const std::string zwei_marke = skript("w", "window.marke");
+
+  b.entscheidungen.clear();
+  webkit_web_view_go_back(view);
+  ASSERT_TRUE(warte_bis([&] { return skript("w", "document.title") == "\"ERP\""; }));
+  EXPECT_EQ(skript("w", "window.marke"), erp_marke) << "restored from the cache";
+  EXPECT_EQ(b.mit_art(WEBKIT_NAVIGATION_TYPE_BACK_FORWARD, server->http("/erp.html")), 1u);
+  b.entscheidungen.clear();
+  skript("w", "history.forward(), 0");
+  ASSERT_TRUE(warte_bis([&] { return skript("w", "document.title") == "\"Zwei\""; }));
+  EXPECT_EQ(skript("w", "window.marke"), zwei_marke) << "restored from the cache";
+  EXPECT_EQ(b.mit_art(WEBKIT_NAVIGATION_TYPE_BACK_FORWARD, server->http("/zwei.html")), 1u);
+  EXPECT_EQ(std::count_if(b.entscheidungen.begin(), b.entscheidungen.end(),
+                          [](const auto& e) { return e.art == WEBKIT_POLICY_DECISION_TYPE_RESPONSE; }),
+            0);
+  EXPECT_EQ(p->webview_dokument("w").value_or(""), server->http("/zwei.html"));
+}
+
 // After "stay", the page is asked again by the next navigation away, with or without input
 // between; the engine's own close (webkit_web_view_try_close) asks the page the same way
 // without a navigation, a history entry or a load event, and closes only once it is left.

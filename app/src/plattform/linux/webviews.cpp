@@ -285,6 +285,8 @@ void Rueckrufe::webview_freigeben(gpointer daten, GObject*) { delete static_cast
 //    and no load failure; the shell never hears of it and cannot log it.
 //  - So an about: document is judged when the main frame commits it (load-changed reports the
 //    main frame only); a refused one is left at once for the document before it.
+//  - A step through the main frame's history is judged at the action stage, whatever it leads
+//    to: a document restored from the back-forward cache reaches no later decision.
 //  - A form POST to another origin has sent its body when the response stage comes: the
 //    web-process extension stops such a form in send-request, before anything is sent.
 gboolean Rueckrufe::entscheiden(WebKitWebView* view, WebKitPolicyDecision* entscheidung, WebKitPolicyDecisionType art,
@@ -317,14 +319,17 @@ gboolean Rueckrufe::entscheiden(WebKitWebView* view, WebKitPolicyDecision* entsc
             view, webkit_user_message_new(NACHRICHT_ANHALTEN, g_variant_new("(s)", ziel.c_str())), nullptr, nullptr,
             nullptr);
     }
-    // A step through the main frame's history to an about: document is judged now. Measured on
-    // WebKitGTK 2.50.6 (GUI test of the backend, verlassen_test): every tab's history starts
-    // with its first document, about:blank, which Back on the tab's first page (a key, the
-    // context menu, the page's history.back()) steps to; such a step is asked here typed
-    // WEBKIT_NAVIGATION_TYPE_BACK_FORWARD, before the page is asked whether it may be left, and
-    // an ignored step leaves the page as it was (no leave prompt, no unload, no load event).
-    // Judged at its commit, the page would already have been unloaded.
-    if (!umleitung && filter && !w->tot && hat_schema(ziel, "about:") &&
+    // A step through the main frame's history is judged now, whatever it leads to. Measured on
+    // WebKitGTK 2.50.6 (GUI test of the backend, verlassen_test): every history step, the page's
+    // history.back() and history.forward() and a restore from the back-forward cache included,
+    // is asked here typed WEBKIT_NAVIGATION_TYPE_BACK_FORWARD, before the page is asked whether
+    // it may be left, and an ignored step leaves the page as it was (no leave prompt, no unload,
+    // no load event). A restored document gets no response-stage decision, and an about: one
+    // none but this: judged at a later stage, the page it leaves would already be unloaded, and a
+    // restored local page would not be judged at all. Every tab's history starts with its first
+    // document, about:blank, which Back on the tab's first page (a key, the context menu, the
+    // page's history.back()) steps to.
+    if (!umleitung && filter && !w->tot &&
         webkit_navigation_action_get_navigation_type(aktion) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD &&
         verlaufsziel(view, ziel)) {
       if (filter(Navigation{w->label, ziel, w->nummer + 1, false})) return FALSE;
