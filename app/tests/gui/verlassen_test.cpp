@@ -335,4 +335,40 @@ TEST_F(VerlaufTest, NachBleibenFragtDieSeiteErneut) {
   EXPECT_EQ(skript("w", "document.getElementById('t').value"), "\"Entwurf\"") << "try_close unloads nothing";
 }
 
+// The page's process killed while its leave prompt is open: the view reports the end and the
+// pending probe completes (with an error), but nothing tells the leave: no load event of the
+// navigation that asked, and the engine's prompt stays drawn over the dead page. The engine's
+// own close of a view without a process closes at once.
+TEST_F(VerlaufTest, EinSterbenderSeitenprozessBeendetDieProbeNichtDieAbfrage) {
+  WebKitWebView* view = tab_mit_erp_seite();
+  ASSERT_TRUE(view);
+  tippen("Entwurf");
+  const auto kinder = [](WebKitWebView* v) {
+    int n = 0;
+    gtk_container_forall(GTK_CONTAINER(v), [](GtkWidget*, gpointer d) { ++*static_cast<int*>(d); }, &n);
+    return n;
+  };
+  const int ohne_dialog = kinder(view);
+  std::size_t ab = ladeereignisse.size();
+  p->webview_laden("w", "about:blank");
+  ASSERT_TRUE(warte_bis([&] { return !b.dialoge.empty(); }));
+  auto probe = probe_senden("w");
+  probe::pumpen(0.5);
+  ASSERT_FALSE(*probe);
+  EXPECT_GT(kinder(view), ohne_dialog) << "the prompt is a child of the view";
+  webkit_web_view_terminate_web_process(view);
+  EXPECT_TRUE(warte_bis([&] { return *probe; }));
+  bool beendet = false, verlassen = false;
+  for (std::size_t i = ab; i < ladeereignisse.size(); ++i) {
+    beendet = beendet || ladeereignisse[i].art == Ladeereignisart::prozess_beendet;
+    verlassen = verlassen || ladeereignisse[i].adresse == "about:blank";
+  }
+  EXPECT_TRUE(beendet);
+  EXPECT_FALSE(verlassen);
+  probe::pumpen(1.0);
+  EXPECT_GT(kinder(view), ohne_dialog) << "the engine leaves its prompt drawn over the dead page";
+  webkit_web_view_try_close(view);
+  EXPECT_TRUE(warte_bis([&] { return b.geschlossen == 1; }));
+}
+
 }  // namespace

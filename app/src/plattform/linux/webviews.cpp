@@ -587,8 +587,9 @@ void Rueckrufe::prozess_beendet(WebKitWebView* view, WebKitWebProcessTermination
     bild_beenden(w);
     aufdecken(*w->plattform, fenster);
   }
-  const char* uri = webkit_web_view_get_uri(view);
-  const std::string adresse = uri && *uri ? uri : w->zuletzt;
+  // Under the document it showed: the engine's address may name a navigation that was still
+  // pending (the close protocol's about:blank among them), which died with the process.
+  const std::string adresse = w->zuletzt;
   const char* name = grund == WEBKIT_WEB_PROCESS_CRASHED                 ? "WEBKIT_WEB_PROCESS_CRASHED"
                      : grund == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT"
                                                                           : "WEBKIT_WEB_PROCESS_TERMINATED_BY_API";
