@@ -53,7 +53,7 @@ void erststart_oeffnen(const fenster::Anwendung& app) {
   fenster::fenster_nach_vorn(app);
   const auto tab = fenster::aktiver_tab_webview(app, std::string(huelle::HAUPTFENSTER));
   if (!tab) return;
-  if (const auto jetzt = app.p().webview_adresse(*tab)) {
+  if (const auto jetzt = app.p().webview_dokument(*tab)) {
     const auto url = url::parsen(*jetzt);
     if (url && lokal::lokale_seite(*url) == lokal::LokaleSeite::einstellungen) return;
   }

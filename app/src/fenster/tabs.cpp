@@ -284,7 +284,7 @@ bool tab_auf_anmeldeseite(const Anwendung& app, const std::string& webview) {
     auto z = app.huelle->zustand_sperren();
     if (const auto it = z->tabs.find(tab->id); it != z->tabs.end() && it->second.anmeldung) return true;
   }
-  const auto adresse = app.p().webview_adresse(webview);
+  const auto adresse = app.p().webview_dokument(webview);
   if (!adresse) return false;
   const auto u = url::parsen(*adresse);
   return u && lokal::ist_startseite(*u);

@@ -85,15 +85,6 @@ bool serverseite(const std::optional<std::string>& adresse) {
   return u && (u->schema() == "http" || u->schema() == "https") && !regeln::interne_adresse(*u);
 }
 
-// The address a tab of the register showed when it was asked. After its page stayed, the
-// engine goes on naming about:blank although the page is still shown (proved in a GUI test),
-// so the register's record tells what the tab really shows.
-std::optional<std::string> gemerkte_adresse(const fenster::Anwendung& app, std::uint32_t id) {
-  auto r = app.huelle->schliessen_sperren();
-  if (const auto z = r->zuletzt.find(id); z != r->zuletzt.end()) return z->second.adresse;
-  return std::nullopt;
-}
-
 bool register_belegt(const fenster::Anwendung& app) {
   auto r = app.huelle->schliessen_sperren();
   return !r->leer();
@@ -220,9 +211,11 @@ void schliessen_koordinieren(const fenster::Anwendung& app, const SchliessAnfrag
     if (alle) gesehen = gesehen && vorn == label;
     for (const auto id : liste) {
       if (const auto* t = std::get_if<TabAnfrage>(&anfrage); t && t->id != id) continue;
-      auto adresse = p.webview_adresse(huelle::tab_label(id));
-      if (adresse == LEERE_ADRESSE)
-        if (auto gemerkt = gemerkte_adresse(app, id)) adresse = std::move(gemerkt);
+      // What the tab shows is the document it has committed: the engine names a navigation's
+      // target from its start on, and after "stay" in a leave prompt it goes on naming the
+      // about:blank that was never reached while the page is still there (GUI tests of the
+      // backend, verlassen_test), for as long as the page stays.
+      auto adresse = p.webview_dokument(huelle::tab_label(id));
       angaben.push_back({label, adresse, id, serverseite(adresse), gesehen && aktive[label] == id});
       ids.insert(id);
     }

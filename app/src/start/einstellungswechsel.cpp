@@ -43,7 +43,7 @@ void nach_einstellungen(const fenster::Anwendung& app, const systeme::Systeme& v
     for (const auto id : ids) {
       const std::string tab = huelle::tab_label(id);
       if (tab == auslassen) continue;
-      const auto adresse = p.webview_adresse(tab);
+      const auto adresse = p.webview_dokument(tab);
       const auto u = adresse ? url::parsen(*adresse) : std::nullopt;
       const bool auf_startseite = u && lokal::ist_startseite(*u);
       const auto folge = tab_folge(vorher, nachher, huelle::ist_testsystem(h, tab), auf_startseite);

@@ -144,7 +144,12 @@ void ladefehler_zeigen(const fenster::Anwendung& app, Webviewzustand& zustand, c
 }
 
 // The page's process ended: logged, and a tab no longer counts as loading; the platform shows
-// the engine's page for it, from which the user loads the page again.
+// the engine's page for it, from which the user loads the page again. A dead page holds no
+// input that could be asked: a tab whose close waits for its page to be left counts as left,
+// whenever the process died (before its leave prompt showed, while it showed, as the close
+// began). Proved in a GUI test of the backend (verlassen_test): the prompt goes with the
+// process, a pending probe completes, and the navigation that asked never starts, so without
+// this the close would end as if the page had stayed.
 void seitenprozess_beendet(const fenster::Anwendung& app, const plattform::Ladeereignis& e) {
   std::string text = "Seitenprozess beendet " + e.fehlerbereich + " " + e.webview;
   if (const auto url = url::parsen(e.adresse)) text += " " + regeln::adresse_fuer_protokoll(*url);
@@ -154,6 +159,12 @@ void seitenprozess_beendet(const fenster::Anwendung& app, const plattform::Ladee
   if (const auto* tab = std::get_if<huelle::TabZuordnung>(&*besitz)) {
     fenster::tab_flag_setzen(app, tab->fenster, tab->id, false);
     tabzustand_senden(app, e.webview);
+    bool wartet = false;
+    {
+      auto r = app.huelle->schliessen_sperren();
+      wartet = schliessen::schliessen_wartet(r->eintraege, tab->id);
+    }
+    if (wartet) verlassen_melden(app, tab->id, true);
   }
 }
 

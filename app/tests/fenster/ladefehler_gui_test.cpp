@@ -14,6 +14,7 @@
 using probe::bildschirm;
 using probe::lesen;
 using probe::ProgrammTest;
+using probe::seitenprozesse;
 using probe::warte_bis;
 
 namespace {
@@ -32,41 +33,6 @@ for (let i = 0; i < speicher.length; i += 4096) speicher[i] = 1;
 setTimeout(() => { document.title = 'ERP Übersicht'; }, 800);
 </script></body></html>
 )";
-
-// The program's WebKit web processes (its descendants of that name), the one with the largest
-// resident memory first.
-std::vector<pid_t> seitenprozesse(pid_t wurzel) {
-  std::map<pid_t, pid_t> eltern;
-  std::map<pid_t, std::string> namen;
-  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-    const auto name = e.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const auto stat = lesen(e.path() / "stat");
-    const auto zu = stat.rfind(')');
-    if (zu == std::string::npos) continue;
-    const pid_t pid = std::stoi(name);
-    namen[pid] = stat.substr(stat.find('(') + 1, zu - stat.find('(') - 1);
-    std::istringstream rest(stat.substr(zu + 2));
-    std::string zustand;
-    pid_t vater = 0;
-    rest >> zustand >> vater;
-    eltern[pid] = vater;
-  }
-  std::vector<std::pair<long, pid_t>> gefunden;
-  for (const auto& [pid, name] : namen) {
-    if (!name.starts_with("WebKitWebProces")) continue;
-    pid_t p = pid;
-    while (p > 1 && p != wurzel) p = eltern.contains(p) ? eltern[p] : 0;
-    if (p != wurzel) continue;
-    const auto status = lesen("/proc/" + std::to_string(pid) + "/status");
-    const auto rss = status.find("VmRSS:");
-    gefunden.emplace_back(rss == std::string::npos ? 0 : std::stol(status.substr(rss + 6)), pid);
-  }
-  std::sort(gefunden.rbegin(), gefunden.rend());
-  std::vector<pid_t> aus;
-  for (const auto& [rss, pid] : gefunden) aus.push_back(pid);
-  return aus;
-}
 
 class LadefehlerTest : public ProgrammTest {
  protected:

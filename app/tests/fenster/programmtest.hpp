@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -110,6 +111,41 @@ inline std::string offene_meldungen() {
     }
     aus += zeile + "\n";
   }
+  return aus;
+}
+
+// The program's WebKit web processes (its descendants of that name), the one with the largest
+// resident memory first.
+inline std::vector<pid_t> seitenprozesse(pid_t wurzel) {
+  std::map<pid_t, pid_t> eltern;
+  std::map<pid_t, std::string> namen;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const auto name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto stat = lesen(e.path() / "stat");
+    const auto zu = stat.rfind(')');
+    if (zu == std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    namen[pid] = stat.substr(stat.find('(') + 1, zu - stat.find('(') - 1);
+    std::istringstream rest(stat.substr(zu + 2));
+    std::string zustand;
+    pid_t vater = 0;
+    rest >> zustand >> vater;
+    eltern[pid] = vater;
+  }
+  std::vector<std::pair<long, pid_t>> gefunden;
+  for (const auto& [pid, name] : namen) {
+    if (!name.starts_with("WebKitWebProces")) continue;
+    pid_t p = pid;
+    while (p > 1 && p != wurzel) p = eltern.contains(p) ? eltern[p] : 0;
+    if (p != wurzel) continue;
+    const auto status = lesen("/proc/" + std::to_string(pid) + "/status");
+    const auto rss = status.find("VmRSS:");
+    gefunden.emplace_back(rss == std::string::npos ? 0 : std::stol(status.substr(rss + 6)), pid);
+  }
+  std::sort(gefunden.rbegin(), gefunden.rend());
+  std::vector<pid_t> aus;
+  for (const auto& [rss, pid] : gefunden) aus.push_back(pid);
   return aus;
 }
 

@@ -27,7 +27,7 @@ inline constexpr std::uint64_t ZULETZT_MS = 60000;
 // What the coordinator found of one tab that a request affects.
 struct Tabangabe {
   std::string fenster;
-  std::optional<std::string> adresse;  // the tab webview's address, none without a webview
+  std::optional<std::string> adresse;  // the document the tab shows, none without a webview
   std::uint32_t id = 0;
   bool serverseite = false;  // the address is a page of an ERP server
   bool sichtbar = false;     // the tab is the one the user sees

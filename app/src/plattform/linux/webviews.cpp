@@ -107,6 +107,16 @@ bool dialog_offen(LinuxPlattform::Webview* w) {
   return false;
 }
 
+// Whether a history step to the address is the main frame's. The view's history holds the main
+// frame's documents, and when a step is asked its entry is already the current one (measured
+// on WebKitGTK 2.50.6, verlassen_test); the action does not say which frame steps, and a
+// frame's own step names the frame's document, which is no entry of it.
+bool verlaufsziel(WebKitWebView* view, const std::string& ziel) {
+  WebKitBackForwardListItem* aktuell = webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view));
+  const char* uri = aktuell ? webkit_back_forward_list_item_get_uri(aktuell) : nullptr;
+  return uri && ziel == uri;
+}
+
 }  // namespace
 
 bool hat_schema(std::string_view adresse, std::string_view schema) {
@@ -275,6 +285,8 @@ void Rueckrufe::webview_freigeben(gpointer daten, GObject*) { delete static_cast
 //    and no load failure; the shell never hears of it and cannot log it.
 //  - So an about: document is judged when the main frame commits it (load-changed reports the
 //    main frame only); a refused one is left at once for the document before it.
+//  - A step through the main frame's history is judged at the action stage, whatever it leads
+//    to: a document restored from the back-forward cache reaches no later decision.
 //  - A form POST to another origin has sent its body when the response stage comes: the
 //    web-process extension stops such a form in send-request, before anything is sent.
 gboolean Rueckrufe::entscheiden(WebKitWebView* view, WebKitPolicyDecision* entscheidung, WebKitPolicyDecisionType art,
@@ -306,6 +318,23 @@ gboolean Rueckrufe::entscheiden(WebKitWebView* view, WebKitPolicyDecision* entsc
         webkit_web_view_send_message_to_page(
             view, webkit_user_message_new(NACHRICHT_ANHALTEN, g_variant_new("(s)", ziel.c_str())), nullptr, nullptr,
             nullptr);
+    }
+    // A step through the main frame's history is judged now, whatever it leads to. Measured on
+    // WebKitGTK 2.50.6 (GUI test of the backend, verlassen_test): every history step, the page's
+    // history.back() and history.forward() and a restore from the back-forward cache included,
+    // is asked here typed WEBKIT_NAVIGATION_TYPE_BACK_FORWARD, before the page is asked whether
+    // it may be left, and an ignored step leaves the page as it was (no leave prompt, no unload,
+    // no load event). A restored document gets no response-stage decision, and an about: one
+    // none but this: judged at a later stage, the page it leaves would already be unloaded, and a
+    // restored local page would not be judged at all. Every tab's history starts with its first
+    // document, about:blank, which Back on the tab's first page (a key, the context menu, the
+    // page's history.back()) steps to.
+    if (!umleitung && filter && !w->tot &&
+        webkit_navigation_action_get_navigation_type(aktion) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD &&
+        verlaufsziel(view, ziel)) {
+      if (filter(Navigation{w->label, ziel, w->nummer + 1, false})) return FALSE;
+      webkit_policy_decision_ignore(entscheidung);
+      return TRUE;
     }
     // A scheme registered with the context (schema_registrieren) is loaded by the engine too
     // and reaches the response stage. Judged here, a frame's navigation to it would reach the
@@ -558,8 +587,9 @@ void Rueckrufe::prozess_beendet(WebKitWebView* view, WebKitWebProcessTermination
     bild_beenden(w);
     aufdecken(*w->plattform, fenster);
   }
-  const char* uri = webkit_web_view_get_uri(view);
-  const std::string adresse = uri && *uri ? uri : w->zuletzt;
+  // Under the document it showed: the engine's address may name a navigation that was still
+  // pending (the close protocol's about:blank among them), which died with the process.
+  const std::string adresse = w->zuletzt;
   const char* name = grund == WEBKIT_WEB_PROCESS_CRASHED                 ? "WEBKIT_WEB_PROCESS_CRASHED"
                      : grund == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT"
                                                                           : "WEBKIT_WEB_PROCESS_TERMINATED_BY_API";

@@ -102,5 +102,28 @@ TEST(Koordination, EinTabOhneWebviewHaeltNichtsAuf) {
   EXPECT_TRUE(a.p.fenster("main"));
 }
 
+// What a tab shows is its committed document. After "stay" the engine goes on naming the
+// about:blank it was not let to reach; however long after (no record of the stay is left), the
+// next close finds the page and asks it again, and a tab that only names a server address it
+// has not reached (its page is still about:blank) has nothing to ask.
+TEST(Koordination, WasEinTabZeigtIstSeinDokumentNichtDasGenannteZiel) {
+  Aufbau a;
+  a.fenster("main", {SEITE});
+  a.fenster("erp-2", {"about:blank"});
+  a.p.ziel_nennen("tab-1", "about:blank");
+  a.p.ziel_nennen("tab-2", SEITE);
+  {
+    auto r = a.app.huelle->schliessen_sperren();
+    ASSERT_TRUE(r->leer());
+  }
+  schliessen_koordinieren(a.app, FensterAnfrage{"main"});
+  EXPECT_EQ(a.zaehlen("webview_laden tab-1 about:blank"), 1u);
+  EXPECT_TRUE(a.p.fenster("main")) << "closed without asking its page";
+  const auto geladen = a.zaehlen("webview_laden tab-2 about:blank");
+  schliessen_koordinieren(a.app, FensterAnfrage{"erp-2"});
+  EXPECT_FALSE(a.p.fenster("erp-2"));
+  EXPECT_EQ(a.zaehlen("webview_laden tab-2 about:blank"), geladen);
+}
+
 }  // namespace
 }  // namespace quorva::schliessen

@@ -12,6 +12,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -351,23 +353,35 @@ TEST_F(UpdateE2e, EineBleibendeSeiteBrichtAbEinSpaeteresBeendenInstalliertOhneNe
   EXPECT_GE(stapelplatz(einstellung), 0);
   EXPECT_GT(stapelplatz(haupt), stapelplatz(einstellung)) << probe::ausfuehren({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
   // The engine's prompt in the middle of the page: its "stay" button.
-  xdotool({{"mousemove", std::to_string(h.x + h.breite / 2 - 90), std::to_string(h.y + h.hoehe / 2 + 57)},
-           {"click", "1"}});
+  const auto bleiben = [&] {
+    xdotool({{"mousemove", std::to_string(h.x + h.breite / 2 - 90), std::to_string(h.y + h.hoehe / 2 + 57)},
+             {"click", "1"}});
+  };
+  bleiben();
+  const auto geblieben = std::chrono::steady_clock::now();
   ASSERT_TRUE(warte_bis([&] { return im_log("beenden abgelehnt"); }, 150)) << log();
   EXPECT_TRUE(lebt(kind));
   EXPECT_FALSE(sichtbar(kind).empty());
   EXPECT_TRUE(aufrufe().empty());
 
-  // An ordinary quit from the notification item installs without the restart.
+  // However long after the stay (here past the minute the close protocol remembers a stay for),
+  // every close asks the page again: the page is still there after each one until it is left.
+  probe::pumpen(std::max(0.0, 65 - std::chrono::duration<double>(std::chrono::steady_clock::now() - geblieben).count()));
+  const auto fragt = [&](const std::string& bild) {
+    probe::pumpen(3);
+    probe::bildschirm(bild);
+    return lebt(kind) && !fenster_namens("ERP Übersicht").empty();
+  };
+  probe::schliessen_anfragen(haupt);
+  ASSERT_TRUE(fragt("update-bleiben-spaeter-fenster.png")) << log();
+  bleiben();
+  probe::pumpen(2);
+  // An ordinary quit from the notification item asks too; left, it installs without the restart.
   ASSERT_TRUE(waechter.klicken(text("tray.beenden")));
-  int code = ende_abwarten(20);
-  if (code == -1) {
-    // The page asked once more: leave this time.
-    probe::bildschirm("update-bleiben-erneut.png");
-    xdotool({{"mousemove", std::to_string(h.x + h.breite / 2 + 88), std::to_string(h.y + h.hoehe / 2 + 57)},
-             {"click", "1"}});
-    code = ende_abwarten(30);
-  }
+  ASSERT_TRUE(fragt("update-bleiben-spaeter-beenden.png")) << log();
+  xdotool({{"mousemove", std::to_string(h.x + h.breite / 2 + 88), std::to_string(h.y + h.hoehe / 2 + 57)},
+           {"click", "1"}});
+  const int code = ende_abwarten(30);
   EXPECT_EQ(code, 0) << log();
   EXPECT_TRUE(im_log("installiert " + std::string(NEU))) << log();
   ASSERT_TRUE(warte_bis([&] { return aufrufe().size() == 1; }, 10));

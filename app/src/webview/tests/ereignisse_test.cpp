@@ -13,6 +13,7 @@
 #include "lokal/lokal.hpp"
 #include "plattform/double.hpp"
 #include "popup/popup.hpp"
+#include "schliessen/ablauf.hpp"
 #include "testhilfe.hpp"
 #include "webview/navigation.hpp"
 
@@ -31,6 +32,7 @@ struct Aufbau {
   PlattformDouble p;
   fenster::Anwendung app;
   std::vector<std::string> aktionen;  // frame actions as "webview adresse geste"
+  schliessen::Aktionen schliessaktionen;  // what the handlers gave the close executor
   std::string tab;
 
   Aufbau() {
@@ -47,6 +49,9 @@ struct Aufbau {
     };
     schritte->rahmenaktion = [this](const std::string& w, const std::string& a, bool geste) {
       aktionen.push_back(w + " " + a + (geste ? " geste" : ""));
+    };
+    schritte->schliessen_ausfuehren = [this](schliessen::Aktionen a) {
+      schliessaktionen.insert(schliessaktionen.end(), a.begin(), a.end());
     };
     app.schritte = schritte;
     p.navigationsfilter_setzen([this](const plattform::Navigation& n) { return navigation_beginnt(app, n); });
@@ -520,6 +525,46 @@ TEST(Popup, AnderesWirdAbgelehntExternOderAlsRahmenaktionWeitergegeben) {
   a.p.fehlschlagen("fenster_erstellen");
   EXPECT_FALSE(a.p.fenster_anfragen(a.tab, "http://test.erp.test:8080/x", true));
   EXPECT_TRUE(geloggt(a, "fehler fenster fenster_erstellen fehlgeschlagen"));
+}
+
+// A page process that dies while its tab's close waits for the page to be left: the page counts
+// as left and the close goes on. A tab that is not waiting (its page stayed, or no close at all)
+// is left alone, and its record of the stay with it.
+TEST(Seitenprozess, StirbtErWaehrendDasSchliessenWartetGehtDasSchliessenWeiter) {
+  for (const bool wartet : {true, false}) {
+    Aufbau a;
+    const auto z = huelle::zuordnung_lesen(*a.app.huelle, a.tab);
+    ASSERT_TRUE(z);
+    const auto id = std::get<huelle::TabZuordnung>(*z).id;
+    const schliessen::SchliessAnfrage anfrage = schliessen::TabAnfrage{"main", id};
+    {
+      auto r = a.app.huelle->schliessen_sperren();
+      if (wartet) {
+        schliessen::schliessen_eintragen(*r, anfrage, {{"main", std::string(SERVER) + "/", id, true, true}}, 0);
+      } else {
+        r->zuletzt[id] = schliessen::ZuletztEintrag{std::string(SERVER) + "/", anfrage, 0};
+      }
+    }
+    Ladeereignis e;
+    e.webview = a.tab;
+    e.art = Ladeereignisart::prozess_beendet;
+    e.adresse = std::string(SERVER) + "/";
+    e.fehlerbereich = "WEBKIT_WEB_PROCESS_CRASHED";
+    a.p.ladeereignis(e);
+    if (wartet) {
+      ASSERT_TRUE(a.warten_bis([&] { return !a.schliessaktionen.empty(); }));
+      EXPECT_EQ(a.schliessaktionen, (schliessen::Aktionen{{schliessen::AKTION_AUSFUEHREN, id, anfrage}}));
+      auto r = a.app.huelle->schliessen_sperren();
+      EXPECT_TRUE(r->leer());
+    } else {
+      for (int i = 0; i < 20; ++i) a.p.abarbeiten();
+      EXPECT_TRUE(a.schliessaktionen.empty());
+      auto r = a.app.huelle->schliessen_sperren();
+      EXPECT_TRUE(r->zuletzt.contains(id));
+    }
+    EXPECT_TRUE(geloggt(a, "fehler Seitenprozess beendet WEBKIT_WEB_PROCESS_CRASHED " + a.tab + " " + SERVER + "/"))
+        << a.protokoll();
+  }
 }
 
 }  // namespace
