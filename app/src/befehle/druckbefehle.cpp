@@ -30,7 +30,7 @@ constexpr std::uint64_t GROSSE_NACHRICHT = 1024 * 1024;
 
 }  // namespace
 
-void druck_drucken(const Kontext& k, plattform::Aufruf aufruf) {
+void druck_drucken(const Kontext& k, plattform::Aufruf aufruf, huelle::Druckerschlangen::Platz platz) {
   const auto antworten = [&aufruf](const Antwort& antwort) { aufruf.antworten(antwort.ok(), antwort_text(antwort)); };
   if (!k.druck) return antworten(verweigert());
   auto fenster = druck::druckbruecke_pruefen(k.plattform, *k.druck, *k.huelle, aufruf);
@@ -82,6 +82,7 @@ void druck_drucken(const Kontext& k, plattform::Aufruf aufruf) {
   auto job = std::make_shared<druck::Druckjob>(std::move(geprueft).wert());
   // The printer is chosen on the blocking pool (the printer list may need the helper); then the
   // job waits in its printer's queue, holding no thread, and answers from the printer's thread.
+  // The choices of a window's jobs end in any order: each job joins its queue in its place's turn.
   auto drucker = blockierend_warten(k, "Druckauftrag", [d = k.druck, h = k.huelle, job] {
     return druck::auftragsdrucker(*d, *h, *job);
   });
@@ -94,10 +95,16 @@ void druck_drucken(const Kontext& k, plattform::Aufruf aufruf) {
       an_die_seite(false, antwort_text(fehlschlag(std::string("Druckauftrag: ") + e.what())));
     }
   };
-  if (!*drucker) return ausfuehren();
+  if (!*drucker) {
+    platz.aufgeben();
+    return ausfuehren();
+  }
   // Once the shell ends the queue takes nothing more, and the page gets no answer.
-  if (!k.druck->schlangen.einreihen(**drucker, ausfuehren) && !k.druck->endet.load())
-    antworten(fehlschlag(std::string("Druckauftrag: kein Thread für den Drucker")));
+  const auto verworfen = [an_die_seite = aufruf.antworten](std::string_view grund) {
+    if (grund != huelle::VERWORFEN_ENDE)
+      an_die_seite(false, antwort_text(fehlschlag(std::string("Druckauftrag: kein Thread für den Drucker"))));
+  };
+  k.druck->schlangen.einreihen(std::move(platz), **drucker, {ausfuehren, verworfen});
 }
 
 Antwort druck_status(const Kontext& k, const plattform::Aufruf& aufruf) {
