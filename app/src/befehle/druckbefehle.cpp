@@ -100,7 +100,8 @@ void druck_drucken(const Kontext& k, plattform::Aufruf aufruf, huelle::Druckersc
     return ausfuehren();
   }
   // Once the shell ends the queue takes nothing more, and the page gets no answer.
-  const auto verworfen = [an_die_seite = aufruf.antworten](std::string_view grund) {
+  const auto verworfen = [h = k.huelle, job, gewaehlt = **drucker, an_die_seite = aufruf.antworten](std::string_view grund) {
+    druck::auftrag_verworfen(*h, *job, gewaehlt, grund);
     if (grund != huelle::VERWORFEN_ENDE)
       an_die_seite(false, antwort_text(fehlschlag(std::string("Druckauftrag: kein Thread für den Drucker"))));
   };

@@ -474,8 +474,14 @@ TEST_F(WartendeAuftraege, BeimEndeStartetNichtsMehrUndDerLaufendeEndetOderBricht
     const auto probe = ruf("quorva_probedruck", R"({"format":"etikett","name":"Etikett"})", EINSTELLUNGEN, "einstellungen");
     EXPECT_FALSE(probe.ok) << probe.json;
     EXPECT_EQ(datei("begonnen"), "A4 Liste 1\n");
-    EXPECT_EQ(zeilen(" druck a4 "), 1u) << log();
+    EXPECT_EQ(zeilen(" druck a4 ok\n") + zeilen(" druck a4 fehler "), 1u) << log();
     EXPECT_TRUE(std::filesystem::is_empty(druck->druckordner));
+    // Each job the end dropped is logged once, with its printer, title and the reason; the one
+    // in the helper only with its result.
+    EXPECT_EQ(zeilen(" druck a4 verworfen beenden drucker=\"A4\" titel=\"Liste 2\"\n"), 1u) << log();
+    EXPECT_EQ(zeilen(" druck a4 verworfen beenden drucker=\"A4\" titel=\"Liste 3\"\n"), 1u) << log();
+    EXPECT_EQ(zeilen(" druck etikett verworfen beenden drucker=\"Etikett\" titel=\"Etikett 9\"\n"), 1u) << log();
+    EXPECT_EQ(zeilen(" verworfen "), 3u) << log();
   }
 }
 

@@ -461,11 +461,17 @@ TEST_F(DruckProgramm, AchtListenHaltenEtikettUndStatusNichtAufUndDasSitzungsende
             << " ms\n";
   EXPECT_TRUE(warte_bis([&] { return nichts_offen("A4"); }, 60)) << ausfuehren({"lpstat", "-l", "-o", "A4"});
   probe::pumpen(2.0);
-  // Every job that reached the helper left one log line; none started after the end.
+  // Every job that reached the helper left one log line with its result, every one the end
+  // dropped one that names it; none started after the end.
   const std::string protokoll = log();
-  const std::size_t gelaufen = zaehlen(protokoll, " druck a4 ");
+  const std::size_t gelaufen = zaehlen(protokoll, " druck a4 ok\n") + zaehlen(protokoll, " druck a4 fehler ");
   EXPECT_EQ(auftraege("A4"), a4_vorher + gelaufen) << protokoll;
   EXPECT_LT(gelaufen, 8u) << protokoll;
+  EXPECT_EQ(zaehlen(protokoll, " druck a4 verworfen beenden drucker=\"A4\" titel=\"Liste "), 8u - gelaufen) << protokoll;
+  for (int i = 1; i <= 8; ++i)
+    EXPECT_EQ(zaehlen(protokoll, " titel=\"Liste " + std::to_string(i) + "\"\n"),
+              i <= static_cast<int>(gelaufen) ? 0u : 1u)
+        << i << "\n" << protokoll;
   EXPECT_GE(zaehlen(protokoll, " druck a4 ok\n"), listen.size()) << protokoll;
   EXPECT_TRUE(std::filesystem::is_empty(ordner / "druck")) << "no job file is left";
 }
@@ -502,8 +508,12 @@ TEST_F(DruckProgramm, DasLetzteFensterZuSchliessenWartetNichtAufDieListenUndEinZ
   EXPECT_EQ(::waitpid(zweiter, nullptr, WNOHANG), 0) << "the second start ended (an error box would end it)";
   // Nothing of the closed run started after the quit and nothing of it stays open in CUPS.
   EXPECT_TRUE(warte_bis([&] { return nichts_offen("A4"); }, 60)) << ausfuehren({"lpstat", "-l", "-o", "A4"});
+  // The list in the helper logged its result; the two the quit dropped are logged as such.
   const std::string protokoll = log();
-  EXPECT_EQ(zaehlen(protokoll, " druck a4 "), 1u) << protokoll;
+  EXPECT_EQ(zaehlen(protokoll, " druck a4 ok\n") + zaehlen(protokoll, " druck a4 fehler "), 1u) << protokoll;
+  EXPECT_EQ(zaehlen(protokoll, " druck a4 verworfen beenden drucker=\"A4\" titel=\"Liste 2\"\n"), 1u) << protokoll;
+  EXPECT_EQ(zaehlen(protokoll, " druck a4 verworfen beenden drucker=\"A4\" titel=\"Liste 3\"\n"), 1u) << protokoll;
+  EXPECT_EQ(zaehlen(protokoll, " verworfen "), 2u) << protokoll;
   EXPECT_EQ(auftraege("A4"), a4_vorher + 1);
   ::kill(zweiter, SIGTERM);
   const pid_t gemerkt = zweiter;
