@@ -189,6 +189,35 @@ Ergebnis<Druckjob, std::string> auftrag_pruefen(const json::Wert& auftrag, const
   return job;
 }
 
+namespace {
+
+// A request's argument text nests far less deep; a deeper one is refused before it is built.
+constexpr std::size_t MAX_TIEFE = 32;
+
+// The request of the argument text as the strict reader reads it; none when the text is not
+// read, null when it names none.
+std::optional<json::Wert> auftrag_lesen(std::string_view text) {
+  auto gelesen = json::json_streng_lesen(text, {MAX_TIEFE, false});
+  if (!gelesen || !(gelesen->is_object() || gelesen->is_null())) return std::nullopt;
+  json::Wert argumente = std::move(gelesen).wert();
+  const auto it = argumente.is_object() ? argumente.find("auftrag") : argumente.end();
+  return it == argumente.end() ? json::Wert(nullptr) : std::move(*it);
+}
+
+}  // namespace
+
+Anfrage anfrage_lesen(std::string_view argumente) {
+  const auto ohne = lange_texte_markieren(argumente);
+  const auto auftrag = auftrag_lesen(ohne.text);
+  if (!auftrag) return {"unbekannt", fehlschlag(std::string("abgelehnt"))};
+  return {auftrag_bezeichnung(*auftrag), auftrag_pruefen(*auftrag, ohne.lange)};
+}
+
+std::string anfrage_bezeichnung(std::string_view argumente) {
+  const auto auftrag = auftrag_lesen(lange_texte_leeren(argumente));
+  return auftrag ? auftrag_bezeichnung(*auftrag) : "unbekannt";
+}
+
 json::Wert druck_ok() { return json::Wert{{"ok", true}}; }
 
 json::Wert druck_nein(std::string_view grund) {
