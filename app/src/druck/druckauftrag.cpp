@@ -26,10 +26,6 @@ bool ist_format(std::string_view text) {
   return std::find(DRUCKFORMATE.begin(), DRUCKFORMATE.end(), text) != DRUCKFORMATE.end();
 }
 
-bool ist_base64_zeichen(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-}
-
 Fehlschlag<std::string> nein(const char* grund) { return fehlschlag(std::string(grund)); }
 
 }  // namespace
@@ -66,12 +62,8 @@ std::string titel_saeubern(std::string_view titel) {
 }
 
 std::optional<std::string> base64_streng(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::size_t polster = 0;
-  while (polster < 2 && polster < text.size() && text[text.size() - 1 - polster] == '=') ++polster;
-  for (std::size_t i = 0; i + polster < text.size(); ++i)
-    if (!ist_base64_zeichen(text[i])) return std::nullopt;
-  // Canonical: the decoder also refuses unused bits that are not zero.
+  // The decoder takes nothing but the alphabet and the padding, and refuses unused bits that are
+  // not zero.
   auto bytes = update::base64_kanonisch_dekodieren(text);
   if (!bytes) return std::nullopt;
   return std::move(bytes).wert();
