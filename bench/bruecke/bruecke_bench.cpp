@@ -5,6 +5,7 @@
 //   Einer: one 50 MiB request, three times one after another.
 //   Neun:  nine 50 MiB requests sent at once, as a page that prints a batch sends them; those
 //          beyond the bound of a window's waiting jobs are refused as too many.
+//   NurDieBruecke: a call of that size that the access table refuses, beside a small one.
 
 #include <chrono>
 #include <cstdio>
@@ -106,6 +107,26 @@ TEST_F(BrueckeBench, Neun) {
   tab("tab-1", erp->http("/"));
   skript("tab-1", SEITE);
   messen("Neun", 9, false);
+}
+
+
+TEST_F(BrueckeBench, NurDieBruecke) {
+  // A call of the print request's size that the shell's access table refuses at once: its time
+  // is the bridge's alone (the page's JSON, the web process's message, its transfer, the shell's
+  // reading of its parameters), beside a call of a few bytes.
+  tab("tab-1", erp->http("/"));
+  skript("tab-1", SEITE);
+  const std::string messen = R"JS((async () => {
+    const gross = a.toBase64();
+    const zeit = async (text) => { const t = performance.now(); try { await window.quorvaAufruf('quorva_gibt_es_nicht', {auftrag: {pdf: text}}); } catch (e) {} return performance.now() - t; };
+    const klein = [], gr = [];
+    for (let i = 0; i < 3; i++) { klein.push(await zeit('A')); gr.push(await zeit(gross)); }
+    window.__bruecke = 'klein ' + klein.map(Math.round).join('/') + ' ms, 70 MB ' + gr.map(Math.round).join('/') + ' ms';
+  })(); 0)JS";
+  skript("tab-1", "window.__bruecke = null; " + messen);
+  std::string text;
+  ASSERT_TRUE(warte_bis([&] { return (text = skript("tab-1", "window.__bruecke")) != "null"; }, 120));
+  std::printf("Nur die Bruecke (abgewiesener Aufruf): %s\n", text.c_str());
 }
 
 }  // namespace
