@@ -5,7 +5,8 @@
 //   Einer: one 50 MiB request, three times one after another.
 //   Neun:  nine 50 MiB requests sent at once, as a page that prints a batch sends them; those
 //          beyond the bound of a window's waiting jobs are refused as too many.
-//   NurDieBruecke: a call of that size that the access table refuses, beside a small one.
+//   NurDieBruecke: a call of that size that the access table refuses, beside a small one: its
+//          arguments as a value, and as their JSON text's bytes (as the print bridge sends them).
 
 #include <chrono>
 #include <cstdio>
@@ -112,16 +113,19 @@ TEST_F(BrueckeBench, Neun) {
 
 TEST_F(BrueckeBench, NurDieBruecke) {
   // A call of the print request's size that the shell's access table refuses at once: its time
-  // is the bridge's alone (the page's JSON, the web process's message, its transfer, the shell's
-  // reading of its parameters), beside a call of a few bytes.
+  // is the bridge's alone (the page's JSON and its UTF-8, or the bytes handed over, the web
+  // process's message, its transfer, the shell's reading of its parameters), beside a call of a
+  // few bytes.
   tab("tab-1", erp->http("/"));
   skript("tab-1", SEITE);
   const std::string messen = R"JS((async () => {
     const gross = a.toBase64();
-    const zeit = async (text) => { const t = performance.now(); try { await window.quorvaAufruf('quorva_gibt_es_nicht', {auftrag: {pdf: text}}); } catch (e) {} return performance.now() - t; };
-    const klein = [], gr = [];
-    for (let i = 0; i < 3; i++) { klein.push(await zeit('A')); gr.push(await zeit(gross)); }
-    window.__bruecke = 'klein ' + klein.map(Math.round).join('/') + ' ms, 70 MB ' + gr.map(Math.round).join('/') + ' ms';
+    const bytes = new TextEncoder().encode(JSON.stringify({auftrag: {pdf: gross}}));
+    const zeit = async (argumente) => { const t = performance.now(); try { await window.quorvaAufruf('quorva_gibt_es_nicht', argumente); } catch (e) {} return performance.now() - t; };
+    const klein = [], gr = [], by = [];
+    for (let i = 0; i < 3; i++) { klein.push(await zeit({auftrag: {pdf: 'A'}})); gr.push(await zeit({auftrag: {pdf: gross}})); by.push(await zeit(bytes)); }
+    const ms = (z) => z.map(Math.round).join('/') + ' ms';
+    window.__bruecke = 'klein ' + ms(klein) + ', 70 MB als Wert ' + ms(gr) + ', als Bytes ' + ms(by);
   })(); 0)JS";
   skript("tab-1", "window.__bruecke = null; " + messen);
   std::string text;

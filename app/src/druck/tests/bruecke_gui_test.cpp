@@ -11,8 +11,8 @@ using probe::warte_bis;
 
 namespace {
 
-// Makes the built-in Uint8Array encoder disappear before the bridge is installed, so that the
-// bridge takes its fallback.
+// Makes the built-in Uint8Array encoder disappear before the bridge is installed: the bridge
+// writes the Base64 itself.
 constexpr const char* OHNE_EINGEBAUTES_BASE64 = "delete Uint8Array.prototype.toBase64;";
 
 
@@ -67,12 +67,40 @@ TEST_F(BrueckeTest, GrenzenImBrowserUndRueckfallKodierung) {
             R"("ok {\"ok\":false,\"grund\":\"zu_gross\"}")");
   skript("tab-1", "window.__gross = null; 0");
   EXPECT_EQ(log().find(" druck "), std::string::npos) << log();
-  // Without the built-in encoder the bytes travel through the slice-by-slice fallback: more than
-  // three slices of 32 768 bytes, an odd length, and they arrive byte for byte.
+  // The bridge writes the Base64 itself, without the built-in encoder: the bytes of an odd
+  // length arrive byte for byte.
   pdf_im_browser(100'001);
   EXPECT_EQ(skript("tab-1", "typeof Uint8Array.prototype.toBase64"), "\"undefined\"");
   EXPECT_EQ(versprechen("window.quorvaDruck.drucken({format: 'a4', pdf: window.__pdf})"), R"("ok {\"ok\":true}")");
   EXPECT_TRUE(gedruckt() == pdf_erwartet(100'001)) << gedruckt().size() << " bytes arrived";
+}
+
+TEST_F(BrueckeTest, PdfJederLaengeUndLageKommtBytegenauAn) {
+  // The bridge writes the request's text as bytes, the PDF's Base64 among them: every remainder
+  // of three, a view that starts inside its buffer, an ArrayBuffer, and a title beyond ASCII
+  // beside it.
+  tab("tab-1", erp->http("/"));
+  struct Fall {
+    std::size_t laenge;
+    const char* pdf;  // the page's expression of the PDF in window.__pdf
+  };
+  const Fall faelle[] = {
+      {9, "window.__pdf"},
+      {10, "window.__pdf"},
+      {11, "window.__pdf"},
+      {60'001, "(() => { const b = new Uint8Array(window.__pdf.length + 3); b.set(window.__pdf, 3); return b.subarray(3); })()"},
+      {60'002, "window.__pdf.slice().buffer"},
+  };
+  for (const auto& f : faelle) {
+    pdf_im_browser(f.laenge);
+    EXPECT_EQ(versprechen(std::string("window.quorvaDruck.drucken({format: 'a4', titel: 'Rechnung – März \\u{1F600}', pdf: ") +
+                          f.pdf + "})"),
+              R"("ok {\"ok\":true}")")
+        << f.laenge;
+    EXPECT_TRUE(gedruckt() == pdf_erwartet(f.laenge)) << f.laenge << ": " << gedruckt().size() << " bytes arrived";
+    EXPECT_NE(huelle::lesen(ordner.pfad() / "argumente").find("Rechnung – März \xF0\x9F\x98\x80"), std::string::npos)
+        << huelle::lesen(ordner.pfad() / "argumente");
+  }
 }
 
 TEST_F(BrueckeTest, GroesstesPdfKommtAn) {

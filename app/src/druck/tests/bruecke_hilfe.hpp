@@ -102,9 +102,9 @@ esac)SH");
   // Builds a PDF-looking byte array of n bytes in the page (bytes 0..255 repeating after the
   // header) and keeps it as window.__pdf.
   void pdf_im_browser(std::size_t n, const std::string& webview = "tab-1") {
-    skript(webview, "const k = '%PDF-1.4\\n'; const a = new Uint8Array(" + std::to_string(n) +
+    skript(webview, "{ const k = '%PDF-1.4\\n'; const a = new Uint8Array(" + std::to_string(n) +
                         "); for (let i = 0; i < a.length; i++) a[i] = i < k.length ? k.charCodeAt(i) : i % 256;"
-                        " window.__pdf = a; 0");
+                        " window.__pdf = a; } 0");
   }
   static std::string pdf_erwartet(std::size_t n) {
     const std::string k = "%PDF-1.4\n";
