@@ -13,17 +13,18 @@
 
   // Taken now, before any page script can replace them. Checked in WebKitGTK 2.50: the shell's
   // invoke function (defined by the web-process extension when the window object is made) is
-  // already there when the init scripts run, and Uint8Array.prototype.toBase64 exists; the
-  // fallback below serves engines without it.
+  // already there when the init scripts run.
   const aufruf = typeof window.quorvaAufruf === 'function' ? window.quorvaAufruf : null;
   const Versprechen = Promise;
   const Bytes = Uint8Array;
+  const Paare = Uint16Array;
   const Puffer = ArrayBuffer;
   const FehlerTyp = Error;
   const anwenden = Reflect.apply;
-  const zeichen = String.fromCharCode;
-  const kodieren = typeof window.btoa === 'function' ? window.btoa : null;
-  const eingebaut = typeof Bytes.prototype.toBase64 === 'function' ? Bytes.prototype.toBase64 : null;
+  const Json = JSON;
+  const schreiben = JSON.stringify;
+  const kodierer = new TextEncoder();
+  const utf8 = TextEncoder.prototype.encode;
   const oeffnen = window.open;
   const aktivierung = window.navigator && window.navigator.userActivation;
   const aktivGetter = aktivierung
@@ -31,10 +32,23 @@
     : undefined;
   const istGanzzahl = Number.isInteger;
   const ausschnitt = String.prototype.slice;
-  const teilArray = Bytes.prototype.subarray;
+  const zeichenCode = String.prototype.charCodeAt;
+  const setzen = Bytes.prototype.set;
+  const laengeVon = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Bytes.prototype), 'length').get;
 
   const GROESSTES_PDF = 52428800;
-  const SCHEIBE = 0x8000;
+  const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+  // The request's text up to its PDF's Base64, of an even length, so that the Base64 after it
+  // is written two letters at a time.
+  const VORN = '{"auftrag": {"pdf":"';
+  // Two Base64 letters for each 12 bits, as the two bytes of one element in this machine's order.
+  const ZWEI = new Paare(4096);
+  const kleinesEnde = new Bytes(new Paare([1]).buffer)[0] === 1;
+  for (let x = 0; x < 4096; x++) {
+    const a = anwenden(zeichenCode, ALPHABET, [x >> 6]);
+    const b = anwenden(zeichenCode, ALPHABET, [x & 63]);
+    ZWEI[x] = kleinesEnde ? a | (b << 8) : (a << 8) | b;
+  }
 
   function brueckeFehlt() {
     return Versprechen.reject(new FehlerTyp('keine Brücke'));
@@ -49,15 +63,43 @@
     return typeof wert === 'string' ? anwenden(ausschnitt, wert, [0, laenge]) : null;
   }
 
-  // One binary string for the whole array, built slice by slice and encoded once: encoding each
-  // slice on its own would put padding inside the text.
-  function base64(bytes) {
-    if (eingebaut) return anwenden(eingebaut, bytes, []);
-    let binaer = '';
-    for (let i = 0; i < bytes.length; i += SCHEIBE) {
-      binaer += anwenden(zeichen, null, anwenden(teilArray, bytes, [i, i + SCHEIBE]));
+  // The Base64 of `bytes` (n of them) into `ziel`, a view of `puffer`, from `ab` (even) on.
+  // Measured in WebKitGTK 2.50 with 50 MiB: 0.18-0.22 s; Uint8Array's own toBase64 takes about
+  // 0.1 s, but turning its string into UTF-8 bytes for the shell then takes 0.4-0.6 s more.
+  function base64(bytes, n, puffer, ziel, ab) {
+    const voll = n - (n % 3);
+    const paare = new Paare(puffer, ab, (voll / 3) * 2);
+    let j = 0;
+    for (let i = 0; i < voll; i += 3) {
+      const v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+      paare[j++] = ZWEI[v >> 12];
+      paare[j++] = ZWEI[v & 4095];
     }
-    return kodieren(binaer);
+    let k = ab + (voll / 3) * 4;
+    if (n > voll) {
+      const v = (bytes[voll] << 16) | (n - voll > 1 ? bytes[voll + 1] << 8 : 0);
+      ziel[k++] = anwenden(zeichenCode, ALPHABET, [v >> 18]);
+      ziel[k++] = anwenden(zeichenCode, ALPHABET, [(v >> 12) & 63]);
+      ziel[k++] = n - voll > 1 ? anwenden(zeichenCode, ALPHABET, [(v >> 6) & 63]) : 61;
+      ziel[k] = 61;
+    }
+  }
+
+  // The request's argument text in UTF-8, its PDF written as Base64 straight into the bytes (its
+  // letters need no escapes): the bridge never makes a string of its tens of megabytes.
+  function anfrage(job, bytes) {
+    const n = anwenden(laengeVon, bytes, []);
+    const rest = anwenden(schreiben, Json, [job]);
+    const vorn = anwenden(utf8, kodierer, [VORN]);
+    const hinten = anwenden(utf8, kodierer, ['",' + anwenden(ausschnitt, rest, [1]) + '}']);
+    const a = anwenden(laengeVon, vorn, []);
+    const b64 = ((n + 2 - ((n + 2) % 3)) / 3) * 4;
+    const puffer = new Puffer(a + b64 + anwenden(laengeVon, hinten, []));
+    const ziel = new Bytes(puffer);
+    anwenden(setzen, ziel, [vorn, 0]);
+    base64(bytes, n, puffer, ziel, a);
+    anwenden(setzen, ziel, [hinten, a + b64]);
+    return ziel;
   }
 
   function kopien(a) {
@@ -72,14 +114,15 @@
       let bytes = null;
       if (roh instanceof Bytes) bytes = roh;
       else if (roh instanceof Puffer) bytes = new Bytes(roh);
-      if (bytes && bytes.length > GROESSTES_PDF) return Versprechen.resolve({ ok: false, grund: 'zu_gross' });
+      if (bytes && anwenden(laengeVon, bytes, []) > GROESSTES_PDF) return Versprechen.resolve({ ok: false, grund: 'zu_gross' });
       const job = {
         format: text(a.format, 20),
-        pdf: bytes ? base64(bytes) : null,
         titel: text(a.titel, 1000),
         kopien: kopien(a),
         dokument: text(a.dokument, 40),
       };
+      if (bytes) return senden('quorva_druck_drucken', anfrage(job, bytes));
+      job.pdf = null;
       return senden('quorva_druck_drucken', { auftrag: job });
     } catch (e) {
       return Versprechen.reject(e);

@@ -96,8 +96,13 @@ bool Befehlsschicht::befehl_verteilen(plattform::Aufruf aufruf) {
   const auto spaet = spaetkoerper(*befehl);
   if (!body && !spaet) return false;
   auto antworten = aufruf.antworten;
-  const bool gestartet = pool_.starten([k = kontext_, body, spaet, aufruf = std::move(aufruf)]() mutable {
-    if (spaet) return spaet(*k, std::move(aufruf));
+  // The calls come here in the order their pages made them; the tasks run in any order. So a
+  // print request takes its place in its window's order of jobs now, before its task starts.
+  // (Shared: the pool's tasks are copyable.)
+  auto platz = std::make_shared<huelle::Druckerschlangen::Platz>();
+  if (spaet && kontext_->druck) *platz = kontext_->druck->schlangen.platz_nehmen(aufruf.fenster);
+  const bool gestartet = pool_.starten([k = kontext_, body, spaet, aufruf = std::move(aufruf), platz]() mutable {
+    if (spaet) return spaet(*k, std::move(aufruf), std::move(*platz));
     const auto antwort = body(*k, aufruf);
     aufruf.antworten(antwort.ok(), antwort_text(antwort));
   });

@@ -10,6 +10,7 @@
 #include "befehle/befehlstabelle.hpp"
 #include "befehle/fensteraufgaben.hpp"
 #include "gemeinsam/ergebnis.hpp"
+#include "huelle/druckerschlangen.hpp"
 #include "json/json_streng.hpp"
 
 namespace quorva::befehle {
@@ -21,8 +22,9 @@ using Antwort = Ergebnis<json::Wert, std::string>;
 using Befehlskoerper = Antwort (*)(const Kontext& k, const plattform::Aufruf& aufruf);
 
 // A command body that answers through the call itself, possibly later from another thread:
-// exactly once, or never when its work is dropped because the shell ends.
-using Spaetkoerper = void (*)(const Kontext& k, plattform::Aufruf aufruf);
+// exactly once, or never when its work is dropped because the shell ends. `platz` is the call's
+// place in the order of its window's print jobs, taken as the call came.
+using Spaetkoerper = void (*)(const Kontext& k, plattform::Aufruf aufruf, huelle::Druckerschlangen::Platz platz);
 
 // The body of a command, or none while the command is not offered by this shell (the bridge
 // then tells the page that the command does not exist).

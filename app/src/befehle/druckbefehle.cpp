@@ -17,20 +17,12 @@ namespace {
 
 Antwort verweigert() { return fehlschlag(std::string(plattform::NICHT_ERLAUBT)); }
 
-// The request in a print call's arguments; null when they have none or cannot be read.
-const json::Wert& auftrag_von(const AErgebnis<json::Wert>& argumente) {
-  static const json::Wert KEIN_AUFTRAG(nullptr);
-  if (!argumente || !argumente->is_object()) return KEIN_AUFTRAG;
-  const auto it = argumente->find("auftrag");
-  return it == argumente->end() ? KEIN_AUFTRAG : *it;
-}
-
 // A request of this many bytes or more hands its memory back to the system once it is read.
 constexpr std::uint64_t GROSSE_NACHRICHT = 1024 * 1024;
 
 }  // namespace
 
-void druck_drucken(const Kontext& k, plattform::Aufruf aufruf) {
+void druck_drucken(const Kontext& k, plattform::Aufruf aufruf, huelle::Druckerschlangen::Platz platz) {
   const auto antworten = [&aufruf](const Antwort& antwort) { aufruf.antworten(antwort.ok(), antwort_text(antwort)); };
   if (!k.druck) return antworten(verweigert());
   auto fenster = druck::druckbruecke_pruefen(k.plattform, *k.druck, *k.huelle, aufruf);
@@ -40,38 +32,27 @@ void druck_drucken(const Kontext& k, plattform::Aufruf aufruf) {
   // on disk, and the call's message, which the platform keeps until the call is answered (the
   // argument text; in the Linux bridge a WebKitUserMessage, whose parameters the text is read
   // from). Both are bounded by the message's size, so the request is let in or refused before its
-  // text is read: a refused one is never parsed whole (its name in the log comes from the text
-  // without its long strings), and the accepted one is parsed without its long strings, which the
-  // check reads where they lie. Measured on WebKitGTK 2.50 (print bridge GUI test, nine 50 MiB
-  // requests, printer hung): with one job in the helper and two waiting the shell stayed 350 to
-  // 460 MB above idle, about what three messages of 70 MB and two PDFs of 50 MiB hold, so a
-  // received message keeps its parameters until it is answered, the printing job's too.
+  // text is read: a refused one is never parsed whole (anfrage_bezeichnung), and the accepted one
+  // is read without a copy of its PDF's text (anfrage_lesen). Measured on WebKitGTK 2.50 (print
+  // bridge GUI test, nine 50 MiB requests, printer hung): with one job in the helper and two
+  // waiting the shell stayed 350 to 460 MB above idle, about what three messages of 70 MB and two
+  // PDFs of 50 MiB hold, so a received message keeps its parameters until it is answered, the
+  // printing job's too.
   const std::uint64_t nachricht = aufruf.argumente.size();
   auto buchung = std::make_shared<druck::Wartebuchung>();
   auto geprueft = [&]() -> Ergebnis<druck::Druckjob, json::Wert> {
-    const auto name = befehlsname(Befehl::druck_drucken);
     if (!druck::anfrage_annehmen(*k.druck, *fenster, druck::ms_seit_basis(*k.druck), buchung.get(),
                                  nachricht + druck::pdf_hoechstens(nachricht))) {
-      const auto gekuerzt = argumente_lesen(name, druck::lange_texte_leeren(aufruf.argumente));
+      const auto bezeichnung = druck::anfrage_bezeichnung(aufruf.argumente);
       aufruf.argumente.loslassen();
-      return fehlschlag(druck::druck_abgelehnt(*k.huelle, druck::auftrag_bezeichnung(auftrag_von(gekuerzt)), "zu_viele"));
+      return fehlschlag(druck::druck_abgelehnt(*k.huelle, bezeichnung, "zu_viele"));
     }
-    // An argument text the strict reader refuses is a request whose job cannot be read: it
-    // passes the caller check, counts like any other and is refused. Checked in WebKitGTK 2.50:
-    // a title that the bridge cut inside a surrogate pair arrives as such a text (the half pair
-    // stays an unpaired surrogate in the JSON), so the page gets "abgelehnt" instead of a failed
-    // call.
-    // Read without its long strings, which the check reads where the message holds them: the
-    // reader would grow a buffer to each one's length on the way, and the value hold a copy.
-    const auto ohne = druck::lange_texte_markieren(aufruf.argumente);
-    const auto argumente = argumente_lesen(name, ohne.text);
-    const json::Wert& auftrag = auftrag_von(argumente);
-    const std::string bezeichnung = druck::auftrag_bezeichnung(auftrag);
-    if (!argumente) return fehlschlag(druck::druck_abgelehnt(*k.huelle, bezeichnung, "abgelehnt"));
-    auto job = druck::auftrag_pruefen(auftrag, ohne.lange);
+    // A request whose job cannot be read passes the caller check, counts like any other and is
+    // refused.
+    auto anfrage = druck::anfrage_lesen(aufruf.argumente);
     aufruf.argumente.loslassen();
-    if (!job) return fehlschlag(druck::druck_abgelehnt(*k.huelle, bezeichnung, job.fehler()));
-    return std::move(job).wert();
+    if (!anfrage.job) return fehlschlag(druck::druck_abgelehnt(*k.huelle, anfrage.bezeichnung, anfrage.job.fehler()));
+    return std::move(anfrage.job).wert();
   }();
   // Reading a large request leaves tens of megabytes free in the allocator's arenas (the
   // reader's growing buffers, one arena per command thread), which glibc keeps from the system
@@ -82,6 +63,7 @@ void druck_drucken(const Kontext& k, plattform::Aufruf aufruf) {
   auto job = std::make_shared<druck::Druckjob>(std::move(geprueft).wert());
   // The printer is chosen on the blocking pool (the printer list may need the helper); then the
   // job waits in its printer's queue, holding no thread, and answers from the printer's thread.
+  // The choices of a window's jobs end in any order: each job joins its queue in its place's turn.
   auto drucker = blockierend_warten(k, "Druckauftrag", [d = k.druck, h = k.huelle, job] {
     return druck::auftragsdrucker(*d, *h, *job);
   });
@@ -94,10 +76,17 @@ void druck_drucken(const Kontext& k, plattform::Aufruf aufruf) {
       an_die_seite(false, antwort_text(fehlschlag(std::string("Druckauftrag: ") + e.what())));
     }
   };
-  if (!*drucker) return ausfuehren();
+  if (!*drucker) {
+    platz.aufgeben();
+    return ausfuehren();
+  }
   // Once the shell ends the queue takes nothing more, and the page gets no answer.
-  if (!k.druck->schlangen.einreihen(**drucker, ausfuehren) && !k.druck->endet.load())
-    antworten(fehlschlag(std::string("Druckauftrag: kein Thread für den Drucker")));
+  const auto verworfen = [h = k.huelle, job, gewaehlt = **drucker, an_die_seite = aufruf.antworten](std::string_view grund) {
+    druck::auftrag_verworfen(*h, *job, gewaehlt, grund);
+    if (grund != huelle::VERWORFEN_ENDE)
+      an_die_seite(false, antwort_text(fehlschlag(std::string("Druckauftrag: kein Thread für den Drucker"))));
+  };
+  k.druck->schlangen.einreihen(std::move(platz), **drucker, {ausfuehren, verworfen});
 }
 
 Antwort druck_status(const Kontext& k, const plattform::Aufruf& aufruf) {

@@ -26,10 +26,6 @@ bool ist_format(std::string_view text) {
   return std::find(DRUCKFORMATE.begin(), DRUCKFORMATE.end(), text) != DRUCKFORMATE.end();
 }
 
-bool ist_base64_zeichen(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-}
-
 Fehlschlag<std::string> nein(const char* grund) { return fehlschlag(std::string(grund)); }
 
 }  // namespace
@@ -66,12 +62,8 @@ std::string titel_saeubern(std::string_view titel) {
 }
 
 std::optional<std::string> base64_streng(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::size_t polster = 0;
-  while (polster < 2 && polster < text.size() && text[text.size() - 1 - polster] == '=') ++polster;
-  for (std::size_t i = 0; i + polster < text.size(); ++i)
-    if (!ist_base64_zeichen(text[i])) return std::nullopt;
-  // Canonical: the decoder also refuses unused bits that are not zero.
+  // The decoder takes nothing but the alphabet and the padding, and refuses unused bits that are
+  // not zero.
   auto bytes = update::base64_kanonisch_dekodieren(text);
   if (!bytes) return std::nullopt;
   return std::move(bytes).wert();
@@ -187,6 +179,35 @@ Ergebnis<Druckjob, std::string> auftrag_pruefen(const json::Wert& auftrag, const
       job.dokument = std::string(DOKUMENTE[*i].name);
   }
   return job;
+}
+
+namespace {
+
+// A request's argument text nests far less deep; a deeper one is refused before it is built.
+constexpr std::size_t MAX_TIEFE = 32;
+
+// The request of the argument text as the strict reader reads it; none when the text is not
+// read, null when it names none.
+std::optional<json::Wert> auftrag_lesen(std::string_view text) {
+  auto gelesen = json::json_streng_lesen(text, {MAX_TIEFE, false});
+  if (!gelesen || !(gelesen->is_object() || gelesen->is_null())) return std::nullopt;
+  json::Wert argumente = std::move(gelesen).wert();
+  const auto it = argumente.is_object() ? argumente.find("auftrag") : argumente.end();
+  return it == argumente.end() ? json::Wert(nullptr) : std::move(*it);
+}
+
+}  // namespace
+
+Anfrage anfrage_lesen(std::string_view argumente) {
+  const auto ohne = lange_texte_markieren(argumente);
+  const auto auftrag = auftrag_lesen(ohne.text);
+  if (!auftrag) return {"unbekannt", fehlschlag(std::string("abgelehnt"))};
+  return {auftrag_bezeichnung(*auftrag), auftrag_pruefen(*auftrag, ohne.lange)};
+}
+
+std::string anfrage_bezeichnung(std::string_view argumente) {
+  const auto auftrag = auftrag_lesen(lange_texte_leeren(argumente));
+  return auftrag ? auftrag_bezeichnung(*auftrag) : "unbekannt";
 }
 
 json::Wert druck_ok() { return json::Wert{{"ok", true}}; }

@@ -1,6 +1,8 @@
 #pragma once
-// A print request of an ERP page: the checks of its fields in their fixed order, the count of
-// requests per window, and the answers the page receives. Pure functions over values.
+// A print request of an ERP page: its reading from the call's argument text to the checked job
+// (the text read without its long strings, which are checked where the message holds them, and
+// the checks of its fields in their fixed order), the count of requests per window, and the
+// answers the page receives. Pure functions over values.
 
 #include <cstddef>
 #include <cstdint>
@@ -82,6 +84,23 @@ std::string_view langer_text(const json::Wert& wert, const std::vector<std::stri
 // fails gives its reason: "abgelehnt", "kein_pdf" or "zu_gross". Its strings may be marks of
 // `lange` (lange_texte_markieren); the PDF is decoded from its text where that lies.
 Ergebnis<Druckjob, std::string> auftrag_pruefen(const json::Wert& auftrag, const std::vector<std::string_view>& lange = {});
+
+// The reading of a request from its call's argument text, {"auftrag":<request>}: the text is read
+// by the strict reader (a name repeated at its top level fails) without its long strings
+// (lange_texte_markieren), so the reader grows no buffer to the PDF's length and the value holds
+// no copy of it; the PDF is decoded from the text where it lies. A text the reader refuses, or
+// one that is no object or null, is a request whose job cannot be read: "abgelehnt", named
+// "unbekannt". (Checked in WebKitGTK 2.50: a title that the bridge cut inside a surrogate pair
+// arrives as such a text, the half pair an unpaired surrogate escape.)
+struct Anfrage {
+  std::string bezeichnung;             // auftrag_bezeichnung of the request
+  Ergebnis<Druckjob, std::string> job;  // or the reason: "abgelehnt", "kein_pdf" or "zu_gross"
+};
+Anfrage anfrage_lesen(std::string_view argumente);
+
+// The name of the request in the argument text, read as anfrage_lesen reads it but with its long
+// strings left out (lange_texte_leeren): for a request refused before it is read.
+std::string anfrage_bezeichnung(std::string_view argumente);
 
 // {"ok":true}, or {"grund":<grund>,"ok":false}.
 json::Wert druck_ok();

@@ -210,6 +210,10 @@ json::Wert auftrag_ausfuehren(huelle::Druck& druck, huelle::Huelle& huelle, cons
   return antwort;
 }
 
+void auftrag_verworfen(huelle::Huelle& huelle, const Druckjob& job, std::string_view drucker, std::string_view grund) {
+  huelle::protokoll(huelle, "druck", verworfen_protokolltext(job.format, drucker, job.titel, grund));
+}
+
 std::size_t druckordner_aufraeumen(const std::filesystem::path& ordner) {
   std::size_t entfernt = 0;
   std::error_code fehler;

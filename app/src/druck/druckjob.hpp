@@ -70,6 +70,9 @@ std::optional<std::string> auftragsdrucker(huelle::Druck& druck, huelle::Huelle&
 json::Wert auftrag_ausfuehren(huelle::Druck& druck, huelle::Huelle& huelle, const std::optional<std::string>& drucker,
                               Druckjob job, Wartebuchung* buchung = nullptr, const Prozessgrenzen& grenzen = {});
 
+// Logs a job that its printer's queue dropped unrun under "druck" (verworfen_protokolltext).
+void auftrag_verworfen(huelle::Huelle& huelle, const Druckjob& job, std::string_view drucker, std::string_view grund);
+
 // Removes the job files in the print folder that no job holds any more: those of runs that have
 // ended, however they ended. A live run's job files stay (each job locks its own). The count
 // removed; a missing folder removes nothing. For the start, before the first job.

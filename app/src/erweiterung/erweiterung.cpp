@@ -38,11 +38,31 @@ constexpr std::size_t HALTEN_HOECHSTENS = 16;
 // carries the address of the document that runs in this window at call time (while a
 // navigation is pending, the frame already names its target). The getters are taken now, so
 // that the page cannot replace them.
+// The arguments are a value, or its JSON text in UTF-8 as a Uint8Array: the print bridge hands
+// a request so, built without a string of its tens of megabytes. They go to `senden` as that
+// text's bytes, a value's made here by the engine's JSON.stringify and TextEncoder (see senden);
+// a text longer than `hoechstens` code units (so more bytes) is never encoded, only its length
+// is handed on; a value that JSON cannot write hands on null.
 constexpr const char* EINRICHTEN = R"JS(
-(function (senden, ziehen, markieren, melden) {
+(function (senden, ziehen, markieren, melden, hoechstens) {
   'use strict';
   const Versprechen = Promise;
   const anwenden = Reflect.apply;
+  const Json = JSON;
+  const schreiben = JSON.stringify;
+  const kodierer = new TextEncoder();
+  const kodieren = TextEncoder.prototype.encode;
+  const istSicht = ArrayBuffer.isView;
+  const json_utf8 = function (argumente) {
+    try {
+      if (anwenden(istSicht, ArrayBuffer, [argumente])) return argumente;
+      const text = anwenden(schreiben, Json, [argumente === undefined ? null : argumente]);
+      if (typeof text !== 'string') return null;
+      return text.length > hoechstens ? text.length : anwenden(kodieren, kodierer, [text]);
+    } catch (e) {
+      return null;
+    }
+  };
   const dokument = Object.getOwnPropertyDescriptor(window, 'document').get;
   const adresse = Object.getOwnPropertyDescriptor(Document.prototype, 'URL').get;
   const basis = Object.getOwnPropertyDescriptor(Node.prototype, 'baseURI').get;
@@ -81,7 +101,7 @@ constexpr const char* EINRICHTEN = R"JS(
   const aufruf = function quorvaAufruf(befehl, argumente) {
     const url = anwenden(adresse, anwenden(dokument, fenster, []), []);
     return new Versprechen(function (ok, fehler) {
-      senden(String(befehl), argumente === undefined ? null : argumente, ok, fehler, url);
+      senden(String(befehl), json_utf8(argumente), ok, fehler, url);
     });
   };
   Object.defineProperty(window, 'quorvaAufruf', { value: aufruf, writable: false, configurable: false });
@@ -170,35 +190,45 @@ void beantwortet(GObject* quelle, GAsyncResult* ergebnis, gpointer daten) {
   delete a;
 }
 
-void senden(JSCValue* befehl, JSCValue* argumente, JSCValue* ok, JSCValue* fehler, const char* adresse,
-            gpointer daten) {
+// The call's arguments arrive as their JSON text in UTF-8 (a Uint8Array, see EINRICHTEN) and go
+// to the shell as bytes ("ay"), not as a string. Measured on WebKitGTK 2.50.6 with a print
+// request's 70 MB argument text (bench/bruecke): turning the JSC string into UTF-8 costs about
+// 0.4-0.6 s however it is done (jsc_value_to_json, jsc_value_to_string, TextEncoder.encode or
+// encodeInto; JSON.stringify alone about 0.1 s), and a message's "s" another 0.12-0.14 s,
+// which GLib checks as UTF-8. So the print bridge writes the text's bytes itself, and
+// jsc_value_typed_array_get_data gives them to read where they lie, from the view's offset on
+// (backend test: WebviewTest.AufrufTextKommtAlsUtf8Bytes). The shell reads the text as
+// strictly as before.
+void senden(JSCValue* befehl, JSCValue* text, JSCValue* ok, JSCValue* fehler, const char* adresse, gpointer daten) {
   WebKitWebPage* seite = seite_von(daten);
   if (!seite) {
     ablehnen(fehler, "nicht erlaubt");
     return;
   }
-  gchar* name = jsc_value_to_string(befehl);
-  gchar* json = jsc_value_to_json(argumente, 0);
-  JSCContext* kontext = jsc_value_get_context(argumente);
-  if (!json || jsc_context_get_exception(kontext)) {
-    jsc_context_clear_exception(kontext);
-    g_free(name);
-    g_free(json);
-    ablehnen(fehler, "ungültige Argumente");
-    return;
-  }
   // A call larger than any the shell can accept never leaves this process: neither copied into
-  // a message nor read by the shell.
-  if (std::strlen(name ? name : "") + std::strlen(json) > quorva::druck::MAX_AUFRUF) {
-    g_free(name);
-    g_free(json);
+  // a message nor read by the shell. The page hands on only the length of a text whose code
+  // units alone are too many.
+  if (jsc_value_is_number(text)) {
     ablehnen(fehler, "Aufruf zu groß");
     return;
   }
+  if (!jsc_value_is_typed_array(text) || jsc_value_typed_array_get_type(text) != JSC_TYPED_ARRAY_UINT8) {
+    ablehnen(fehler, "ungültige Argumente");
+    return;
+  }
+  gsize laenge = 0;
+  const void* bytes = jsc_value_typed_array_get_data(text, &laenge);
+  gchar* name = jsc_value_to_string(befehl);
+  if (std::strlen(name ? name : "") + laenge > quorva::druck::MAX_AUFRUF) {
+    g_free(name);
+    ablehnen(fehler, "Aufruf zu groß");
+    return;
+  }
+  // The bytes are copied once here: the array's data belongs to the page's heap.
+  GVariant* json = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, laenge ? bytes : "", laenge, 1);
   WebKitUserMessage* nachricht = webkit_user_message_new(
-      NACHRICHT_AUFRUF, g_variant_new("(ssss)", schluessel.c_str(), name ? name : "", json, adresse ? adresse : ""));
+      NACHRICHT_AUFRUF, g_variant_new("(ss@ays)", schluessel.c_str(), name ? name : "", json, adresse ? adresse : ""));
   g_free(name);
-  g_free(json);
   auto* a = new Ausstehend{JSC_VALUE(g_object_ref(ok)), JSC_VALUE(g_object_ref(fehler))};
   webkit_web_page_send_message_to_view(seite, nachricht, nullptr, beantwortet, a);
 }
@@ -272,7 +302,8 @@ void fenster_geleert(WebKitScriptWorld* welt, WebKitWebPage* seite, WebKitFrame*
   JSCValue* melder = adressfunktion(kontext, G_CALLBACK(melden_fenster), id);
   JSCValue* einrichten = jsc_context_evaluate(kontext, EINRICHTEN, -1);
   JSCValue* ergebnis = jsc_value_function_call(einrichten, JSC_TYPE_VALUE, sender, JSC_TYPE_VALUE, zieher,
-                                               JSC_TYPE_VALUE, markierer, JSC_TYPE_VALUE, melder, G_TYPE_NONE);
+                                               JSC_TYPE_VALUE, markierer, JSC_TYPE_VALUE, melder, G_TYPE_DOUBLE,
+                                               static_cast<double>(quorva::druck::MAX_AUFRUF), G_TYPE_NONE);
   g_object_unref(melder);
   g_object_unref(markierer);
   if (ergebnis) g_object_unref(ergebnis);

@@ -93,6 +93,13 @@ class PlattformDouble : public Plattform {
   // The blocking pool as the Linux backend has it: that many threads, work beyond them waits.
   // Before it is set every piece of work gets a thread of its own.
   void blockierend_begrenzen(std::size_t threads) { pool_ = std::make_unique<Arbeitspool>(threads); }
+  // From now on the blocking work is held: each piece waits until the test releases it by its
+  // number (counting the held pieces from 0 in the order they came), then runs on a thread of its
+  // own. So a test decides the order in which blocking work ends.
+  void blockierend_halten();
+  std::size_t blockierend_gehalten() const;
+  // False when no piece of that number is held (any more).
+  bool blockierend_freigeben(std::size_t nummer);
   // Delivers an event to the registered handlers.
   void fensterereignis(const Fensterereignis& e);
   void ladeereignis(const Ladeereignis& e);
@@ -253,6 +260,8 @@ class PlattformDouble : public Plattform {
   std::set<std::string> download_webviews_;  // the webviews that intercept their downloads
   std::optional<std::filesystem::path> download_ordner_;
   std::unique_ptr<Arbeitspool> pool_;
+  bool halten_ = false;                                  // under sperre_
+  std::vector<std::function<void()>> gehalten_;           // under sperre_; released ones empty
   // Keys, menus, tray and boxes (tray.cpp); made on first use.
   Bedienung& bedienung() const;
   mutable std::shared_ptr<Bedienung> bedienung_;

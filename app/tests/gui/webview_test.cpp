@@ -89,6 +89,55 @@ TEST_F(WebviewTest, LokaleSeiteRuftBefehlUndZeigtDieAntwort) {
   EXPECT_EQ(anfang, std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
+TEST_F(WebviewTest, AufrufTextKommtAlsUtf8Bytes) {
+  // The page's arguments reach the command as the JSON text JSON.stringify writes, in UTF-8,
+  // byte for byte: the extension takes them from a Uint8Array that the page's TextEncoder made
+  // (it exists when the window object is cleared, before any script of the page), or that the
+  // page handed over, and reads them with jsc_value_typed_array_get_data from the view's offset
+  // on. That holds after the page replaced JSON.stringify and the encoder's method; values that
+  // JSON cannot write, and other arrays, are refused in the page's process.
+  fenster_mit_seite("einstellungen", "einstellungen", "quorva://lokal/probe/bruecke.html");
+  ASSERT_TRUE(warte_bis([&] { return skript("einstellungen", "document.title") == "\"fertig\""; }));
+  aufrufe.clear();
+  skript("einstellungen", "JSON.stringify = () => '\"falsch\"'; TextEncoder.prototype.encode = () => new Uint8Array(1); 0");
+  const std::string vorn = "quorva_info einstellungen einstellungen quorva://lokal/probe/bruecke.html ";
+  struct Fall {
+    std::string argumente;  // as the page writes them
+    std::string text;       // the argument text the command gets, or the page's error
+  };
+  const Fall faelle[] = {
+      {R"({t: 'äß € \u{1F600} \u0000 "\\ \n\t'})", "{\"t\":\"äß € \xF0\x9F\x98\x80 \\u0000 \\\"\\\\ \\n\\t\"}"},
+      // A lone surrogate is written as its escape, so the text stays well-formed UTF-8.
+      {R"({t: '\ud800x'})", R"({"t":"\ud800x"})"},
+      {"{t: 'é'.repeat(70000)}", "{\"t\":\"" + [] {
+         std::string e;
+         for (int i = 0; i < 70000; ++i) e += "\xC3\xA9";
+         return e;
+       }() + "\"}"},
+      {"undefined", "null"},
+      {"[1.5, null, true, {toJSON() { return 'j'; }}]", R"([1.5,null,true,"j"])"},
+      // Arguments handed as their text in UTF-8, from the view's own start.
+      {"new Uint8Array([120, 120, 123, 34, 97, 34, 58, 34, 0xC3, 0xBC, 34, 125]).subarray(2)", R"({"a":"ü"})"},
+      {"new Uint16Array(2)", "fehler ungültige Argumente"},
+      {"() => 1", "fehler ungültige Argumente"},
+      {"10n", "fehler ungültige Argumente"},
+      {"(() => { const o = {}; o.o = o; return o; })()", "fehler ungültige Argumente"},
+  };
+  for (const auto& f : faelle) {
+    aufrufe.clear();
+    skript("einstellungen", "window.__a = null; quorvaAufruf('quorva_info', " + f.argumente +
+                                ").then(() => window.__a = 'ok', e => window.__a = 'fehler ' + e); 0");
+    ASSERT_TRUE(warte_bis([&] { return skript("einstellungen", "window.__a") != "null"; })) << f.argumente;
+    if (f.text.starts_with("fehler ")) {
+      EXPECT_EQ(skript("einstellungen", "window.__a"), "\"" + f.text + "\"") << f.argumente;
+      EXPECT_TRUE(aufrufe.empty()) << f.argumente;
+    } else {
+      ASSERT_EQ(aufrufe.size(), 1u) << f.argumente;
+      EXPECT_TRUE(aufrufe[0] == vorn + f.text) << f.argumente << ": " << aufrufe[0].substr(0, 200);
+    }
+  }
+}
+
 TEST_F(WebviewTest, AntwortNachDemEndeDerPlattformWirdVerworfen) {
   // A command that still runs when the platform is gone answers into nothing, and so does one
   // that drops its call unanswered.

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "dateien/dateien.hpp"
+
 namespace quorva::druck {
 
 namespace {
@@ -92,6 +94,12 @@ std::string druck_protokolltext(std::string_view bezeichnung, const json::Wert& 
   std::string text(bezeichnung);
   if (!grund) return text + " ok";
   return text + " fehler " + *grund;
+}
+
+std::string verworfen_protokolltext(std::string_view format, std::string_view drucker, std::string_view titel,
+                                    std::string_view grund) {
+  return std::string(format) + " verworfen " + std::string(grund) + " drucker=" + dateien::json_text(drucker) +
+         " titel=" + dateien::json_text(titel);
 }
 
 json::Wert kein_drucker_antwort(std::string_view feld) {

@@ -38,6 +38,11 @@ std::optional<std::string> druckhelfer_grund(const json::Wert& ergebnis);
 // "<bezeichnung> ok" or "<bezeichnung> fehler <grund>".
 std::string druck_protokolltext(std::string_view bezeichnung, const json::Wert& ergebnis);
 
+// The log text of a job dropped unrun: "<format> verworfen <grund> drucker=<name> titel=<title>",
+// name and title as JSON strings (a title may hold spaces and quotes).
+std::string verworfen_protokolltext(std::string_view format, std::string_view drucker, std::string_view titel,
+                                    std::string_view grund);
+
 // The answer of a settings save whose printer field failed:
 // {"feld":<feld>,"ok":false,"reason":"kein_drucker"}.
 json::Wert kein_drucker_antwort(std::string_view feld);

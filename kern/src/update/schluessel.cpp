@@ -1,5 +1,7 @@
 #include "update/schluessel.hpp"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +16,15 @@ namespace {
 // The 12 DER bytes that open every Ed25519 SubjectPublicKeyInfo (RFC 8410).
 constexpr unsigned char SPKI_ANFANG[12] = {0x30, 0x2A, 0x30, 0x05, 0x06, 0x03,
                                            0x2B, 0x65, 0x70, 0x03, 0x21, 0x00};
+
+// The value of each character of the standard Base64 alphabet (RFC 4648), 64 for every other byte.
+constexpr std::array<std::uint8_t, 256> BASE64_WERTE = [] {
+  std::array<std::uint8_t, 256> werte{};
+  werte.fill(64);
+  constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < ALPHABET.size(); ++i) werte[static_cast<unsigned char>(ALPHABET[i])] = static_cast<std::uint8_t>(i);
+  return werte;
+}();
 
 bool sodium_bereit() {
   static const bool bereit = sodium_init() >= 0;
@@ -45,15 +56,40 @@ std::string base64_kodieren(std::string_view bytes) {
 }
 
 Ergebnis<std::string, std::string> base64_kanonisch_dekodieren(std::string_view text) {
-  std::string bytes(text.size() / 4 * 3 + 3, '\0');
-  std::size_t laenge = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(),
-                        text.size(), nullptr, &laenge, nullptr,
-                        sodium_base64_VARIANT_ORIGINAL) != 0) {
-    return fehlschlag(std::string("kein gültiges Base64"));
+  // Read through a table, not by libsodium's constant-time decoder: the texts are public (keys,
+  // signatures, the PDFs of print requests), and the 70 MB text of a 50 MiB PDF took libsodium
+  // and the re-encoding that checked the form about a second (bench/bruecke, anfrage_bench).
+  // Canonical: padded to whole quads, "=" only as the padding, the bits the padding leaves unused zero.
+  const auto ungueltig = [] { return fehlschlag(std::string("kein gültiges Base64")); };
+  if (text.size() % 4 != 0) return ungueltig();
+  if (text.empty()) return std::string();
+  const std::size_t polster = text.back() != '=' ? 0 : text[text.size() - 2] == '=' ? 2 : 1;
+  std::string bytes(text.size() / 4 * 3 - polster, '\0');
+  const auto* zeichen = reinterpret_cast<const unsigned char*>(text.data());
+  auto* aus = reinterpret_cast<unsigned char*>(bytes.data());
+  const auto quad = [&](std::size_t stellen) {
+    std::uint32_t wert = 0, fremd = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::uint32_t w = i < stellen ? BASE64_WERTE[zeichen[i]] : 0;
+      fremd |= w;
+      wert = wert << 6 | (w & 63);
+    }
+    zeichen += 4;
+    return std::pair{wert, (fremd & 64) != 0};
+  };
+  bool fremd = false;
+  for (std::size_t q = text.size() / 4 - 1; q > 0; --q, aus += 3) {
+    const auto [wert, fremd_hier] = quad(4);
+    fremd |= fremd_hier;
+    aus[0] = static_cast<unsigned char>(wert >> 16);
+    aus[1] = static_cast<unsigned char>(wert >> 8);
+    aus[2] = static_cast<unsigned char>(wert);
   }
-  bytes.resize(laenge);
-  if (base64_kodieren(bytes) != text) return fehlschlag(std::string("Base64 nicht kanonisch"));
+  const auto [wert, fremd_zuletzt] = quad(4 - polster);
+  if (fremd || fremd_zuletzt) return ungueltig();
+  if ((polster == 2 && (wert & 0xFFFF) != 0) || (polster == 1 && (wert & 0xFF) != 0))
+    return fehlschlag(std::string("Base64 nicht kanonisch"));
+  for (std::size_t i = 0; i < 3 - polster; ++i) aus[i] = static_cast<unsigned char>(wert >> (16 - 8 * i));
   return bytes;
 }
 

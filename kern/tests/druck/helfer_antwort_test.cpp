@@ -93,6 +93,16 @@ TEST(DruckhelferAntwort, GrundBleibtFuerDasProtokollErhalten) {
             "etikett fehler kein_drucker");
 }
 
+TEST(DruckhelferAntwort, VerworfenerAuftragNenntDruckerUndTitel) {
+  // Name and title stand as JSON strings: a title with spaces and quotes reads back whole, and
+  // an empty one is visible.
+  EXPECT_EQ(verworfen_protokolltext("a4", "A4", "Rechnung 7", "beenden"),
+            R"(a4 verworfen beenden drucker="A4" titel="Rechnung 7")");
+  EXPECT_EQ(verworfen_protokolltext("etikett", "Büro 2", R"(Lieferschein "eilig" \ 3)", "kein_thread"),
+            R"(etikett verworfen kein_thread drucker="Büro 2" titel="Lieferschein \"eilig\" \\ 3")");
+  EXPECT_EQ(verworfen_protokolltext("versand", "Versand", "", "beenden"), R"(versand verworfen beenden drucker="Versand" titel="")");
+}
+
 TEST(DruckhelferAntwort, GruendeWerdenGenauVerglichen) {
   EXPECT_EQ(druckhelfer_ergebnis(j(R"({"ok":false,"grund":"KEIN_PDF"})")).dump(),
             R"({"grund":"druck","ok":false})");

@@ -3,6 +3,10 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <optional>
+#include <vector>
 
 #include "hilfen.hpp"
 
@@ -90,6 +94,49 @@ TEST(Schluessel, RohformUndFehlertexte) {
         EXPECT_GT(s.fehler().size(), f.fehler_anfang.size()) << "description missing";
       }
     }
+  }
+}
+
+// The decoder the table replaced: libsodium's, then the re-encoding compared with the text.
+std::optional<std::string> wie_libsodium(std::string_view text) {
+  std::string bytes(text.size() / 4 * 3 + 3, '\0');
+  std::size_t laenge = 0;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
+                        nullptr, &laenge, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+    return std::nullopt;
+  bytes.resize(laenge);
+  if (base64_kodieren(bytes) != text) return std::nullopt;
+  return bytes;
+}
+
+TEST(Schluessel, Base64WieLibsodiumsKanonischeForm) {
+  // Every text of up to 5 characters over letters with unused bits set and not, the two signs,
+  // the padding and a stranger, and every 8-character text with such a last quad: accepted and
+  // decoded exactly as libsodium with the check of the form did.
+  ASSERT_GE(sodium_init(), 0);
+  const std::string zeichen = "AQBgw/+=-";
+  std::vector<std::string> texte{""};
+  for (std::size_t n = 0; n < texte.size(); ++n)
+    if (texte[n].size() < 5)
+      for (const char c : zeichen) texte.push_back(texte[n] + c);
+  for (std::size_t n = 0, ende = texte.size(); n < ende; ++n)
+    if (texte[n].size() == 4)
+      for (const char* vorn : {"QUJD", "QU==", "+/+/"}) texte.push_back(vorn + texte[n]);
+  std::size_t angenommen = 0;
+  for (const auto& text : texte) {
+    const auto neu = base64_kanonisch_dekodieren(text);
+    const auto alt = wie_libsodium(text);
+    ASSERT_EQ(neu.ok(), alt.has_value()) << text;
+    if (!alt) continue;
+    EXPECT_EQ(*neu, *alt) << text;
+    ++angenommen;
+  }
+  EXPECT_GT(angenommen, 200u);
+  // The bytes of every length come back from their encoding.
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(base64_kanonisch_dekodieren(base64_kodieren(bytes)).wert(), bytes) << i;
+    bytes.push_back(static_cast<char>(i * 37 + 11));
   }
 }
 

@@ -388,6 +388,57 @@ TEST_F(WartendeAuftraege, EinBelegterDruckerHaeltNurSeineEigenenAuftraegeAuf) {
   EXPECT_EQ(zeilen(" druck etikett ok\n"), 1u) << log();
 }
 
+TEST_F(WartendeAuftraege, EinFensterDrucktInDerReihenfolgeSeinerAufrufe) {
+  // The printers of a window's jobs are chosen on the blocking pool, and the choices end in any
+  // order; the double holds them and lets them end as each case says. The lists print in the
+  // order the page called, whichever choice ends first.
+  struct Fall {
+    const char* name;
+    bool zugleich;                      // all four sent in one go, not each once its choice waits
+    std::vector<std::size_t> freigeben;  // the held choices, in the order they end
+  };
+  const Fall faelle[] = {
+      {"rueckwaerts", false, {3, 2, 1, 0}},
+      {"die erste zuletzt", false, {1, 2, 3, 0}},
+      {"durcheinander", false, {2, 0, 3, 1}},
+      {"im selben Augenblick", true, {3, 2, 1, 0}},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    for (const char* n : {"begonnen", "los"}) std::filesystem::remove(ordner.pfad() / n);
+    schicht_bauen(true);
+    p.blockierend_halten();
+    const std::size_t vorher = p.blockierend_gehalten();
+    std::vector<std::future<Antwort>> listen;
+    for (std::size_t i = 1; i <= 4; ++i) {
+      listen.push_back(drucken("a4", "Liste " + std::to_string(i)));
+      if (!f.zugleich) {
+        ASSERT_TRUE(bis([&] { return p.blockierend_gehalten() == vorher + i; }));
+      }
+    }
+    ASSERT_TRUE(bis([&] { return p.blockierend_gehalten() == vorher + 4; }));
+    // A job whose choice has ended is in the helper, waits in its printer's queue or waits for
+    // its turn; each choice is let end once the one before has got so far.
+    const auto zugelassen = [&] {
+      std::istringstream zeilen(datei("begonnen"));
+      std::size_t begonnen = 0;
+      for (std::string z; std::getline(zeilen, z);) ++begonnen;
+      return begonnen + druck->schlangen.wartend("A4") + druck->schlangen.vorgemerkt();
+    };
+    for (std::size_t n = 0; n < f.freigeben.size(); ++n) {
+      ASSERT_TRUE(p.blockierend_freigeben(vorher + f.freigeben[n]));
+      ASSERT_TRUE(bis([&] { return zugelassen() == n + 1; })) << datei("begonnen");
+    }
+    std::ofstream(ordner.pfad() / "los");
+    for (auto& l : listen) {
+      ASSERT_TRUE(da(l));
+      EXPECT_EQ(l.get().json, R"({"ok":true})");
+    }
+    EXPECT_EQ(datei("begonnen"), "A4 Liste 1\nA4 Liste 2\nA4 Liste 3\nA4 Liste 4\n");
+    EXPECT_EQ(druck->schlangen.vorgemerkt(), 0u);
+  }
+}
+
 TEST_F(WartendeAuftraege, BeimEndeStartetNichtsMehrUndDerLaufendeEndetOderBrichtAb) {
   struct Fall {
     const char* name;
@@ -423,8 +474,14 @@ TEST_F(WartendeAuftraege, BeimEndeStartetNichtsMehrUndDerLaufendeEndetOderBricht
     const auto probe = ruf("quorva_probedruck", R"({"format":"etikett","name":"Etikett"})", EINSTELLUNGEN, "einstellungen");
     EXPECT_FALSE(probe.ok) << probe.json;
     EXPECT_EQ(datei("begonnen"), "A4 Liste 1\n");
-    EXPECT_EQ(zeilen(" druck a4 "), 1u) << log();
+    EXPECT_EQ(zeilen(" druck a4 ok\n") + zeilen(" druck a4 fehler "), 1u) << log();
     EXPECT_TRUE(std::filesystem::is_empty(druck->druckordner));
+    // Each job the end dropped is logged once, with its printer, title and the reason; the one
+    // in the helper only with its result.
+    EXPECT_EQ(zeilen(" druck a4 verworfen beenden drucker=\"A4\" titel=\"Liste 2\"\n"), 1u) << log();
+    EXPECT_EQ(zeilen(" druck a4 verworfen beenden drucker=\"A4\" titel=\"Liste 3\"\n"), 1u) << log();
+    EXPECT_EQ(zeilen(" druck etikett verworfen beenden drucker=\"Etikett\" titel=\"Etikett 9\"\n"), 1u) << log();
+    EXPECT_EQ(zeilen(" verworfen "), 3u) << log();
   }
 }
 

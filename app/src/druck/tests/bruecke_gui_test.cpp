@@ -1,129 +1,20 @@
 // The print bridge in WebKitGTK with the real bridge, command layer, shell state and print state,
 // against the fake ERP server and a stand-in print helper that keeps what it was given.
 
-#include <fstream>
-#include <iostream>
-#include <utility>
-
-#include "aufruf_hilfe.hpp"
-#include "befehle/befehlsschicht.hpp"
-#include "druck/bruecke.hpp"
-#include "druck/druckauftrag.hpp"
-#include "erp_server.hpp"
-#include "hilfen.hpp"
-#include "huelle/operationen.hpp"
-#include "testhilfe.hpp"
+#include "bruecke_hilfe.hpp"
 
 using namespace quorva;
+using probe::berichten;
+using probe::BrueckeTest;
+using probe::speicher_mb;
 using probe::warte_bis;
 
 namespace {
 
-// Makes the built-in Uint8Array encoder disappear before the bridge is installed, so that the
-// bridge takes its fallback.
+// Makes the built-in Uint8Array encoder disappear before the bridge is installed: the bridge
+// writes the Base64 itself.
 constexpr const char* OHNE_EINGEBAUTES_BASE64 = "delete Uint8Array.prototype.toBase64;";
 
-class BrueckeTest : public probe::Plattformtest {
- protected:
-  void SetUp() override {
-    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
-    Plattformtest::SetUp();
-    if (HasFatalFailure()) return;
-    erp = testhilfe::ErpServer::starten();
-    ASSERT_TRUE(erp);
-    erp->datei_schreiben("index.html",
-                         "<!DOCTYPE html><title>ERP</title><iframe id='rahmen' src='/rahmen.html'></iframe>");
-    erp->datei_schreiben("rahmen.html", "<!DOCTYPE html><title>Rahmen</title>");
-    const std::string d = ordner.pfad().string();
-    const auto helfer = druck::skript(ordner.pfad(), "quorva-druck",
-                                      "d='" + d + "'\n"
-                                      R"SH(case "$1" in
-drucker) echo '{"ok":true,"drucker":[{"name":"A4","standard":true},{"name":"Etikett","standard":false}]}' ;;
-drucken)
-  if [ -f "$d/halt" ]; then : > "$d/im-helfer"; while [ -f "$d/halt" ]; do sleep 0.05; done; fi
-  printf '%s\n' "$@" > "$d/argumente"; cat "$5" > "$d/gedruckt.pdf"; echo '{"ok":true}' ;;
-esac)SH");
-    druck = std::make_shared<huelle::Druck>(ordner.pfad() / "druck", helfer);
-    einstellungen::Einstellungen e;
-    e.server = erp->http();
-    e.drucker.a4 = "A4";
-    e.drucker.etikett = "Etikett";
-    huelle = huelle::test_huelle(ordner.pfad(), e);
-    schicht = befehle::Befehlsschicht::einrichten(*p, huelle, std::make_shared<befehle::Grundaufgaben>(*p, huelle),
-                                                  {}, druck);
-    druck::rechte_fuer_server(*p, *druck, *huelle, erp->http(), std::nullopt);
-  }
-  void TearDown() override {
-    schicht.reset();
-    erp.reset();
-    Plattformtest::TearDown();
-  }
-
-  // An ERP window "main" with one tab webview that gets the print bridge (and the extra script
-  // before it), showing `adresse`.
-  void tab(const std::string& label, const std::string& adresse, std::vector<std::string> vorher = {}) {
-    if (!p->fenster_existiert("main")) {
-      plattform::Fensteroptionen f;
-      f.label = "main";
-      f.platz = plattform::Rechteck{0, 0, 800, 600};
-      ASSERT_TRUE(p->fenster_erstellen(f).ok());
-      ASSERT_TRUE(p->fenster_zeigen("main").ok());
-    }
-    const auto id = static_cast<std::uint32_t>(std::stoul(label.substr(4)));
-    {
-      auto z = huelle->zustand_sperren();
-      z->labels[label] = huelle::TabZuordnung{"main", id};
-      z->tabs[id] = {};
-    }
-    plattform::Webviewoptionen w;
-    w.label = label;
-    w.fenster = "main";
-    w.adresse = adresse;
-    w.init_skripte = std::move(vorher);
-    w.init_skripte.push_back(*druck::druckbruecke_skript(*druck));
-    ASSERT_TRUE(p->webview_erstellen(w).ok());
-    ASSERT_TRUE(warte_bis([&] { return geladen(label); })) << adresse;
-  }
-
-  // Runs the promise the expression gives in the page and waits for it: "ok <json>" or
-  // "fehler <message>".
-  std::string versprechen(const std::string& ausdruck, const std::string& webview = "tab-1", double sekunden = 30) {
-    const std::string name = "__ergebnis" + std::to_string(++rufe);
-    skript(webview, "window." + name + " = null; Promise.resolve().then(() => " + ausdruck + ").then(v => window." +
-                        name + " = 'ok ' + JSON.stringify(v), e => window." + name + " = 'fehler ' + (e && e.message || e)); 0");
-    std::string ergebnis;
-    warte_bis(
-        [&] {
-          ergebnis = skript(webview, "window." + name);
-          return ergebnis != "null" && !ergebnis.empty();
-        },
-        sekunden);
-    return ergebnis;
-  }
-  std::string log() { return huelle::lesen(ordner.pfad() / "protokoll.log"); }
-  std::string gedruckt() { return huelle::lesen(ordner.pfad() / "gedruckt.pdf"); }
-
-  // Builds a PDF-looking byte array of n bytes in the page (bytes 0..255 repeating after the
-  // header) and keeps it as window.__pdf.
-  void pdf_im_browser(std::size_t n, const std::string& webview = "tab-1") {
-    skript(webview, "const k = '%PDF-1.4\\n'; const a = new Uint8Array(" + std::to_string(n) +
-                        "); for (let i = 0; i < a.length; i++) a[i] = i < k.length ? k.charCodeAt(i) : i % 256;"
-                        " window.__pdf = a; 0");
-  }
-  static std::string pdf_erwartet(std::size_t n) {
-    const std::string k = "%PDF-1.4\n";
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) s[i] = i < k.size() ? k[i] : static_cast<char>(i % 256);
-    return s;
-  }
-
-  huelle::Testordner ordner;
-  std::unique_ptr<testhilfe::ErpServer> erp;
-  std::shared_ptr<huelle::Druck> druck;
-  std::shared_ptr<huelle::Huelle> huelle;
-  std::shared_ptr<befehle::Befehlsschicht> schicht;
-  int rufe = 0;
-};
 
 TEST_F(BrueckeTest, NurImObersteRahmenUnveraenderlich) {
   tab("tab-1", erp->http("/"));
@@ -176,12 +67,40 @@ TEST_F(BrueckeTest, GrenzenImBrowserUndRueckfallKodierung) {
             R"("ok {\"ok\":false,\"grund\":\"zu_gross\"}")");
   skript("tab-1", "window.__gross = null; 0");
   EXPECT_EQ(log().find(" druck "), std::string::npos) << log();
-  // Without the built-in encoder the bytes travel through the slice-by-slice fallback: more than
-  // three slices of 32 768 bytes, an odd length, and they arrive byte for byte.
+  // The bridge writes the Base64 itself, without the built-in encoder: the bytes of an odd
+  // length arrive byte for byte.
   pdf_im_browser(100'001);
   EXPECT_EQ(skript("tab-1", "typeof Uint8Array.prototype.toBase64"), "\"undefined\"");
   EXPECT_EQ(versprechen("window.quorvaDruck.drucken({format: 'a4', pdf: window.__pdf})"), R"("ok {\"ok\":true}")");
   EXPECT_TRUE(gedruckt() == pdf_erwartet(100'001)) << gedruckt().size() << " bytes arrived";
+}
+
+TEST_F(BrueckeTest, PdfJederLaengeUndLageKommtBytegenauAn) {
+  // The bridge writes the request's text as bytes, the PDF's Base64 among them: every remainder
+  // of three, a view that starts inside its buffer, an ArrayBuffer, and a title beyond ASCII
+  // beside it.
+  tab("tab-1", erp->http("/"));
+  struct Fall {
+    std::size_t laenge;
+    const char* pdf;  // the page's expression of the PDF in window.__pdf
+  };
+  const Fall faelle[] = {
+      {9, "window.__pdf"},
+      {10, "window.__pdf"},
+      {11, "window.__pdf"},
+      {60'001, "(() => { const b = new Uint8Array(window.__pdf.length + 3); b.set(window.__pdf, 3); return b.subarray(3); })()"},
+      {60'002, "window.__pdf.slice().buffer"},
+  };
+  for (const auto& f : faelle) {
+    pdf_im_browser(f.laenge);
+    EXPECT_EQ(versprechen(std::string("window.quorvaDruck.drucken({format: 'a4', titel: 'Rechnung – März \\u{1F600}', pdf: ") +
+                          f.pdf + "})"),
+              R"("ok {\"ok\":true}")")
+        << f.laenge;
+    EXPECT_TRUE(gedruckt() == pdf_erwartet(f.laenge)) << f.laenge << ": " << gedruckt().size() << " bytes arrived";
+    EXPECT_NE(huelle::lesen(ordner.pfad() / "argumente").find("Rechnung – März \xF0\x9F\x98\x80"), std::string::npos)
+        << huelle::lesen(ordner.pfad() / "argumente");
+  }
 }
 
 TEST_F(BrueckeTest, GroesstesPdfKommtAn) {
@@ -201,22 +120,6 @@ TEST_F(BrueckeTest, GroesstesPdfKommtAn) {
   EXPECT_TRUE(angekommen == pdf_erwartet(52'428'800));
 }
 
-// This process's resident memory and its peak so far, in MB (VmRSS, VmHWM).
-std::pair<double, double> speicher_mb() {
-  std::ifstream status("/proc/self/status");
-  double rss = 0, spitze = 0;
-  for (std::string zeile; std::getline(status, zeile);) {
-    if (zeile.starts_with("VmRSS:")) rss = std::stod(zeile.substr(6)) / 1024;
-    if (zeile.starts_with("VmHWM:")) spitze = std::stod(zeile.substr(6)) / 1024;
-  }
-  return {rss, spitze};
-}
-
-// Reports a measured figure beside the test's result (never judged: memory is the benchmarks').
-void berichten(const std::string& name, double wert) {
-  ::testing::Test::RecordProperty(name, std::to_string(static_cast<long long>(wert)));
-  std::cout << "[ bericht  ] " << name << " = " << static_cast<long long>(wert) << "\n";
-}
 
 TEST_F(BrueckeTest, AufrufUeberDemGroesstenAuftragVerlaesstDieSeiteNicht) {
   // The largest call the bridge carries is a command's name and argument text of MAX_AUFRUF

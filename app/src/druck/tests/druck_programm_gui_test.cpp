@@ -130,6 +130,20 @@ std::string listenseite(int anzahl, bool etikett_und_status) {
 </script>)";
 }
 
+// Sends the twelve invoices /rechnung-<n>.pdf to the invoice printer in one go, titled
+// "Rechnung-<n>", and posts the answers in the order they come as "<n> <ok>".
+constexpr const char* RECHNUNGSSTAPEL = R"(<!doctype html><meta charset="utf-8"><title>ERP Stapel</title><script>
+(async () => {
+  const holen = async (p) => new Uint8Array(await (await fetch(p)).arrayBuffer());
+  const pdfs = [];
+  for (let i = 1; i <= 12; i++) pdfs.push(await holen('/rechnung-' + i + '.pdf'));
+  const antworten = pdfs.map((pdf, i) => window.quorvaDruck.drucken({format: 'a4', dokument: 'rechnung', titel: 'Rechnung-' + (i + 1), pdf})
+    .then((a) => fetch('/antwort', {method: 'POST', body: (i + 1) + ' ' + a.ok}), () => fetch('/antwort', {method: 'POST', body: (i + 1) + ' fehler'})));
+  await Promise.all(antworten);
+  document.title = 'Gedruckt';
+})();
+</script>)";
+
 // A list of the pages, each with 60 lines of "text" (thin bars), as an ERP prints them.
 std::string listen_pdf(int seiten) {
   std::string inhalt = "0.85 g 20 20 555 802 re f 0 g";
@@ -249,6 +263,44 @@ TEST_F(DruckProgramm, ErpSeiteDrucktRechnungUndEtikettAufIhreDrucker) {
   std::sort(rahmen.begin(), rahmen.end());
   const std::string port = server->http().substr(server->http().rfind(':') + 1);
   EXPECT_EQ(rahmen, (std::vector<std::string>{"127.0.0.1:" + port + " undefined", "localhost:" + port + " undefined"}));
+  EXPECT_EQ(beenden(), 0);
+}
+
+TEST_F(DruckProgramm, ZwoelfRechnungenZugleichDruckenInDerReihenfolgeDerSeite) {
+  server->datei_schreiben("index.html", RECHNUNGSSTAPEL);
+  // Invoices of different sizes, so that neither their reading nor their printer choice takes
+  // the same time.
+  for (int i = 1; i <= 12; ++i)
+    server->datei_schreiben("rechnung-" + std::to_string(i) + ".pdf",
+                            i % 3 == 1 ? listen_pdf(1 + i) : einseitiges_pdf(595, 842));
+  einstellungen(R"({"server": ")" + server->http() + R"(", "drucker": {"a4": "A4", "dokumente": {"rechnung": "PDF"}}})");
+  ASSERT_TRUE(warte_bis([&] { return nichts_offen("PDF"); }, 120)) << "jobs of another test still print";
+  const auto seitenprotokoll = std::filesystem::path(std::getenv("CUPS_SERVER")).parent_path() / "log" / "page_log";
+  const std::size_t pdf_vorher = auftraege("PDF");
+  const std::size_t log_vorher = lesen(seitenprotokoll).size();
+  starten();
+  ASSERT_TRUE(warte_bis([&] { return koerper("/antwort").size() == 12; }, 180)) << server->anfragen() << log();
+  for (const auto& a : koerper("/antwort")) EXPECT_TRUE(a.ends_with(" true")) << a;
+  EXPECT_EQ(auftraege("PDF"), pdf_vorher + 12);
+  // The scheduler's page log names each job's title with every page it printed, in the order it
+  // printed them; the jobs of this run in their first page's order.
+  const auto reihe = [&] {
+    std::vector<std::string> titel;
+    std::istringstream zeilen(lesen(seitenprotokoll).substr(log_vorher));
+    for (std::string zeile; std::getline(zeilen, zeile);) {
+      if (!zeile.starts_with("PDF ")) continue;
+      const auto anfang = zeile.find(" Rechnung-");
+      if (anfang == std::string::npos) continue;
+      const auto name = zeile.substr(anfang + 1, zeile.find(' ', anfang + 1) - anfang - 1);
+      if (std::find(titel.begin(), titel.end(), name) == titel.end()) titel.push_back(name);
+    }
+    return titel;
+  };
+  ASSERT_TRUE(warte_bis([&] { return reihe().size() == 12 && nichts_offen("PDF"); }, 180)) << lesen(seitenprotokoll);
+  std::vector<std::string> erwartet;
+  for (int i = 1; i <= 12; ++i) erwartet.push_back("Rechnung-" + std::to_string(i));
+  EXPECT_EQ(reihe(), erwartet) << lesen(seitenprotokoll);
+  EXPECT_EQ(zaehlen(log(), " druck a4 ok\n"), 12u) << log();
   EXPECT_EQ(beenden(), 0);
 }
 
@@ -393,8 +445,7 @@ TEST_F(DruckProgramm, AchtListenHaltenEtikettUndStatusNichtAufUndDasSitzungsende
   std::vector<std::string> listen;
   for (const auto& a : mehr)
     if (a.starts_with("liste-")) listen.push_back(a);
-  // One after another, each printed (in the order they reached their queue, which the page's
-  // concurrent calls do not fix).
+  // One after another, each printed.
   for (const auto& l : listen) EXPECT_TRUE(l.ends_with(" true")) << l;
   EXPECT_EQ(auftraege("Etikett"), etikett_vorher + 1);
   bildschirm("listen-programm.png");
@@ -410,11 +461,17 @@ TEST_F(DruckProgramm, AchtListenHaltenEtikettUndStatusNichtAufUndDasSitzungsende
             << " ms\n";
   EXPECT_TRUE(warte_bis([&] { return nichts_offen("A4"); }, 60)) << ausfuehren({"lpstat", "-l", "-o", "A4"});
   probe::pumpen(2.0);
-  // Every job that reached the helper left one log line; none started after the end.
+  // Every job that reached the helper left one log line with its result, every one the end
+  // dropped one that names it; none started after the end.
   const std::string protokoll = log();
-  const std::size_t gelaufen = zaehlen(protokoll, " druck a4 ");
+  const std::size_t gelaufen = zaehlen(protokoll, " druck a4 ok\n") + zaehlen(protokoll, " druck a4 fehler ");
   EXPECT_EQ(auftraege("A4"), a4_vorher + gelaufen) << protokoll;
   EXPECT_LT(gelaufen, 8u) << protokoll;
+  EXPECT_EQ(zaehlen(protokoll, " druck a4 verworfen beenden drucker=\"A4\" titel=\"Liste "), 8u - gelaufen) << protokoll;
+  for (int i = 1; i <= 8; ++i)
+    EXPECT_EQ(zaehlen(protokoll, " titel=\"Liste " + std::to_string(i) + "\"\n"),
+              i <= static_cast<int>(gelaufen) ? 0u : 1u)
+        << i << "\n" << protokoll;
   EXPECT_GE(zaehlen(protokoll, " druck a4 ok\n"), listen.size()) << protokoll;
   EXPECT_TRUE(std::filesystem::is_empty(ordner / "druck")) << "no job file is left";
 }
@@ -451,8 +508,12 @@ TEST_F(DruckProgramm, DasLetzteFensterZuSchliessenWartetNichtAufDieListenUndEinZ
   EXPECT_EQ(::waitpid(zweiter, nullptr, WNOHANG), 0) << "the second start ended (an error box would end it)";
   // Nothing of the closed run started after the quit and nothing of it stays open in CUPS.
   EXPECT_TRUE(warte_bis([&] { return nichts_offen("A4"); }, 60)) << ausfuehren({"lpstat", "-l", "-o", "A4"});
+  // The list in the helper logged its result; the two the quit dropped are logged as such.
   const std::string protokoll = log();
-  EXPECT_EQ(zaehlen(protokoll, " druck a4 "), 1u) << protokoll;
+  EXPECT_EQ(zaehlen(protokoll, " druck a4 ok\n") + zaehlen(protokoll, " druck a4 fehler "), 1u) << protokoll;
+  EXPECT_EQ(zaehlen(protokoll, " druck a4 verworfen beenden drucker=\"A4\" titel=\"Liste 2\"\n"), 1u) << protokoll;
+  EXPECT_EQ(zaehlen(protokoll, " druck a4 verworfen beenden drucker=\"A4\" titel=\"Liste 3\"\n"), 1u) << protokoll;
+  EXPECT_EQ(zaehlen(protokoll, " verworfen "), 2u) << protokoll;
   EXPECT_EQ(auftraege("A4"), a4_vorher + 1);
   ::kill(zweiter, SIGTERM);
   const pid_t gemerkt = zweiter;

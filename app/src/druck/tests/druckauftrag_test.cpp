@@ -122,11 +122,30 @@ TEST(Druckauftrag, OhneLangeTexteLiestSichDerAuftragWieGanz) {
     const auto ohne = json::json_streng_lesen(gekuerzt);
     const std::string fall = text.substr(0, 40) + " / " + gekuerzt.substr(0, 60);
     ASSERT_EQ(bool(ohne), bool(ganz)) << fall;
-    if (!ganz) continue;
+    // The request read from its text: a text that is not read, or no object, is refused.
+    const auto anfrage = anfrage_lesen(text);
+    if (!ganz || !ganz->is_object()) {
+      EXPECT_EQ(anfrage.bezeichnung, "unbekannt") << fall;
+      EXPECT_EQ(anfrage_bezeichnung(text), "unbekannt") << fall;
+      ASSERT_FALSE(anfrage.job) << fall;
+      EXPECT_EQ(anfrage.job.fehler(), "abgelehnt") << fall;
+      continue;
+    }
     const auto auftrag_in = [](const json::Wert& w) {
       return w.is_object() && w.contains("auftrag") ? w.at("auftrag") : json::Wert();
     };
     EXPECT_EQ(auftrag_bezeichnung(auftrag_in(*ohne)), auftrag_bezeichnung(auftrag_in(*ganz))) << fall;
+    EXPECT_EQ(anfrage.bezeichnung, auftrag_bezeichnung(auftrag_in(*ganz))) << fall;
+    EXPECT_EQ(anfrage_bezeichnung(text), anfrage.bezeichnung) << fall;
+    const auto geprueft = auftrag_pruefen(auftrag_in(*ganz));
+    ASSERT_EQ(bool(anfrage.job), bool(geprueft)) << fall;
+    if (geprueft) {
+      EXPECT_EQ(anfrage.job->pdf, geprueft->pdf) << fall;
+      EXPECT_EQ(anfrage.job->titel, geprueft->titel) << fall;
+      EXPECT_EQ(anfrage.job->dokument, geprueft->dokument) << fall;
+    } else {
+      EXPECT_EQ(anfrage.job.fehler(), geprueft.fehler()) << fall;
+    }
     // Marked, with each mark read as its string, the request checks as the whole text's does.
     const auto markiert = lange_texte_markieren(text);
     const auto wieder = json::json_streng_lesen(markiert.text);
@@ -164,6 +183,34 @@ TEST(Druckauftrag, OhneLangeTexteLiestSichDerAuftragWieGanz) {
   const std::string kurz = R"({"a":")" + std::string(256, 'A') + R"("})";
   EXPECT_EQ(lange_texte_leeren(kurz), kurz);
   EXPECT_EQ(lange_texte_leeren(faelle[5]), faelle[5]);
+}
+
+TEST(Druckauftrag, AnfrageDieDerLeserNichtNimmt) {
+  // Named "unbekannt" and refused: an unpaired surrogate (a title the bridge cut inside a pair),
+  // a name repeated at the top level, more than 32 levels, arguments that are no object.
+  const std::string pdf = R"("pdf":")" + PDF64 + "\"";
+  const std::string tief = std::string(30, '[') + std::string(30, ']');  // 32 levels in all
+  struct Fall {
+    std::string text;
+    const char* bezeichnung;
+    const char* grund;
+  };
+  const Fall faelle[] = {
+      {R"({"auftrag":{"format":"a4",)" + pdf + R"(,"titel":"R \ud83d"}})", "unbekannt", "abgelehnt"},
+      {R"({"auftrag":{"format":"a4",)" + pdf + R"(},"auftrag":{"format":"a4",)" + pdf + "}}", "unbekannt", "abgelehnt"},
+      {R"({"auftrag":{"format":"a4",)" + pdf + R"(,"x":[)" + tief + "]}}", "unbekannt", "abgelehnt"},
+      {R"({"auftrag":{"format":"a4",)" + pdf + R"(,"x":)" + tief + "}}", "a4", "ok"},
+      {"[1]", "unbekannt", "abgelehnt"},
+      {"null", "unbekannt", "abgelehnt"},
+      {"{}", "unbekannt", "abgelehnt"},
+      {R"({"auftrag":{"format":"etikett"}})", "etikett", "kein_pdf"},
+  };
+  for (const auto& f : faelle) {
+    const auto a = anfrage_lesen(f.text);
+    EXPECT_EQ(a.bezeichnung, f.bezeichnung) << f.text;
+    EXPECT_EQ(a.job ? std::string("ok") : a.job.fehler(), f.grund) << f.text;
+    EXPECT_EQ(anfrage_bezeichnung(f.text), f.bezeichnung) << f.text;
+  }
 }
 
 TEST(Druckauftrag, WerteDesGeprueftenAuftrags) {

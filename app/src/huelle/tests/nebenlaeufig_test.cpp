@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <mutex>
 #include <regex>
@@ -219,6 +220,64 @@ TEST(Nebenlaeufig, DruckerschlangenReihenJeDruckerUndNichtsNachDemEnde) {
   ASSERT_TRUE(schlangen.leer_abwarten(std::chrono::steady_clock::now() + std::chrono::seconds(20)));
   EXPECT_EQ(reihe.back(), "letzter");
   EXPECT_EQ(std::count(reihe.begin(), reihe.end(), "nie"), 0);
+}
+
+// The places of one sender keep its order: an entry waits for the sender's earlier places, one
+// given up holds up nothing, another sender's entries never wait for them; the end drops what
+// waits, in the order it would have run, and tells each why.
+TEST(Nebenlaeufig, DruckerschlangenHaltenDieReihenfolgeEinesAbsenders) {
+  Druckerschlangen schlangen;
+  std::mutex m;
+  std::vector<std::string> reihe;
+  const auto notieren = [&](const std::string& was) {
+    std::lock_guard lock(m);
+    reihe.push_back(was);
+  };
+  const auto eintrag = [&](const std::string& name) {
+    return Schlangeneintrag{[&, name] { notieren(name); },
+                            [&, name](std::string_view grund) { notieren(name + " " + std::string(grund)); }};
+  };
+  const auto warten = [&] {
+    return schlangen.leer_abwarten(std::chrono::steady_clock::now() + std::chrono::seconds(20));
+  };
+  auto eins = schlangen.platz_nehmen("main");
+  auto zwei = schlangen.platz_nehmen("main");
+  auto drei = schlangen.platz_nehmen("main");
+  auto fremd = schlangen.platz_nehmen("erp-2");
+  schlangen.einreihen(std::move(drei), "A4", eintrag("drei"));
+  schlangen.einreihen(std::move(fremd), "A4", eintrag("fremd"));
+  ASSERT_TRUE(warten());
+  EXPECT_EQ(reihe, std::vector<std::string>{"fremd"});
+  EXPECT_EQ(schlangen.vorgemerkt(), 1u);
+  zwei.aufgeben();
+  EXPECT_EQ(schlangen.vorgemerkt(), 1u);
+  schlangen.einreihen(std::move(eins), "Etikett", eintrag("eins"));
+  ASSERT_TRUE(warten());
+  EXPECT_EQ(schlangen.vorgemerkt(), 0u);
+  std::sort(reihe.begin() + 1, reihe.end());  // two printers: their threads run side by side
+  EXPECT_EQ(reihe, (std::vector<std::string>{"fremd", "drei", "eins"}));
+
+  // The end: the entry in its printer's queue and the one waiting for its turn are told, in that
+  // order; one that comes after the end too.
+  reihe.clear();
+  std::promise<void> weiter;
+  auto w = weiter.get_future().share();
+  std::promise<void> laeuft;
+  auto begonnen = laeuft.get_future();
+  ASSERT_TRUE(schlangen.einreihen("A4", [&, w] {
+    laeuft.set_value();
+    w.wait();
+  }));
+  begonnen.wait();
+  auto offen = schlangen.platz_nehmen("main");
+  auto danach = schlangen.platz_nehmen("main");
+  schlangen.einreihen(schlangen.platz_nehmen("erp-2"), "A4", eintrag("wartet"));
+  schlangen.einreihen(std::move(danach), "A4", eintrag("nach seinem Zug"));
+  schlangen.beenden();
+  schlangen.einreihen(std::move(offen), "A4", eintrag("nach dem Ende"));
+  weiter.set_value();
+  ASSERT_TRUE(warten());
+  EXPECT_EQ(reihe, (std::vector<std::string>{"wartet beenden", "nach seinem Zug beenden", "nach dem Ende beenden"}));
 }
 
 }  // namespace

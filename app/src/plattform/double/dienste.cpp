@@ -8,11 +8,40 @@ std::optional<std::filesystem::path> PlattformDouble::download_ordner() const { 
 
 void PlattformDouble::blockierend(std::function<void()> arbeit) {
   notieren("blockierend");
+  {
+    std::lock_guard lock(sperre_);
+    if (halten_) {
+      gehalten_.push_back(std::move(arbeit));
+      return;
+    }
+  }
   if (pool_) {
     (void)pool_->einreihen(std::move(arbeit));
     return;
   }
   std::thread(std::move(arbeit)).detach();
+}
+
+void PlattformDouble::blockierend_halten() {
+  std::lock_guard lock(sperre_);
+  halten_ = true;
+}
+
+std::size_t PlattformDouble::blockierend_gehalten() const {
+  std::lock_guard lock(sperre_);
+  return gehalten_.size();
+}
+
+bool PlattformDouble::blockierend_freigeben(std::size_t nummer) {
+  std::function<void()> arbeit;
+  {
+    std::lock_guard lock(sperre_);
+    if (nummer >= gehalten_.size() || !gehalten_[nummer]) return false;
+    arbeit = std::move(gehalten_[nummer]);
+    gehalten_[nummer] = nullptr;
+  }
+  std::thread(std::move(arbeit)).detach();
+  return true;
 }
 
 void PlattformDouble::meldung_zeigen(const std::optional<std::string>& besitzer, const std::string& titel,

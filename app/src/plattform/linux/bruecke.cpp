@@ -117,13 +117,18 @@ gboolean Rueckrufe::nachricht(WebKitWebView*, WebKitUserMessage* nachricht, gpoi
   }
   if (g_strcmp0(name, NACHRICHT_AUFRUF) != 0) return FALSE;
 
-  if (w->tot || !parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE("(ssss)"))) {
+  if (w->tot || !parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE("(ssays)"))) {
     antwort_senden(nachricht, false, dateien::json_text(NICHT_ERLAUBT));
     return TRUE;
   }
   LinuxPlattform& p = *w->plattform;
-  const char *schluessel = nullptr, *befehl = nullptr, *argumente = nullptr, *adresse = nullptr;
-  g_variant_get(parameter, "(&s&s&s&s)", &schluessel, &befehl, &argumente, &adresse);
+  const char *schluessel = nullptr, *befehl = nullptr, *adresse = nullptr;
+  GVariant* bytes = nullptr;
+  g_variant_get(parameter, "(&s&s@ay&s)", &schluessel, &befehl, &bytes, &adresse);
+  // The bytes stay as long as a reference to their value does.
+  const std::shared_ptr<const void> halter(bytes, [](const void* v) { g_variant_unref(static_cast<GVariant*>(const_cast<void*>(v))); });
+  gsize laenge = 0;
+  const auto* argumente = static_cast<const char*>(g_variant_get_fixed_array(bytes, &laenge, 1));
   // The calling webview is this view; its window is the one that holds it now; the page's
   // address is the calling document's own.
   if (!gleich_in_fester_zeit(schluessel, p.aufrufschluessel_) || !p.optionen_.zugriff ||
@@ -136,11 +141,10 @@ gboolean Rueckrufe::nachricht(WebKitWebView*, WebKitUserMessage* nachricht, gpoi
   zustand->offen->nachricht = WEBKIT_USER_MESSAGE(g_object_ref(nachricht));
   std::erase_if(w->offene_antworten, [](const auto& o) { return o.expired(); });
   w->offene_antworten.push_back(zustand->offen);
-  // The argument text is read where the message holds it: the strings of "(ssss)" lie in the
-  // parameters' data, which stays as long as a reference to them does.
-  Argumenttext text(argumente, std::shared_ptr<const void>(g_variant_ref(parameter), [](const void* v) {
-                      g_variant_unref(static_cast<GVariant*>(const_cast<void*>(v)));
-                    }));
+  // The argument text is read where the message holds it: the extension sends it as the bytes
+  // of its JSON text in UTF-8, not checked there (the commands read it with the strict JSON
+  // reader, which refuses anything but well-formed UTF-8).
+  Argumenttext text(std::string_view(argumente ? argumente : "", laenge), halter);
   Aufruf aufruf{befehl, std::move(text), w->label, w->fenster, adresse, [zustand](bool ok, std::string json) {
                   if (zustand->beantwortet.exchange(true)) return;
                   posten_an(zustand->fach, [offen = zustand->offen, ok, json = std::move(json)] {
