@@ -33,9 +33,12 @@
 
 namespace quorva::plattform {
 
-// A platform error with its display text (it names the Linux call and its error).
+// A platform error with its display text (it names the Linux call and its error). A failure
+// that the user is told about in words of its own has their text key too; the text goes to
+// the log.
 struct Fehler {
   std::string text;
+  std::string schluessel = {};
 };
 
 template <class T>

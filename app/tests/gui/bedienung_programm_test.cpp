@@ -5,6 +5,9 @@
 // window title follows: each page load draws a new mark and counts the keys the page receives
 // ("b" shows the page's width in its own pixels instead).
 
+#include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -357,6 +360,89 @@ TEST_F(BedienungProgrammTest, SpaeterUndNeuGestarteterWaechterBekommtDasSymbol) 
   EXPECT_TRUE(warte_bis([&] { return ::waitpid(kind, &status, WNOHANG) == kind; }, 30));
   kind = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The text of an open message box of the program (the last argument of its process); "" when
+// none is open.
+std::string meldungstext() {
+  std::error_code egal;
+  for (const auto& e : std::filesystem::directory_iterator("/proc", egal)) {
+    const std::string aufruf = lesen(e.path() / "cmdline");
+    std::vector<std::string> argumente;
+    for (std::size_t a = 0, b; (b = aufruf.find('\0', a)) != std::string::npos; a = b + 1)
+      argumente.push_back(aufruf.substr(a, b - a));
+    if (argumente.size() == 5 && argumente[1] == "--quorva-meldung") return argumente[4];
+  }
+  return "";
+}
+
+// The crash box is wholly in the user's language, also under a German locale whose C library
+// names the signal in German: the real program ended by SIGSEGV, in Chinese and in English.
+TEST_F(BedienungProgrammTest, AbsturzMeldungInDerSpracheDesNutzers) {
+  for (const std::string sprache : {"zh", "en"}) {
+    SCOPED_TRACE(sprache);
+    umgebung = {"LANGUAGE=" + sprache, "LC_ALL=de_DE.utf8"};
+    starten();
+    ASSERT_TRUE(warte_bis([&] { return !ausfuehren({"xdotool", "search", "--onlyvisible", "--name", "^T[a-z0-9]+ 0$"}).empty(); }, 40));
+    ::kill(kind, SIGSEGV);
+    const std::string titel = quorva::sprache::text_holen(sprache, "app.name");
+    std::string box;
+    ASSERT_TRUE(warte_bis([&] { return !(box = fenster_namens(titel)).empty(); }, 20));
+    probe::pumpen(1);
+    bildschirm("absturz-" + sprache + ".png");
+    const std::string text = meldungstext();
+    // Sent by another process: no address.
+    const std::string signal = quorva::sprache::text_holen(sprache, "abbruch.signal", {{"nummer", "11"}, {"name", "SIGSEGV"}});
+    EXPECT_TRUE(text.starts_with(quorva::sprache::text_holen(sprache, "abbruch.fehler", {{"fehler", signal}}) + "\n"))
+        << text;
+    for (const char* deutsch : {"Speicherzugriffsfehler", "Adresse", "Fehler"}) EXPECT_EQ(text.find(deutsch), std::string::npos) << text;
+    tasten({{"windowfocus", "--sync", box}, {"key", "Return"}});
+    int status = 0;
+    EXPECT_TRUE(warte_bis([&] { return ::waitpid(kind, &status, WNOHANG) == kind; }, 20));
+    kind = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+    EXPECT_NE(lesen(ordner / "protokoll.log").find(" fehler abbruch.fehler Signal 11 (SIGSEGV) (Thread "), std::string::npos)
+        << lesen(ordner / "protokoll.log");
+  }
+}
+
+// The about box's text is selected and copied as support needs it: a click into it, Ctrl+A and
+// Ctrl+C give the whole text with the installation id.
+TEST_F(BedienungProgrammTest, UeberBoxTextIstKopierbar) {
+  umgebung = {"LANGUAGE=de", "LC_ALL=de_DE.utf8"};
+  probe::SniWaechter waechter;
+  ASSERT_TRUE(waechter.bereit());
+  starten();
+  ASSERT_TRUE(warte_bis([&] { return !ausfuehren({"xdotool", "search", "--onlyvisible", "--name", "^T[a-z0-9]+ 0$"}).empty(); }, 40));
+  const std::string installation = lesen(ordner / "installation.json");
+  const auto kennung = nlohmann::json::parse(installation, nullptr, false).value("kennung", std::string());
+  ASSERT_FALSE(kennung.empty()) << installation;
+  const std::string titel = quorva::sprache::text_holen("de", "ueber.titel");
+  ASSERT_TRUE(warte_bis([&] { return !waechter.eintraege().empty(); }, 20));
+  ASSERT_TRUE(waechter.klicken(quorva::sprache::text_holen("de", "tray.ueber")));
+  std::string box;
+  ASSERT_TRUE(warte_bis([&] { return !(box = fenster_namens(titel)).empty(); }, 20));
+  probe::pumpen(1);
+  const auto g = geometrie(box);
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "leer", -1);
+  gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  // The text fills the box above its button; its middle is text.
+  tasten({{"windowfocus", "--sync", box},
+          {"mousemove", std::to_string(g.x + g.breite / 2), std::to_string(g.y + g.hoehe / 3)},
+          {"click", "1"},
+          {"key", "ctrl+a"},
+          {"key", "ctrl+c"}});
+  std::string kopie;
+  EXPECT_TRUE(warte_bis([&] {
+    gchar* k = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    kopie = k ? k : "";
+    g_free(k);
+    return kopie.find(kennung) != std::string::npos;
+  }, 10)) << kopie;
+  EXPECT_NE(kopie.find(quorva::sprache::text_holen("de", "ueber.installation", {{"id", kennung}})), std::string::npos) << kopie;
+  bildschirm("programm-ueber-gewaehlt.png");
+  EXPECT_EQ(beenden(), 0);
 }
 
 }  // namespace

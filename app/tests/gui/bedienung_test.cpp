@@ -316,6 +316,40 @@ TEST_F(BedienungTest, HinweisOhneEigeneSchleife) {
   }));
   EXPECT_FALSE(gtk_window_get_modal(box));
   EXPECT_EQ(gtk_window_get_transient_for(box), p->gtk_fenster("main"));
+
+  // Its text is selected with the mouse and copied with Ctrl+C, as support copies the
+  // installation id; it opens unselected, the OK button holding the focus.
+  GtkWidget* text = nullptr;
+  GList* kinder = gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box))));
+  for (GList* k = kinder; k; k = k->next)
+    if (GTK_IS_LABEL(k->data) && std::string(gtk_label_get_text(GTK_LABEL(k->data))) == "Zeile 1\nZeile 2")
+      text = GTK_WIDGET(k->data);
+  g_list_free(kinder);
+  ASSERT_NE(text, nullptr);
+  probe::pumpen(0.3);
+  int anfang = -1, ende = -1;
+  EXPECT_FALSE(gtk_label_get_selection_bounds(GTK_LABEL(text), &anfang, &ende));
+  EXPECT_TRUE(GTK_IS_BUTTON(gtk_window_get_focus(box)));
+  probe::bildschirm("hinweis-offen.png");
+  gint ox = 0, oy = 0;
+  gdk_window_get_origin(gtk_widget_get_window(text), &ox, &oy);
+  GtkAllocation platz;
+  gtk_widget_get_allocation(text, &platz);
+  const int zeile2 = oy + platz.y + platz.height * 3 / 4;
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "leer", -1);
+  probe::xdotool({{"mousemove", std::to_string(ox + platz.x + 1), std::to_string(zeile2)},
+                  {"mousedown", "1"},
+                  {"mousemove", std::to_string(ox + platz.x + platz.width / 2), std::to_string(zeile2)},
+                  {"mousemove", std::to_string(ox + platz.x + platz.width - 1), std::to_string(zeile2)},
+                  {"mouseup", "1"},
+                  {"key", "ctrl+c"}});
+  EXPECT_TRUE(probe::warte_bis([&] {
+    gchar* kopie = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    const std::string k = kopie ? kopie : "";
+    g_free(kopie);
+    return k == "Zeile 2";
+  }, 10));
+  probe::bildschirm("hinweis-gewaehlt.png");
   bool gelaufen = false;
   p->posten([&] { gelaufen = true; });
   EXPECT_TRUE(probe::warte_bis([&] { return gelaufen; }));

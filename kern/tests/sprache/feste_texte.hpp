@@ -181,7 +181,7 @@ inline constexpr std::array<std::string_view, 171> TEXTE_SCHLUESSEL{
     "druck.vorschau.fehler",
 };
 
-inline constexpr std::array<std::string_view, 10> HUELLE_SCHLUESSEL{
+inline constexpr std::array<std::string_view, 16> HUELLE_SCHLUESSEL{
     "start.fehler",
     "abbruch.fehler",
     "fenster.minimieren",
@@ -192,6 +192,12 @@ inline constexpr std::array<std::string_view, 10> HUELLE_SCHLUESSEL{
     "tray.updates",
     "ueber.update.bereit_linux",
     "ueber.update.installiert",
+    "start.keine_anzeige",
+    "abbruch.signal",
+    "abbruch.signal_adresse",
+    "abbruch.ausnahme",
+    "abbruch.ohne_ausnahme",
+    "abbruch.thread",
 };
 
 struct FesterText {
