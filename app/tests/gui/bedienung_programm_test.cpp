@@ -362,6 +362,77 @@ TEST_F(BedienungProgrammTest, SpaeterUndNeuGestarteterWaechterBekommtDasSymbol) 
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// An ERP page with a word twice, and a link that opens a popup of the system. The key "l" puts
+// the page's selection into its title: the id of the match's element and its text.
+constexpr std::string_view SUCHSEITE = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>Suche</title></head>
+<body style="margin:0;font:32px sans-serif">
+<p style="margin:140px 20px 0">Offene Posten: <span id="a">Rechnung</span> 4711, <span id="b">Rechnung</span> 4712</p>
+<a href="/ziel.html" target="_blank" style="position:absolute;left:20px;top:300px;height:60px">Neues Fenster</a>
+<script>
+addEventListener('keydown', e => {
+  if (e.key !== 'l') return;
+  const s = getSelection();
+  document.title = 'S:' + (s.rangeCount ? s.getRangeAt(0).startContainer.parentNode.id + ':' + s : '');
+});
+</script>
+</body></html>
+)";
+
+// The keys users expect, with the real program: Ctrl+F finds a word in the ERP page (Enter goes
+// to the next match, Escape closes the bar), Ctrl+W closes a popup, Escape and Ctrl+W close the
+// settings window. Under a German locale with German texts.
+TEST_F(BedienungProgrammTest, SuchenUndDialogeSchliessenMitTasten) {
+  umgebung = {"LANGUAGE=de", "LC_ALL=de_DE.utf8"};
+  const auto de = [](std::string_view k) { return quorva::sprache::text_holen("de", k); };
+  server->datei_schreiben("index.html", SUCHSEITE);
+  probe::SniWaechter waechter;
+  ASSERT_TRUE(waechter.bereit());
+  starten();
+  ASSERT_TRUE(warte_bis([&] { return !(main_id = fenster_namens("Suche")).empty(); }, 40));
+  probe::pumpen(1);
+
+  tasten({{"mousemove", "600", "600"}, {"click", "1"}, {"key", "ctrl+f"}});
+  // The bar opens once the page has left the key.
+  probe::pumpen(1);
+  tasten({{"type", "rechnung"}});
+  probe::pumpen(1);
+  bildschirm("programm-suchleiste.png");
+  tasten({{"key", "Return"}});
+  probe::pumpen(0.5);
+  tasten({{"key", "Escape"}, {"key", "l"}});
+  EXPECT_TRUE(titel_bis([](const std::string& t) { return t == "S:b:Rechnung"; }, 10)) << titel();
+
+  // Ctrl+W closes a popup of the system.
+  tasten({{"mousemove", "100", "320"}, {"click", "1"}});
+  std::string popup;
+  ASSERT_TRUE(warte_bis([&] { return !(popup = fenster_namens("Ziel")).empty(); }, 20));
+  probe::pumpen(1);
+  const auto pg = geometrie(popup);
+  tasten({{"windowfocus", "--sync", popup},
+          {"mousemove", std::to_string(pg.x + pg.breite / 2), std::to_string(pg.y + pg.hoehe / 2)},
+          {"click", "1"},
+          {"key", "ctrl+w"}});
+  EXPECT_TRUE(warte_bis([&] { return fenster_namens("Ziel").empty(); }, 20));
+
+  // Escape and Ctrl+W close the settings window.
+  const std::string seitentitel = de("einstellungen.seitentitel");
+  for (const char* taste : {"Escape", "ctrl+w"}) {
+    ASSERT_TRUE(waechter.klicken(de("tray.einstellungen")));
+    std::string fenster;
+    ASSERT_TRUE(warte_bis([&] { return !(fenster = fenster_namens(seitentitel)).empty(); }, 20));
+    probe::pumpen(1.5);
+    if (taste == std::string("Escape")) bildschirm("programm-einstellungen.png");
+    const auto g = geometrie(fenster);
+    tasten({{"windowfocus", "--sync", fenster},
+            {"mousemove", std::to_string(g.x + g.breite / 2), std::to_string(g.y + g.hoehe / 2)},
+            {"click", "1"},
+            {"key", taste}});
+    EXPECT_TRUE(warte_bis([&] { return fenster_namens(seitentitel).empty(); }, 20)) << taste;
+  }
+  EXPECT_EQ(beenden(), 0);
+}
+
 // The text of an open message box of the program (the last argument of its process); "" when
 // none is open.
 std::string meldungstext() {

@@ -181,7 +181,7 @@ inline constexpr std::array<std::string_view, 171> TEXTE_SCHLUESSEL{
     "druck.vorschau.fehler",
 };
 
-inline constexpr std::array<std::string_view, 16> HUELLE_SCHLUESSEL{
+inline constexpr std::array<std::string_view, 22> HUELLE_SCHLUESSEL{
     "start.fehler",
     "abbruch.fehler",
     "fenster.minimieren",
@@ -198,6 +198,12 @@ inline constexpr std::array<std::string_view, 16> HUELLE_SCHLUESSEL{
     "abbruch.ausnahme",
     "abbruch.ohne_ausnahme",
     "abbruch.thread",
+    "suche.feld",
+    "suche.voriger",
+    "suche.naechster",
+    "suche.schliessen",
+    "suche.keine_treffer",
+    "suche.treffer",
 };
 
 struct FesterText {
