@@ -41,6 +41,9 @@ std::optional<std::size_t> zielposition(const Tastenaktion& a, std::size_t anzah
   }
 }
 
+// Escape acts on the press that comes back: checked in the GUI test
+// BedienungTest.EscapeKommtZurueckWennDieSeiteEsLaesst, WebKit hands an Escape the page leaves
+// back to the key handler as a second press, and one the page cancels not.
 Dialogwahl dialogtaste(const plattform::Tastendruck& d, bool einstellungen) {
   if (d.alt || d.altgr || d.umschalt) return Dialogwahl::weiter;
   if (d.strg && d.zeichen == U'w') return d.wiederholt ? Dialogwahl::schlucken : Dialogwahl::schliessen;

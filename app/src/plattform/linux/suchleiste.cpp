@@ -60,6 +60,9 @@ void anzeigen(Suchleiste& s, const std::string& text, bool fehlschlag) {
     gtk_style_context_remove_class(stil, GTK_STYLE_CLASS_ERROR);
 }
 
+// Checked in the GUI test BedienungTest.SuchleisteFindetImTab: counted-matches reports the
+// matches of the whole page, the match the controller finds or goes to becomes the page's
+// selection, and search_next and search_previous go on from it.
 void suchen(Suchleiste& s) {
   if (!s.view || !s.leiste) return;
   const char* text = gtk_entry_get_text(GTK_ENTRY(s.feld));
