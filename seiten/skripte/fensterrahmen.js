@@ -714,10 +714,16 @@
       return;
     }
     if (e.isTrusted && !zustand.anmeldung) menueOeffnen();
+    titelZurueck();
   });
   neuKnopf.setAttribute('aria-haspopup', 'menu');
   neuKnopf.setAttribute('aria-expanded', 'false');
-  neuKnopf.addEventListener('pointerdown', () => { warOffen = menueOffen; });
+  // The button has no title while its menu is open, and none from the press on: see titelWeg.
+  neuKnopf.addEventListener('pointerdown', () => {
+    warOffen = menueOffen;
+    titelWeg();
+  });
+  for (const name of ['pointerleave', 'pointercancel']) neuKnopf.addEventListener(name, () => titelZurueck());
   knopf('min', T.minimieren, [svg('0 0 10 10', [pfad('M0 5.5h10')])], () => melden('minimieren'));
   const maxKnopf = knopf('max', T.maximieren, [
     svg('0 0 10 10', [['rect', { x: '0.5', y: '0.5', width: '9', height: '9', rx: '1' }]], 'voll'),
@@ -787,14 +793,27 @@
     if (mitPopover) sicher(() => menue.showPopover());
     menueOffen = true;
     neuKnopf.setAttribute('aria-expanded', 'true');
-    // The button's title is the engine's own tooltip (a GTK tooltip window). Checked under Xvfb and
-    // openbox: the click's press hides it, but a small move on the button afterwards shows it again
-    // after its delay, below the pointer and over the menu's first entry; a button without a title
-    // shows none. So the button has no title while its menu is open (its accessible name stays in
-    // aria-label).
+    titelWeg();
+    if (eintraege[0]) eintraege[0].focus();
+  }
+
+  // The button's title is the engine's own tooltip (a GTK tooltip window), which the engine reads
+  // from the page only when the pointer moves (checked under Xvfb and openbox, GUI test
+  // FensterrahmenTest.DieKurzinfoDesNeuKnopfsDecktSeinMenueNicht): a button without a title shows
+  // none, but a small move on it after the click showed the title's tooltip again over the menu
+  // while the button kept it, and a move while the button is held down (a hand that moves during
+  // the click) reads the title that is still there: the engine then shows that tooltip after the
+  // click and keeps it, over the open menu, until the pointer moves again. So the title goes as
+  // the button is pressed and stays away while the menu is open (its accessible name stays in
+  // aria-label); a press that opens no menu gives it back.
+  function titelWeg() {
+    if (!neuKnopf.hasAttribute('title')) return;
     neuTitel = neuKnopf.title;
     neuKnopf.removeAttribute('title');
-    if (eintraege[0]) eintraege[0].focus();
+  }
+
+  function titelZurueck() {
+    if (!menueOffen && !neuKnopf.hasAttribute('title')) neuKnopf.title = neuTitel;
   }
 
   function menueSchliessen(fokusZurueck) {

@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "dateien/dateien.hpp"
-#include "plattform/abbruch.hpp"
 #include "plattform/meldung.hpp"
 #include "plattform/sprachen.hpp"
 #include "sprache/sprachwahl.hpp"
@@ -50,6 +49,11 @@ std::string berichtzeile(std::string_view zeit, std::string_view schluessel, std
 }
 
 void fehler_melden(std::string_view schluessel, std::string_view detail) {
+  fehler_melden(schluessel, detail, [detail](std::string_view) { return std::string(detail); });
+}
+
+void fehler_melden(std::string_view schluessel, std::string_view detail,
+                   const std::function<std::string(std::string_view sprache)>& anzeige) {
   const std::string sprache = bericht_sprache();
   if (const std::filesystem::path* ordner = DATENORDNER.lesen()) {
     // Without the shell state's file lock: the state may not exist yet.
@@ -58,7 +62,7 @@ void fehler_melden(std::string_view schluessel, std::string_view detail) {
     (void)geschrieben;  // a lost line does not stop the box
   }
   const std::string titel = sprache::text_holen(sprache, "app.name");
-  const std::string text = sprache::text_holen(sprache, schluessel, {{"fehler", detail}});
+  const std::string text = sprache::text_holen(sprache, schluessel, {{"fehler", anzeige(sprache)}});
   Meldungsweg zeigen;
   {
     std::lock_guard lock(weg_sperre());
@@ -72,9 +76,33 @@ void fehler_melden(std::string_view schluessel, std::string_view detail) {
   }
 }
 
-void start_fehler_melden(std::string_view detail) { fehler_melden("start.fehler", detail); }
+void start_fehler_melden(std::string_view detail, std::string_view schluessel) { fehler_melden(schluessel, detail); }
 
-void panik_melden(const std::string& beschreibung) { fehler_melden("abbruch.fehler", beschreibung); }
+std::string abbruch_text(std::string_view sprache, const plattform::Abbruch& a) {
+  using sprache::text_holen;
+  std::string text;
+  if (a.signal) {
+    const std::string nummer = std::to_string(*a.signal);
+    if (a.adresse) {
+      text = text_holen(sprache, "abbruch.signal_adresse",
+                        {{"nummer", nummer}, {"name", a.signalname}, {"adresse", plattform::adresse_text(*a.adresse)}});
+    } else {
+      text = text_holen(sprache, "abbruch.signal", {{"nummer", nummer}, {"name", a.signalname}});
+    }
+  } else if (!a.ausnahme) {
+    text = text_holen(sprache, "abbruch.ohne_ausnahme");
+  } else {
+    text = text_holen(sprache, "abbruch.ausnahme", {{"typ", *a.ausnahme}});
+    // The exception's own message, as the program threw it.
+    if (!a.meldung.empty()) text += "\n" + a.meldung;
+  }
+  return text + "\n" + text_holen(sprache, "abbruch.thread", {{"name", a.thread}});
+}
+
+void panik_melden(const plattform::Abbruch& abbruch) {
+  fehler_melden("abbruch.fehler", plattform::abbruch_beschreiben(abbruch),
+                [&abbruch](std::string_view sprache) { return abbruch_text(sprache, abbruch); });
+}
 
 void panik_haken_setzen() { plattform::abbruch_haken_setzen(panik_melden); }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "main/einmalzelle.hpp"
+#include "plattform/abbruch.hpp"
 
 namespace quorva::main {
 
@@ -29,13 +30,21 @@ std::string bericht_sprache();
 std::string berichtzeile(std::string_view zeit, std::string_view schluessel, std::string_view detail);
 
 // Logs the failure when the data folder is known, shows the box, returns when it was closed.
+// The box's text is the text of the key with `{fehler}` = the detail, or = what `anzeige` words
+// in the report's language (the log keeps the detail).
 void fehler_melden(std::string_view schluessel, std::string_view detail);
+void fehler_melden(std::string_view schluessel, std::string_view detail,
+                   const std::function<std::string(std::string_view sprache)>& anzeige);
 
-// fehler_melden with "start.fehler".
-void start_fehler_melden(std::string_view detail);
+// fehler_melden with "start.fehler", or with the start failure's own text key.
+void start_fehler_melden(std::string_view detail, std::string_view schluessel = "start.fehler");
 
-// fehler_melden with "abbruch.fehler"; the fault's own previous handler runs afterwards.
-void panik_melden(const std::string& beschreibung);
+// The fault in a language, for the box (pure): what happened, then the thread, one a line.
+std::string abbruch_text(std::string_view sprache, const plattform::Abbruch& abbruch);
+
+// fehler_melden with "abbruch.fehler": the log has the fault's description, the box its text in
+// the user's language. The fault's own previous handler runs afterwards.
+void panik_melden(const plattform::Abbruch& abbruch);
 
 // Installs panik_melden as the hook for uncaught exceptions and fatal signals, in front of the
 // handlers in force.

@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
   optionen.zugriff = &zugriff;
   auto gestartet = plattform::LinuxPlattform::starten(optionen);
   if (!gestartet) {
-    main::start_fehler_melden(gestartet.fehler().text);
+    const auto& grund = gestartet.fehler();
+    main::start_fehler_melden(grund.text, grund.schluessel.empty() ? "start.fehler" : grund.schluessel);
     return 1;
   }
   auto& p = *gestartet.wert();

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <array>
+#include <cinttypes>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -40,27 +41,28 @@ std::string typname(const std::type_info* typ) {
   return status == 0 && lesbar ? std::string(lesbar.get()) : std::string(typ->name());
 }
 
-void melden(const std::string& beschreibung) {
+void melden(Abbruch abbruch) {
   if (gemeldet || !melder) return;
   gemeldet = true;
-  (*melder)(beschreibung + " (Thread " + thread_name() + ")");
+  abbruch.thread = thread_name();
+  (*melder)(abbruch);
 }
 
 [[noreturn]] void beender() {
-  melden(ausnahme_beschreiben(std::current_exception()));
+  melden(ausnahme_lesen(std::current_exception()));
   if (vorheriger_beender) vorheriger_beender();
   std::abort();
 }
 
 void signal_behandeln(int nummer, siginfo_t* info, void*) {
-  std::string beschreibung = "Signal " + std::to_string(nummer) + " (" + ::strsignal(nummer) + ")";
-  if (nummer != SIGABRT && info) {
-    char adresse[32];
-    std::snprintf(adresse, sizeof adresse, "%p", info->si_addr);
-    beschreibung += " an Adresse ";
-    beschreibung += adresse;
-  }
-  melden(beschreibung);
+  Abbruch abbruch;
+  abbruch.signal = nummer;
+  abbruch.signalname = signalname(nummer);
+  // A code above zero: the system raised it for a fault of this process, at that address; a
+  // signal another process or the program itself sent (kill, raise, abort) has none.
+  if (nummer != SIGABRT && info && info->si_code > 0)
+    abbruch.adresse = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  melden(std::move(abbruch));
   // Hand the signal to the handler that was there before and let it take its course.
   for (std::size_t i = 0; i < SIGNALE.size(); ++i)
     if (SIGNALE[i] == nummer) ::sigaction(nummer, &vorherige_signale[i], nullptr);
@@ -69,18 +71,44 @@ void signal_behandeln(int nummer, siginfo_t* info, void*) {
 
 }  // namespace
 
-std::string ausnahme_beschreiben(std::exception_ptr ausnahme) {
-  if (!ausnahme) return "terminate called without an active exception";
-  std::string text = "terminate called after throwing an instance of '" +
-                     typname(abi::__cxa_current_exception_type()) + "'";
+Abbruch ausnahme_lesen(std::exception_ptr ausnahme) {
+  Abbruch abbruch;
+  if (!ausnahme) return abbruch;
+  abbruch.ausnahme = typname(abi::__cxa_current_exception_type());
   try {
     std::rethrow_exception(ausnahme);
   } catch (const std::exception& e) {
-    text += "\n  what():  ";
-    text += e.what();
+    abbruch.meldung = e.what();
   } catch (...) {
   }
+  return abbruch;
+}
+
+std::string signalname(int nummer) {
+  // sigabbrev_np (glibc 2.32) names the signal without its "SIG" and in no language; strsignal
+  // would give the description in the locale's language ("段错误" under zh_CN).
+  const char* kurz = ::sigabbrev_np(nummer);
+  return kurz ? std::string("SIG") + kurz : "SIG" + std::to_string(nummer);
+}
+
+std::string adresse_text(std::uintptr_t adresse) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%" PRIxPTR, adresse);
   return text;
+}
+
+std::string abbruch_beschreiben(const Abbruch& a) {
+  std::string text;
+  if (a.signal) {
+    text = "Signal " + std::to_string(*a.signal) + " (" + a.signalname + ")";
+    if (a.adresse) text += " an Adresse " + adresse_text(*a.adresse);
+  } else if (!a.ausnahme) {
+    text = "terminate called without an active exception";
+  } else {
+    text = "terminate called after throwing an instance of '" + *a.ausnahme + "'";
+    if (!a.meldung.empty()) text += "\n  what():  " + a.meldung;
+  }
+  return text + " (Thread " + a.thread + ")";
 }
 
 void abbruch_haken_setzen(Abbruchmelder melden_fn) {

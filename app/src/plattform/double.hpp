@@ -127,6 +127,8 @@ class PlattformDouble : public Plattform {
   std::optional<bool> taste(const Tastendruck& druck);
   std::optional<Menueaenderung> kontextmenue(const Kontextmenue& menue);
   std::optional<Trayoptionen> tray() const;
+  // The words of the find bar the shell gave last.
+  std::optional<Suchtexte> suchtexte() const;
   void tray_waehlen(const std::string& id);
   // The information boxes open now (title and text); the user closes the i-th.
   std::vector<std::pair<std::string, std::string>> hinweise() const;
@@ -210,6 +212,7 @@ class PlattformDouble : public Plattform {
   void kontextmenue_setzen(Kontextmenuehandler handler) override;
   void webview_neu_laden(const std::string& label) override;
   void enginetasten_geben(const std::string& webview) override;
+  void suchtexte_setzen(Suchtexte texte) override;
   PErgebnis<void> tray_erstellen(const Trayoptionen& optionen,
                                  std::function<void(const std::string& id)> auswahl) override;
   void hinweis_zeigen(const std::optional<std::string>& besitzer, const std::string& titel, const std::string& text,

@@ -24,6 +24,7 @@ std::optional<Engineaktion> enginetaste(const Tastendruck& d) {
   if (d.sonder == Sondertaste::null) return Engineaktion::normalgroesse;
   if (d.zeichen == U'r') return Engineaktion::neu_laden;
   if (d.zeichen == U'p') return Engineaktion::drucken;
+  if (d.zeichen == U'f') return Engineaktion::suchen;
   return std::nullopt;
 }
 

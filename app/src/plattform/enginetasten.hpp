@@ -1,7 +1,7 @@
 #pragma once
 // The engine's own shortcuts of a tab webview, which WebView2 brings and WebKitGTK has not:
 // reload (F5, Ctrl+R), back and forward (Alt+Left, Alt+Right), zoom (Ctrl+plus, Ctrl+minus,
-// Ctrl+0) and the engine's print dialog (Ctrl+P). They act only on a key that the shell's key
+// Ctrl+0), the engine's print dialog (Ctrl+P) and its find bar (Ctrl+F). They act only on a key that the shell's key
 // handler left and the page did not take (pure).
 
 #include <cstdint>
@@ -11,9 +11,9 @@
 
 namespace quorva::plattform {
 
-enum class Engineaktion : std::uint8_t { neu_laden, zurueck, vor, groesser, kleiner, normalgroesse, drucken };
+enum class Engineaktion : std::uint8_t { neu_laden, zurueck, vor, groesser, kleiner, normalgroesse, drucken, suchen };
 
-// The shortcut of a key: F5 alone; Alt+Left and Alt+Right without Ctrl or Shift; Ctrl+R, Ctrl+P,
+// The shortcut of a key: F5 alone; Alt+Left and Alt+Right without Ctrl or Shift; Ctrl+R, Ctrl+P, Ctrl+F,
 // Ctrl+minus and Ctrl+0 without Shift or Alt; Ctrl+plus also with Shift (the key gives "=" in
 // the first level on many layouts, "+" on Shift). Letters and the signs by what the first layout
 // group gives, 0 by its place. AltGr never.

@@ -33,9 +33,12 @@
 
 namespace quorva::plattform {
 
-// A platform error with its display text (it names the Linux call and its error).
+// A platform error with its display text (it names the Linux call and its error). A failure
+// that the user is told about in words of its own has their text key too; the text goes to
+// the log.
 struct Fehler {
   std::string text;
+  std::string schluessel = {};
 };
 
 template <class T>
@@ -330,9 +333,21 @@ struct Tastendruck {
   bool alt = false;
   bool altgr = false;
   bool wiederholt = false;  // the key is held: a repeat of a press with no release since
+  bool zurueck = false;     // the press the page left, handed back by the engine (a repeat too)
 };
 // True: the key is handled and never reaches the page or the engine.
 using Tastenhandler = std::function<bool(const Tastendruck&)>;
+
+// The words of a tab's find bar (Ctrl+F) in the user's language: the field's placeholder, the
+// tooltips of its buttons, and what it says of the matches.
+struct Suchtexte {
+  std::string feld;
+  std::string voriger;
+  std::string naechster;
+  std::string schliessen;
+  std::string keine_treffer;
+  std::function<std::string(unsigned anzahl)> treffer;
+};
 
 // The context menu a webview that intercepts menus (kontextmenue.cpp) is about to show: the
 // link under the pointer and the names of the engine's entries in order ("openLinkInNewWindow",
@@ -511,6 +526,8 @@ class Plattform {
   // The engine's own shortcuts (enginetasten.hpp) for the webview: they act on the keys that
   // neither the key handler nor the page took, as the engine hands them on after the page.
   virtual void enginetasten_geben(const std::string& webview) = 0;
+  // The words of the find bar that the engine's Ctrl+F opens in those webviews.
+  virtual void suchtexte_setzen(Suchtexte texte) = 0;
 
   // --- Notification item and information box (main thread) ---------------------------------
   // Shows the item until the process ends; `auswahl` gets the id of each chosen entry on the

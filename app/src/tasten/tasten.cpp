@@ -6,6 +6,8 @@
 #include "fenster/fenster.hpp"
 #include "fenster/tabs.hpp"
 #include "huelle/operationen.hpp"
+#include "popup/popup.hpp"
+#include "sprache/tabelle.hpp"
 
 namespace quorva::tasten {
 
@@ -39,7 +41,41 @@ std::optional<std::size_t> zielposition(const Tastenaktion& a, std::size_t anzah
   }
 }
 
+// Escape acts on the press that comes back: checked in the GUI test
+// BedienungTest.EscapeKommtZurueckWennDieSeiteEsLaesst, WebKit hands an Escape the page leaves
+// back to the key handler as a second press, and one the page cancels not.
+Dialogwahl dialogtaste(const plattform::Tastendruck& d, bool einstellungen) {
+  if (d.alt || d.altgr || d.umschalt) return Dialogwahl::weiter;
+  if (d.strg && d.zeichen == U'w') return d.wiederholt ? Dialogwahl::schlucken : Dialogwahl::schliessen;
+  if (einstellungen && !d.strg && d.zeichen == U'\x1b' && d.zurueck) return Dialogwahl::schliessen;
+  return Dialogwahl::weiter;
+}
+
+namespace {
+
+bool ist_einstellungsfenster(const fenster::Anwendung& app, const std::string& webview) {
+  const auto z = huelle::zuordnung_lesen(*app.huelle, webview);
+  return z && std::holds_alternative<huelle::EinstellungenZuordnung>(*z);
+}
+
+// The keys of the settings window and popups; none for any other webview.
+std::optional<bool> dialogtaste_pruefen(const fenster::Anwendung& app, const plattform::Tastendruck& druck) {
+  const bool einstellungen = ist_einstellungsfenster(app, druck.webview);
+  if (!einstellungen && !popup::ist_popup(druck.webview)) return std::nullopt;
+  const auto wahl = dialogtaste(druck, einstellungen);
+  if (wahl == Dialogwahl::schliessen)
+    if (const auto fenster = app.p().fenster_der_webview(druck.webview)) {
+      // After the key's handling, never inside the view's own event.
+      const std::string label = *fenster;
+      fenster::im_hauptthread(app, [label](const fenster::Anwendung& a) { a.p().fenster_schliessen_anfragen(label); });
+    }
+  return wahl != Dialogwahl::weiter;
+}
+
+}  // namespace
+
 bool tasten_pruefen(const fenster::Anwendung& app, const plattform::Tastendruck& druck) {
+  if (const auto dialog = dialogtaste_pruefen(app, druck)) return *dialog;
   const auto aktion = taste_erkennen(druck);
   if (!aktion) return false;
   // A held key is swallowed; only switching tabs goes on with it.
@@ -116,10 +152,21 @@ void tastenaktion_ausfuehren(const fenster::Anwendung& app, const std::string& f
 
 void tasten_setzen(const fenster::Anwendung& app) {
   app.p().tastenhandler_setzen([app](const plattform::Tastendruck& d) { return tasten_pruefen(app, d); });
+  const std::string& sprache = app.huelle->sprache;
+  plattform::Suchtexte texte;
+  texte.feld = sprache::text_holen(sprache, "suche.feld");
+  texte.voriger = sprache::text_holen(sprache, "suche.voriger");
+  texte.naechster = sprache::text_holen(sprache, "suche.naechster");
+  texte.schliessen = sprache::text_holen(sprache, "suche.schliessen");
+  texte.keine_treffer = sprache::text_holen(sprache, "suche.keine_treffer");
+  texte.treffer = [sprache](unsigned anzahl) {
+    return sprache::text_holen(sprache, "suche.treffer", {{"anzahl", std::to_string(anzahl)}});
+  };
+  app.p().suchtexte_setzen(std::move(texte));
 }
 
 void webview_einrichten(const fenster::Anwendung& app, const std::string& webview, fenster::Webviewart art) {
-  if (art == fenster::Webviewart::tab || art == fenster::Webviewart::leiste) app.p().tasten_abfangen(webview);
+  app.p().tasten_abfangen(webview);
   // Only the pages of the ERP get the engine's own keys: the tab bar is the shell's.
   if (art == fenster::Webviewart::tab) app.p().enginetasten_geben(webview);
 }

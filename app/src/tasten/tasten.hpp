@@ -2,7 +2,8 @@
 // The accelerator keys of the tab and tab-bar webviews of ERP windows: Ctrl+1 to Ctrl+8 select
 // a tab, Ctrl+9 the last, Ctrl+Tab and Ctrl+Shift+Tab the next and previous, Ctrl+T a new tab,
 // Ctrl+N a new window, Ctrl+W closes the tab. A recognised key never reaches the page; the
-// action runs later on the main thread, on the caller's ERP window.
+// action runs later on the main thread, on the caller's ERP window. The settings window and
+// popups, windows with a title bar, close on Ctrl+W, the settings window on Escape too.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,13 @@ std::optional<Tastenaktion> taste_erkennen(const plattform::Tastendruck& druck);
 // Whether a held key's repeats act again: switching tabs does, everything else acts once.
 bool wiederholt_wirksam(Art art);
 
+// What a key does in the settings window (`einstellungen`) or a popup. Ctrl+W closes either as
+// its close button does and never reaches the page; held, it closes once. Escape closes the
+// settings window once its page has left the key (the press that comes back), so that the page's
+// own use of it comes first. Anything else goes on to the page.
+enum class Dialogwahl : std::uint8_t { weiter, schlucken, schliessen };
+Dialogwahl dialogtaste(const plattform::Tastendruck& druck, bool einstellungen);
+
 // The position of the tab to select among `anzahl` tabs when the active one is at `aktiv` (0
 // when there is none); none when the action selects nothing there.
 std::optional<std::size_t> zielposition(const Tastenaktion& aktion, std::size_t anzahl, std::size_t aktiv);
@@ -45,11 +53,12 @@ void tastenaktion(const fenster::Anwendung& app, const std::string& webview, con
 void tastenaktion_ausfuehren(const fenster::Anwendung& app, const std::string& fenster, const Tastenaktion& aktion,
                              bool test);
 
-// Gives the platform the key handler.
+// Gives the platform the key handler and the words of the tabs' find bar in the shell's
+// language.
 void tasten_setzen(const fenster::Anwendung& app);
 
-// The webview set-up: tabs and tab bars take the keys, and tabs get the engine's own keys after
-// them; popups and the settings window get neither.
+// The webview set-up: tabs, tab bars, popups and the settings window take the keys, and tabs
+// get the engine's own keys after them.
 void webview_einrichten(const fenster::Anwendung& app, const std::string& webview, fenster::Webviewart art);
 
 }  // namespace quorva::tasten

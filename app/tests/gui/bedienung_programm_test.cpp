@@ -5,6 +5,9 @@
 // window title follows: each page load draws a new mark and counts the keys the page receives
 // ("b" shows the page's width in its own pixels instead).
 
+#include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -357,6 +360,160 @@ TEST_F(BedienungProgrammTest, SpaeterUndNeuGestarteterWaechterBekommtDasSymbol) 
   EXPECT_TRUE(warte_bis([&] { return ::waitpid(kind, &status, WNOHANG) == kind; }, 30));
   kind = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// An ERP page with a word twice, and a link that opens a popup of the system. The key "l" puts
+// the page's selection into its title: the id of the match's element and its text.
+constexpr std::string_view SUCHSEITE = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>Suche</title></head>
+<body style="margin:0;font:32px sans-serif">
+<p style="margin:140px 20px 0">Offene Posten: <span id="a">Rechnung</span> 4711, <span id="b">Rechnung</span> 4712</p>
+<a href="/ziel.html" target="_blank" style="position:absolute;left:20px;top:300px;height:60px">Neues Fenster</a>
+<script>
+addEventListener('keydown', e => {
+  if (e.key !== 'l') return;
+  const s = getSelection();
+  document.title = 'S:' + (s.rangeCount ? s.getRangeAt(0).startContainer.parentNode.id + ':' + s : '');
+});
+</script>
+</body></html>
+)";
+
+// The keys users expect, with the real program: Ctrl+F finds a word in the ERP page (Enter goes
+// to the next match, Escape closes the bar), Ctrl+W closes a popup, Escape and Ctrl+W close the
+// settings window. Under a German locale with German texts.
+TEST_F(BedienungProgrammTest, SuchenUndDialogeSchliessenMitTasten) {
+  umgebung = {"LANGUAGE=de", "LC_ALL=de_DE.utf8"};
+  const auto de = [](std::string_view k) { return quorva::sprache::text_holen("de", k); };
+  server->datei_schreiben("index.html", SUCHSEITE);
+  probe::SniWaechter waechter;
+  ASSERT_TRUE(waechter.bereit());
+  starten();
+  ASSERT_TRUE(warte_bis([&] { return !(main_id = fenster_namens("Suche")).empty(); }, 40));
+  probe::pumpen(1);
+
+  tasten({{"mousemove", "600", "600"}, {"click", "1"}, {"key", "ctrl+f"}});
+  // The bar opens once the page has left the key.
+  probe::pumpen(1);
+  tasten({{"type", "rechnung"}});
+  probe::pumpen(1);
+  bildschirm("programm-suchleiste.png");
+  tasten({{"key", "Return"}});
+  probe::pumpen(0.5);
+  tasten({{"key", "Escape"}, {"key", "l"}});
+  EXPECT_TRUE(titel_bis([](const std::string& t) { return t == "S:b:Rechnung"; }, 10)) << titel();
+
+  // Ctrl+W closes a popup of the system.
+  tasten({{"mousemove", "100", "320"}, {"click", "1"}});
+  std::string popup;
+  ASSERT_TRUE(warte_bis([&] { return !(popup = fenster_namens("Ziel")).empty(); }, 20));
+  probe::pumpen(1);
+  const auto pg = geometrie(popup);
+  tasten({{"windowfocus", "--sync", popup},
+          {"mousemove", std::to_string(pg.x + pg.breite / 2), std::to_string(pg.y + pg.hoehe / 2)},
+          {"click", "1"},
+          {"key", "ctrl+w"}});
+  EXPECT_TRUE(warte_bis([&] { return fenster_namens("Ziel").empty(); }, 20));
+
+  // Escape and Ctrl+W close the settings window.
+  const std::string seitentitel = de("einstellungen.seitentitel");
+  for (const char* taste : {"Escape", "ctrl+w"}) {
+    ASSERT_TRUE(waechter.klicken(de("tray.einstellungen")));
+    std::string fenster;
+    ASSERT_TRUE(warte_bis([&] { return !(fenster = fenster_namens(seitentitel)).empty(); }, 20));
+    probe::pumpen(1.5);
+    if (taste == std::string("Escape")) bildschirm("programm-einstellungen.png");
+    const auto g = geometrie(fenster);
+    tasten({{"windowfocus", "--sync", fenster},
+            {"mousemove", std::to_string(g.x + g.breite / 2), std::to_string(g.y + g.hoehe / 2)},
+            {"click", "1"},
+            {"key", taste}});
+    EXPECT_TRUE(warte_bis([&] { return fenster_namens(seitentitel).empty(); }, 20)) << taste;
+  }
+  EXPECT_EQ(beenden(), 0);
+}
+
+// The text of an open message box of the program (the last argument of its process); "" when
+// none is open.
+std::string meldungstext() {
+  std::error_code egal;
+  for (const auto& e : std::filesystem::directory_iterator("/proc", egal)) {
+    const std::string aufruf = lesen(e.path() / "cmdline");
+    std::vector<std::string> argumente;
+    for (std::size_t a = 0, b; (b = aufruf.find('\0', a)) != std::string::npos; a = b + 1)
+      argumente.push_back(aufruf.substr(a, b - a));
+    if (argumente.size() == 5 && argumente[1] == "--quorva-meldung") return argumente[4];
+  }
+  return "";
+}
+
+// The crash box is wholly in the user's language, also under a German locale whose C library
+// names the signal in German: the real program ended by SIGSEGV, in Chinese and in English.
+TEST_F(BedienungProgrammTest, AbsturzMeldungInDerSpracheDesNutzers) {
+  for (const std::string sprache : {"zh", "en"}) {
+    SCOPED_TRACE(sprache);
+    umgebung = {"LANGUAGE=" + sprache, "LC_ALL=de_DE.utf8"};
+    starten();
+    ASSERT_TRUE(warte_bis([&] { return !ausfuehren({"xdotool", "search", "--onlyvisible", "--name", "^T[a-z0-9]+ 0$"}).empty(); }, 40));
+    ::kill(kind, SIGSEGV);
+    const std::string titel = quorva::sprache::text_holen(sprache, "app.name");
+    std::string box;
+    ASSERT_TRUE(warte_bis([&] { return !(box = fenster_namens(titel)).empty(); }, 20));
+    probe::pumpen(1);
+    bildschirm("absturz-" + sprache + ".png");
+    const std::string text = meldungstext();
+    // Sent by another process: no address.
+    const std::string signal = quorva::sprache::text_holen(sprache, "abbruch.signal", {{"nummer", "11"}, {"name", "SIGSEGV"}});
+    EXPECT_TRUE(text.starts_with(quorva::sprache::text_holen(sprache, "abbruch.fehler", {{"fehler", signal}}) + "\n"))
+        << text;
+    for (const char* deutsch : {"Speicherzugriffsfehler", "Adresse", "Fehler"}) EXPECT_EQ(text.find(deutsch), std::string::npos) << text;
+    tasten({{"windowfocus", "--sync", box}, {"key", "Return"}});
+    int status = 0;
+    EXPECT_TRUE(warte_bis([&] { return ::waitpid(kind, &status, WNOHANG) == kind; }, 20));
+    kind = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+    EXPECT_NE(lesen(ordner / "protokoll.log").find(" fehler abbruch.fehler Signal 11 (SIGSEGV) (Thread "), std::string::npos)
+        << lesen(ordner / "protokoll.log");
+  }
+}
+
+// The about box's text is selected and copied as support needs it: a click into it, Ctrl+A and
+// Ctrl+C give the whole text with the installation id.
+TEST_F(BedienungProgrammTest, UeberBoxTextIstKopierbar) {
+  umgebung = {"LANGUAGE=de", "LC_ALL=de_DE.utf8"};
+  probe::SniWaechter waechter;
+  ASSERT_TRUE(waechter.bereit());
+  starten();
+  ASSERT_TRUE(warte_bis([&] { return !ausfuehren({"xdotool", "search", "--onlyvisible", "--name", "^T[a-z0-9]+ 0$"}).empty(); }, 40));
+  const std::string installation = lesen(ordner / "installation.json");
+  const auto kennung = nlohmann::json::parse(installation, nullptr, false).value("kennung", std::string());
+  ASSERT_FALSE(kennung.empty()) << installation;
+  const std::string titel = quorva::sprache::text_holen("de", "ueber.titel");
+  ASSERT_TRUE(warte_bis([&] { return !waechter.eintraege().empty(); }, 20));
+  ASSERT_TRUE(waechter.klicken(quorva::sprache::text_holen("de", "tray.ueber")));
+  std::string box;
+  ASSERT_TRUE(warte_bis([&] { return !(box = fenster_namens(titel)).empty(); }, 20));
+  probe::pumpen(1);
+  const auto g = geometrie(box);
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "leer", -1);
+  gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  // The text fills the box above its button; its middle is text.
+  tasten({{"windowfocus", "--sync", box},
+          {"mousemove", std::to_string(g.x + g.breite / 2), std::to_string(g.y + g.hoehe / 3)},
+          {"click", "1"},
+          {"key", "ctrl+a"},
+          {"key", "ctrl+c"}});
+  std::string kopie;
+  EXPECT_TRUE(warte_bis([&] {
+    gchar* k = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    kopie = k ? k : "";
+    g_free(k);
+    return kopie.find(kennung) != std::string::npos;
+  }, 10)) << kopie;
+  EXPECT_NE(kopie.find(quorva::sprache::text_holen("de", "ueber.installation", {{"id", kennung}})), std::string::npos) << kopie;
+  bildschirm("programm-ueber-gewaehlt.png");
+  EXPECT_EQ(beenden(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hilfen.hpp"
+#include "plattform/linux/suchleiste.hpp"
 #include "sni_waechter.hpp"
 #include "tasten/tasten.hpp"
 
@@ -259,6 +260,127 @@ TEST_F(BedienungTest, EnginetastenNachShellUndSeite) {
   g_source_remove(wache);
 }
 
+// The widgets of a kind inside a widget, in order.
+std::vector<GtkWidget*> kinder_vom_typ(GtkWidget* w, GType typ) {
+  std::vector<GtkWidget*> aus;
+  if (G_TYPE_CHECK_INSTANCE_TYPE(w, typ)) aus.push_back(w);
+  if (GTK_IS_CONTAINER(w)) {
+    GList* kinder = gtk_container_get_children(GTK_CONTAINER(w));
+    for (GList* k = kinder; k; k = k->next)
+      for (GtkWidget* x : kinder_vom_typ(GTK_WIDGET(k->data), typ)) aus.push_back(x);
+    g_list_free(kinder);
+  }
+  return aus;
+}
+
+// Ctrl+F opens the tab's find bar, on the press the page left (a page that cancels the key keeps
+// it, as in the browsers). Typing finds the text with the engine's find controller, which counts
+// the matches and selects the first; Enter and Shift+Enter go to the next and the previous,
+// Escape closes the bar and gives the page the focus back. Proved here: the controller's
+// counted-matches reports the matches of the whole page, and the match it goes to becomes the
+// page's selection.
+TEST_F(BedienungTest, SuchleisteFindetImTab) {
+  p->tastenhandler_setzen([](const plattform::Tastendruck& d) { return tasten::taste_erkennen(d).has_value(); });
+  fenster_mit_seite("main", "tab-1", "quorvatest://a/seite.html", {0, 0, 800, 600});
+  p->enginetasten_geben("tab-1");
+  plattform::Suchtexte texte;
+  texte.feld = "In Seite suchen";
+  texte.voriger = "Vorheriger";
+  texte.naechster = "Nächster";
+  texte.schliessen = "Schließen";
+  texte.keine_treffer = "Keine Treffer";
+  texte.treffer = [](unsigned n) { return "Treffer: " + std::to_string(n); };
+  p->suchtexte_setzen(texte);
+  auto* view = probe::webview_in(GTK_WIDGET(p->gtk_fenster("main")));
+  ASSERT_NE(view, nullptr);
+  skript("tab-1", "document.body.insertAdjacentHTML('beforeend', '<p style=\"font:24px sans-serif\">"
+                  "<span id=\"a\">Rechnung</span> 4711 und <span id=\"b\">Rechnung</span> 4712</p>'), 0");
+  probe::xdotool({{"mousemove", "300", "500"}, {"click", "1"}});
+
+  // The page that cancels Ctrl+F keeps it.
+  skript("tab-1", "addEventListener('keydown', e => { if (e.key === 'f' && e.ctrlKey && window.sperren) "
+                  "e.preventDefault(); }), window.sperren = true, 0");
+  probe::xdotool({{"key", "ctrl+f"}, {"key", "x"}});
+  ASSERT_TRUE(probe::warte_bis([&] { return tasten().find("x") != std::string::npos; })) << tasten();
+  EXPECT_EQ(plattform::suchleiste_von(view), nullptr);
+  skript("tab-1", "window.sperren = false, window.tasten = [], 0");
+
+  probe::xdotool({{"key", "ctrl+f"}});
+  ASSERT_TRUE(probe::warte_bis([&] {
+    GtkWidget* l = plattform::suchleiste_von(view);
+    return l && gtk_widget_get_mapped(l);
+  }, 10));
+  GtkWidget* leiste = plattform::suchleiste_von(view);
+  const auto felder = kinder_vom_typ(leiste, GTK_TYPE_ENTRY);
+  const auto anzeigen = kinder_vom_typ(leiste, GTK_TYPE_LABEL);
+  ASSERT_EQ(felder.size(), 1u);
+  ASSERT_FALSE(anzeigen.empty());
+  EXPECT_EQ(gtk_window_get_focus(p->gtk_fenster("main")), felder[0]);
+  EXPECT_STREQ(gtk_entry_get_placeholder_text(GTK_ENTRY(felder[0])), "In Seite suchen");
+  // At the view's top right, below the frame's button strip.
+  GtkAllocation platz;
+  gtk_widget_get_allocation(leiste, &platz);
+  gint lx = 0, ly = 0;
+  gdk_window_get_origin(gtk_widget_get_window(leiste), &lx, &ly);
+  EXPECT_GT(lx, 400);
+  EXPECT_GE(ly, 60);
+
+  const auto anzeige = [&] { return std::string(gtk_label_get_text(GTK_LABEL(anzeigen[0]))); };
+  const std::string auswahl = "(function(){const s=getSelection();return s.rangeCount?"
+                              "s.getRangeAt(0).startContainer.parentNode.id+':'+s.toString():''})()";
+  probe::xdotool({{"type", "rechnung"}});
+  EXPECT_TRUE(probe::warte_bis([&] { return anzeige() == "Treffer: 2"; }, 10)) << anzeige();
+  EXPECT_TRUE(probe::warte_bis([&] { return skript("tab-1", auswahl) == R"("a:Rechnung")"; }, 10))
+      << skript("tab-1", auswahl);
+  probe::bildschirm("suchleiste-treffer.png");
+  probe::xdotool({{"key", "Return"}});
+  EXPECT_TRUE(probe::warte_bis([&] { return skript("tab-1", auswahl) == R"("b:Rechnung")"; }, 10))
+      << skript("tab-1", auswahl);
+  probe::xdotool({{"key", "shift+Return"}});
+  EXPECT_TRUE(probe::warte_bis([&] { return skript("tab-1", auswahl) == R"("a:Rechnung")"; }, 10))
+      << skript("tab-1", auswahl);
+  // What the page does not hold.
+  probe::xdotool({{"type", "xyz"}});
+  EXPECT_TRUE(probe::warte_bis([&] { return anzeige() == "Keine Treffer"; }, 10)) << anzeige();
+  // The typing went to the bar, never to the page (which saw the Ctrl+F that opened it).
+  EXPECT_EQ(tasten(), R"("f")");
+
+  // Hidden with its tab, back with it.
+  p->webview_sichtbar("tab-1", false);
+  EXPECT_TRUE(probe::warte_bis([&] { return !gtk_widget_get_visible(leiste); }, 5));
+  p->webview_sichtbar("tab-1", true);
+  EXPECT_TRUE(probe::warte_bis([&] { return gtk_widget_get_mapped(leiste); }, 5));
+
+  // Escape closes it; the page has the focus and the keys again.
+  gtk_widget_grab_focus(felder[0]);
+  probe::xdotool({{"key", "Escape"}});
+  EXPECT_TRUE(probe::warte_bis([&] { return plattform::suchleiste_von(view) == nullptr; }, 5));
+  EXPECT_FALSE(gtk_widget_get_visible(leiste));
+  EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(view)));
+  probe::xdotool({{"key", "y"}});
+  EXPECT_TRUE(probe::warte_bis([&] { return tasten() == R"("f y")"; }, 5)) << tasten();
+}
+
+// Escape that a page leaves comes back through the key handler as a second press (the mark the
+// settings window closes on); Escape the page cancels does not. Proved on the engine here.
+TEST_F(BedienungTest, EscapeKommtZurueckWennDieSeiteEsLaesst) {
+  std::vector<bool> escapes;
+  p->tastenhandler_setzen([&](const plattform::Tastendruck& d) {
+    if (d.zeichen == U'\x1b') escapes.push_back(d.zurueck);
+    return false;
+  });
+  fenster_mit_seite("main", "tab-1", "quorvatest://a/seite.html", {0, 0, 640, 480});
+  p->tasten_abfangen("tab-1");
+  probe::xdotool({{"mousemove", "300", "400"}, {"click", "1"}, {"key", "Escape"}});
+  EXPECT_TRUE(probe::warte_bis([&] { return escapes == std::vector<bool>{false, true}; }, 5)) << escapes.size();
+  skript("tab-1", "addEventListener('keydown', e => { if (e.key === 'Escape') e.preventDefault(); }), 0");
+  escapes.clear();
+  probe::xdotool({{"key", "Escape"}, {"key", "x"}});
+  ASSERT_TRUE(probe::warte_bis([&] { return tasten().find("x") != std::string::npos; })) << tasten();
+  probe::pumpen(0.3);
+  EXPECT_EQ(escapes, std::vector<bool>{false});
+}
+
 // Proved here: WebKit's context-menu signal gives the menu before it is shown, with the hit
 // test's link; entries removed and own GAction entries inserted there are what the user sees,
 // and choosing an own entry activates its action.
@@ -316,6 +438,40 @@ TEST_F(BedienungTest, HinweisOhneEigeneSchleife) {
   }));
   EXPECT_FALSE(gtk_window_get_modal(box));
   EXPECT_EQ(gtk_window_get_transient_for(box), p->gtk_fenster("main"));
+
+  // Its text is selected with the mouse and copied with Ctrl+C, as support copies the
+  // installation id; it opens unselected, the OK button holding the focus.
+  GtkWidget* text = nullptr;
+  GList* kinder = gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box))));
+  for (GList* k = kinder; k; k = k->next)
+    if (GTK_IS_LABEL(k->data) && std::string(gtk_label_get_text(GTK_LABEL(k->data))) == "Zeile 1\nZeile 2")
+      text = GTK_WIDGET(k->data);
+  g_list_free(kinder);
+  ASSERT_NE(text, nullptr);
+  probe::pumpen(0.3);
+  int anfang = -1, ende = -1;
+  EXPECT_FALSE(gtk_label_get_selection_bounds(GTK_LABEL(text), &anfang, &ende));
+  EXPECT_TRUE(GTK_IS_BUTTON(gtk_window_get_focus(box)));
+  probe::bildschirm("hinweis-offen.png");
+  gint ox = 0, oy = 0;
+  gdk_window_get_origin(gtk_widget_get_window(text), &ox, &oy);
+  GtkAllocation platz;
+  gtk_widget_get_allocation(text, &platz);
+  const int zeile2 = oy + platz.y + platz.height * 3 / 4;
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "leer", -1);
+  probe::xdotool({{"mousemove", std::to_string(ox + platz.x + 1), std::to_string(zeile2)},
+                  {"mousedown", "1"},
+                  {"mousemove", std::to_string(ox + platz.x + platz.width / 2), std::to_string(zeile2)},
+                  {"mousemove", std::to_string(ox + platz.x + platz.width - 1), std::to_string(zeile2)},
+                  {"mouseup", "1"},
+                  {"key", "ctrl+c"}});
+  EXPECT_TRUE(probe::warte_bis([&] {
+    gchar* kopie = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    const std::string k = kopie ? kopie : "";
+    g_free(kopie);
+    return k == "Zeile 2";
+  }, 10));
+  probe::bildschirm("hinweis-gewaehlt.png");
   bool gelaufen = false;
   p->posten([&] { gelaufen = true; });
   EXPECT_TRUE(probe::warte_bis([&] { return gelaufen; }));

@@ -1,6 +1,9 @@
 // A program with the shell's fault report whose worker thread faults: an exception nobody
-// catches ("ausnahme") or an invalid memory access ("speicher"). Arguments: data folder, kind.
+// catches ("ausnahme") or an invalid memory access ("speicher"). Arguments: data folder, kind,
+// and the language of the report (de when none is given). The locale comes from the environment,
+// as the shell's toolkit takes it.
 
+#include <clocale>
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
@@ -13,7 +16,8 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   quorva::main::panik_haken_setzen();
   quorva::main::DATENORDNER.setzen(argv[1]);
-  quorva::main::SPRACHE.setzen("de");
+  std::setlocale(LC_ALL, "");
+  quorva::main::SPRACHE.setzen(argc > 3 ? argv[3] : "de");
   const std::string art = argv[2];
   std::thread arbeiter([art] {
     if (art == "speicher") {

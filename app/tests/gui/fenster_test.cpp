@@ -217,17 +217,61 @@ TEST_F(FensterTest, FehlerImArbeitsthreadZeigtDenBerichtUndEndet) {
   std::filesystem::remove_all(ordner);
 }
 
+// Without a display the report goes to standard error, wholly in the report's language whatever
+// the locale: the signal by its name, never by the C library's localised description
+// (strsignal(11) is "Speicherzugriffsfehler" under de_DE, "Erreur de segmentation" under fr_FR).
 TEST_F(FensterTest, OhneAnzeigeGehtDerBerichtAufStandardfehler) {
-  const auto ordner = probe::neuer_ordner("fehlerprobe");
-  const std::string befehl = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + FEHLERPROBE + " " + ordner.string() +
-                             " speicher 2>&1; echo \"ende $?\"";
-  const std::string ausgabe = ausfuehren({"sh", "-c", befehl});
-  const std::string titel = sprache::text_holen("de", "app.name");
-  EXPECT_NE(ausgabe.find(titel + ": "), std::string::npos) << ausgabe;
-  EXPECT_NE(ausgabe.find("Signal 11"), std::string::npos) << ausgabe;
-  EXPECT_NE(ausgabe.find("ende 139"), std::string::npos) << ausgabe;  // 128 + SIGSEGV
-  EXPECT_NE(lesen(ordner / "protokoll.log").find(" fehler abbruch.fehler Signal 11"), std::string::npos);
-  std::filesystem::remove_all(ordner);
+  struct Fall {
+    std::string sprache, locale;
+  };
+  for (const Fall& fall : {Fall{"de", "de_DE.utf8"}, Fall{"en", "de_DE.utf8"}, Fall{"zh", "fr_FR.utf8"}}) {
+    SCOPED_TRACE(fall.sprache + " " + fall.locale);
+    const auto ordner = probe::neuer_ordner("fehlerprobe");
+    const std::string befehl = "env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=" + fall.locale + " " + FEHLERPROBE + " " +
+                               ordner.string() + " speicher " + fall.sprache + " 2>&1; echo \"ende $?\"";
+    const std::string ausgabe = ausfuehren({"sh", "-c", befehl});
+    const std::string titel = sprache::text_holen(fall.sprache, "app.name");
+    const std::string signal = sprache::text_holen(fall.sprache, "abbruch.signal_adresse",
+                                                   {{"nummer", "11"}, {"name", "SIGSEGV"}, {"adresse", "0x0"}});
+    const std::string kopf = sprache::text_holen(fall.sprache, "abbruch.fehler", {{"fehler", signal}});
+    EXPECT_NE(ausgabe.find(titel + ": " + kopf + "\n"), std::string::npos) << ausgabe;
+    EXPECT_NE(ausgabe.find(sprache::text_holen(fall.sprache, "abbruch.thread", {{"name", "fehler-probe"}})),
+              std::string::npos)
+        << ausgabe;
+    // (The shell that ran it adds its own "Segmentation fault" after the report.)
+    for (const char* fremd : {"Speicherzugriffsfehler", "Erreur de segmentation", "(nil)"})
+      EXPECT_EQ(ausgabe.find(fremd), std::string::npos) << ausgabe;
+    if (fall.sprache != "de") {
+      EXPECT_EQ(ausgabe.find("Adresse"), std::string::npos) << ausgabe;
+    }
+    EXPECT_NE(ausgabe.find("ende 139"), std::string::npos) << ausgabe;  // 128 + SIGSEGV
+    // The log keeps its own words.
+    EXPECT_NE(lesen(ordner / "protokoll.log").find(" fehler abbruch.fehler Signal 11 (SIGSEGV) an Adresse 0x0 (Thread "),
+              std::string::npos)
+        << lesen(ordner / "protokoll.log");
+    std::filesystem::remove_all(ordner);
+  }
+}
+
+// The real shell started without a display says that the display is missing, in the user's
+// language, instead of the start failure's advice to check the engine's installation.
+TEST_F(FensterTest, StartOhneAnzeigeSagtDasInDerSpracheDesNutzers) {
+  for (const std::string sprache : {"en", "zh", "de"}) {
+    SCOPED_TRACE(sprache);
+    const auto ordner = probe::neuer_ordner("ohne-anzeige");
+    const std::string befehl = "env -u DISPLAY -u WAYLAND_DISPLAY LANGUAGE=" + sprache + " LC_ALL=de_DE.utf8" +
+                               " XDG_RUNTIME_DIR=" + ordner.string() + " XDG_DATA_HOME=" + (ordner / "daten").string() +
+                               " " + HUELLE + " 2>&1; echo \"ende $?\"";
+    const std::string ausgabe = ausfuehren({"sh", "-c", befehl});
+    EXPECT_NE(ausgabe.find(sprache::text_holen(sprache, "app.name") + ": " +
+                           sprache::text_holen(sprache, "start.keine_anzeige") + "\n"),
+              std::string::npos)
+        << ausgabe;
+    EXPECT_EQ(ausgabe.find("X11-Anzeige"), std::string::npos) << ausgabe;
+    EXPECT_EQ(ausgabe.find("WebKitGTK"), std::string::npos) << ausgabe;
+    EXPECT_NE(ausgabe.find("ende 1"), std::string::npos) << ausgabe;
+    std::filesystem::remove_all(ordner);
+  }
 }
 
 }  // namespace

@@ -655,9 +655,10 @@ TEST_F(FensterrahmenTest, KopfZiehenVerschiebtDasFensterKlicksErreichenDieSeite)
   EXPECT_EQ(verstoesse(), "[]");
 }
 
-// The new button's tooltip (its title, drawn by the engine as a GTK tooltip window) never covers
-// the menu the button opens: hovered until the tooltip shows, then clicked, the menu's first
-// entry on the screen is the page's own picture of it, also when the pointer moves on the button.
+// The new button's tooltip (its title, drawn by the engine as a GTK tooltip window) never shows
+// while the menu the button opens is open: hovered until the tooltip shows, then clicked, no
+// tooltip window is mapped and the menu's first entry on the screen is the page's own picture of
+// it, also when the pointer moved while the button was down and when it moves on the button.
 TEST_F(FensterrahmenTest, DieKurzinfoDesNeuKnopfsDecktSeinMenueNicht) {
   if (!probe::fenstermanager_laeuft()) GTEST_SKIP() << "needs a window manager on the display";
   oeffnen("/app.html", {DRUCKPROBE});
@@ -666,15 +667,27 @@ TEST_F(FensterrahmenTest, DieKurzinfoDesNeuKnopfsDecktSeinMenueNicht) {
   const std::string knopf_x = std::to_string(f.x + BREITE - 161), knopf_y = std::to_string(f.y + 30);
   probe::xdotool({{"mousemove", std::to_string(f.x + BREITE - 165), knopf_y}, {"mousemove", knopf_x, knopf_y}});
   ASSERT_TRUE(warte_bis([] { return probe::kurzinfo().has_value(); }, 10)) << "the button's title shows as its tooltip";
-  probe::xdotool({{"click", "1"}});
+  // Clicked by a hand that moves a little while the button is down.
+  probe::xdotool({{"mousedown", "1"}, {"mousemove", std::to_string(f.x + BREITE - 160), knopf_y}, {"mouseup", "1"}});
   const std::string knoepfe = "window.__wurzeln.find((w) => w[0].localName === 'quorva-fensterknoepfe')[1]";
   ASSERT_TRUE(warte_bis([&] {
     return skript("tab-1", knoepfe + ".querySelector('.neu').getAttribute('aria-expanded')") == "\"true\"";
   }, 5));
-  // A hand on the mouse moves it a little after the click: the engine then shows the tooltip
-  // again after its delay (nothing when the pointer keeps still).
+  // No tooltip at any time while the menu is open: with the pointer kept still, and after a hand
+  // on the mouse moved it a little (the engine then showed the title's tooltip again after its
+  // delay while the button had one).
+  bool kurzinfo_gesehen = false;
+  const auto beobachten = [&](double sekunden) {
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::duration<double>(sekunden);
+    while (std::chrono::steady_clock::now() < ende) {
+      probe::pumpen(0.05);
+      kurzinfo_gesehen |= probe::kurzinfo().has_value();
+    }
+  };
+  beobachten(1.5);
   probe::xdotool({{"mousemove", std::to_string(f.x + BREITE - 160), knopf_y}, {"mousemove", knopf_x, std::to_string(f.y + 31)}});
-  probe::pumpen(1.5);
+  beobachten(1.5);
+  EXPECT_FALSE(kurzinfo_gesehen) << "a tooltip showed while the menu was open";
   const auto eintrag = nlohmann::json::parse(skript(
       "tab-1", "(function(){const r=" + knoepfe + ".querySelector('.eintrag').getBoundingClientRect();"
                "return [r.left,r.top,r.width,r.height].map(Math.round);})()"));
@@ -686,11 +699,6 @@ TEST_F(FensterrahmenTest, DieKurzinfoDesNeuKnopfsDecktSeinMenueNicht) {
                               ey, ew, eh),
             ew * eh / 50)
       << "the first entry at " << ex << "," << ey << " " << ew << "x" << eh << " is covered";
-  if (const auto k = probe::kurzinfo()) {
-    const bool frei = (*k)[0] >= f.x + ex + ew || (*k)[0] + (*k)[2] <= f.x + ex || (*k)[1] >= f.y + ey + eh ||
-                      (*k)[1] + (*k)[3] <= f.y + ey;
-    EXPECT_TRUE(frei) << "tooltip " << (*k)[0] << "," << (*k)[1] << " " << (*k)[2] << "x" << (*k)[3];
-  }
 
   // Closed again, the button keeps its title.
   probe::xdotool({{"key", "Escape"}});

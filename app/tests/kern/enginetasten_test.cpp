@@ -53,6 +53,9 @@ TEST(Enginetasten, TastenUndIhreModifikatoren) {
       {taste(U'p', S::keine, true), A::drucken},
       {taste(U'p', S::keine, true, true), std::nullopt},
       {taste(U'p', S::keine, true, false, true), std::nullopt},
+      {taste(U'f', S::keine, true), A::suchen},
+      {taste(U'f', S::keine, true, true), std::nullopt},
+      {taste(U'f', S::keine, false), std::nullopt},
       // AltGr (also as Ctrl with Alt) never; a letter the engine has no shortcut for neither.
       {taste(U'+', S::keine, true, false, false, true), std::nullopt},
       {taste(U'r', S::keine, true, false, true), std::nullopt},

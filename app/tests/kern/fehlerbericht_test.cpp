@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -39,6 +40,30 @@ TEST(Fehlerbericht, Berichtzeile) {
             "2026-01-02T03:04:05.006+01:00 fehler abbruch.fehler zeile 1 zeile 2");
 }
 
+// The fault in the box is worded in the report's language; only the program's own names (the
+// signal's, the exception's type and message, the thread's) stay as they are.
+TEST(Fehlerbericht, AbbruchtextInDerSprache) {
+  quorva::plattform::Abbruch signal;
+  signal.signal = 11;
+  signal.signalname = "SIGSEGV";
+  signal.adresse = 0x10;
+  signal.thread = "pool-3";
+  EXPECT_EQ(abbruch_text("zh", signal), "信号 11（SIGSEGV），地址 0x10\n线程：pool-3");
+  EXPECT_EQ(abbruch_text("en", signal), "Signal 11 (SIGSEGV) at address 0x10\nThread: pool-3");
+  signal.adresse.reset();  // sent by another process
+  EXPECT_EQ(abbruch_text("fr", signal), "Signal 11 (SIGSEGV)\nThread : pool-3");
+  quorva::plattform::Abbruch ausnahme;
+  ausnahme.ausnahme = "std::out_of_range";
+  ausnahme.meldung = "vector::at";
+  ausnahme.thread = "quorva-huelle";
+  EXPECT_EQ(abbruch_text("cs", ausnahme), "Nezachycená výjimka typu std::out_of_range\nvector::at\nVlákno: quorva-huelle");
+  ausnahme.ausnahme.reset();
+  EXPECT_EQ(abbruch_text("es", ausnahme), "Programa interrumpido sin excepción\nHilo: quorva-huelle");
+  // The log's own words.
+  EXPECT_EQ(quorva::plattform::abbruch_beschreiben(signal), "Signal 11 (SIGSEGV) (Thread pool-3)");
+  EXPECT_EQ(quorva::plattform::signalname(SIGBUS), "SIGBUS");
+}
+
 // One process-wide order: before the cells are set, then after.
 TEST(Fehlerbericht, VorUndNachDemEinrichten) {
   Box box;
@@ -64,14 +89,21 @@ TEST(Fehlerbericht, VorUndNachDemEinrichten) {
   const std::filesystem::path ordner(::mkdtemp(vorlage));
   ASSERT_TRUE(DATENORDNER.setzen(ordner));
   ASSERT_TRUE(SPRACHE.setzen("de"));
-  panik_melden("Zeile eins\nZeile zwei");
+  quorva::plattform::Abbruch ausnahme;
+  ausnahme.ausnahme = "std::runtime_error";
+  ausnahme.meldung = "Zeile eins\nZeile zwei";
+  ausnahme.thread = "arbeiter";
+  panik_melden(ausnahme);
   EXPECT_EQ(box.anzahl, 2);
   EXPECT_NE(box.text.find("Zeile eins\nZeile zwei"), std::string::npos);  // the box keeps the line feed
   EXPECT_NE(box.text, text_fr);
   const std::string log = lesen(ordner / "protokoll.log");
-  EXPECT_NE(log.find(" fehler abbruch.fehler Zeile eins Zeile zwei\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" fehler abbruch.fehler terminate called after throwing an instance of 'std::runtime_error'   "
+                     "what():  Zeile eins Zeile zwei (Thread arbeiter)\n"),
+            std::string::npos)
+      << log;
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
-  EXPECT_EQ(box.text, quorva::sprache::text_holen("de", "abbruch.fehler", {{"fehler", "Zeile eins\nZeile zwei"}}));
+  EXPECT_EQ(box.text, quorva::sprache::text_holen("de", "abbruch.fehler", {{"fehler", abbruch_text("de", ausnahme)}}));
 
   // A start failure after the setup: the German box and its own line.
   start_fehler_melden("Fenster main: nicht erstellt");
@@ -84,8 +116,9 @@ TEST(Fehlerbericht, VorUndNachDemEinrichten) {
   // A box that fails is ignored: the report returns to its caller (a fault handler among them)
   // and its line is written.
   meldungsweg_setzen([](const std::string&, const std::string&, bool) { throw std::runtime_error("keine Box"); });
-  EXPECT_NO_THROW(panik_melden("dritter Fehler"));
-  EXPECT_NE(lesen(ordner / "protokoll.log").find(" fehler abbruch.fehler dritter Fehler\n"), std::string::npos);
+  ausnahme.meldung = "dritter Fehler";
+  EXPECT_NO_THROW(panik_melden(ausnahme));
+  EXPECT_NE(lesen(ordner / "protokoll.log").find("what():  dritter Fehler (Thread arbeiter)\n"), std::string::npos);
   (void)titel_fr;
   std::filesystem::remove_all(ordner);
 }

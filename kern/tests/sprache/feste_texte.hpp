@@ -182,7 +182,7 @@ inline constexpr std::array<std::string_view, 172> TEXTE_SCHLUESSEL{
     "druck.vorschau.fehler",
 };
 
-inline constexpr std::array<std::string_view, 10> HUELLE_SCHLUESSEL{
+inline constexpr std::array<std::string_view, 22> HUELLE_SCHLUESSEL{
     "start.fehler",
     "abbruch.fehler",
     "fenster.minimieren",
@@ -193,6 +193,18 @@ inline constexpr std::array<std::string_view, 10> HUELLE_SCHLUESSEL{
     "tray.updates",
     "ueber.update.bereit_linux",
     "ueber.update.installiert",
+    "start.keine_anzeige",
+    "abbruch.signal",
+    "abbruch.signal_adresse",
+    "abbruch.ausnahme",
+    "abbruch.ohne_ausnahme",
+    "abbruch.thread",
+    "suche.feld",
+    "suche.voriger",
+    "suche.naechster",
+    "suche.schliessen",
+    "suche.keine_treffer",
+    "suche.treffer",
 };
 
 struct FesterText {

@@ -50,7 +50,7 @@ TEST(TexteDateien, SeitentexteSindVollstaendigUndGleichGebaut) {
 }
 
 TEST(TexteDateien, HuellentexteSindVollstaendigUndGleichGebaut) {
-  ASSERT_EQ(pruefung::HUELLE_SCHLUESSEL.size(), 10u);
+  ASSERT_EQ(pruefung::HUELLE_SCHLUESSEL.size(), 22u);
   const Dokument dok = streng_lesen(eingebettet("texte-huelle.json"));
   const auto maengel = texte_pruefen(dok, pruefung::HUELLE_SCHLUESSEL);
   EXPECT_TRUE(maengel.empty()) << zeilen(maengel);

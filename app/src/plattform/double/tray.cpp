@@ -18,6 +18,7 @@ struct PlattformDouble::Bedienung {
     std::function<void()> geschlossen;
   };
   std::vector<Hinweis> hinweise;
+  std::optional<Suchtexte> suchtexte;
 };
 
 PlattformDouble::Bedienung& PlattformDouble::bedienung() const {
@@ -63,6 +64,10 @@ void PlattformDouble::webview_neu_laden(const std::string& label) {
 void PlattformDouble::enginetasten_geben(const std::string& webview_label) {
   notieren("enginetasten_geben " + webview_label);
 }
+
+void PlattformDouble::suchtexte_setzen(Suchtexte texte) { bedienung().suchtexte = std::move(texte); }
+
+std::optional<Suchtexte> PlattformDouble::suchtexte() const { return bedienung().suchtexte; }
 
 PErgebnis<void> PlattformDouble::tray_erstellen(const Trayoptionen& optionen,
                                                 std::function<void(const std::string& id)> auswahl) {

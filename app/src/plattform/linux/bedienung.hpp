@@ -14,6 +14,7 @@ struct LinuxPlattform::Bedienung {
   std::shared_ptr<Postfach> fach;
   Tastenhandler tastenhandler;
   Kontextmenuehandler menuehandler;
+  Suchtexte suchtexte;  // the words of the find bars (suchleiste.cpp)
   // Keys down now, by hardware key code, with whether their press was handled; and the key of
   // the last press or release, for telling a held key's repeats from a new press.
   std::map<guint16, bool> gedrueckt;

@@ -150,6 +150,7 @@ class LinuxPlattform : public Plattform {
   void kontextmenue_setzen(Kontextmenuehandler handler) override;
   void webview_neu_laden(const std::string& label) override;
   void enginetasten_geben(const std::string& webview) override;
+  void suchtexte_setzen(Suchtexte texte) override;
   PErgebnis<void> tray_erstellen(const Trayoptionen& optionen,
                                  std::function<void(const std::string& id)> auswahl) override;
   // The notification item made anew from its options, as the watch over a new item does with

@@ -7,7 +7,9 @@
 namespace quorva::plattform {
 
 PErgebnis<std::unique_ptr<LinuxPlattform>> LinuxPlattform::starten(Linuxoptionen optionen) {
-  if (!gtk_anzeige_oeffnen()) return fehlschlag(Fehler{"gtk_init_check: keine X11-Anzeige"});
+  // Without a display the user's box says so instead of the start failure's advice about the
+  // engine.
+  if (!gtk_anzeige_oeffnen()) return fehlschlag(Fehler{"gtk_init_check: keine X11-Anzeige", "start.keine_anzeige"});
   anwendungsbild_anwenden();
   auto schluessel = aufrufschluessel();
   if (!schluessel) return fehlschlag(schluessel.fehler());

@@ -6,6 +6,7 @@
 
 #include "plattform/enginetasten.hpp"
 #include "plattform/linux/bedienung.hpp"
+#include "plattform/linux/suchleiste.hpp"
 
 namespace quorva::plattform {
 
@@ -70,7 +71,7 @@ gboolean drucken_zeigen(gpointer daten) {
   return G_SOURCE_REMOVE;
 }
 
-void engineaktion_ausfuehren(WebKitWebView* view, Engineaktion aktion) {
+void engineaktion_ausfuehren(WebKitWebView* view, Engineaktion aktion, const Suchtexte& suchtexte) {
   switch (aktion) {
     case Engineaktion::neu_laden: webkit_web_view_reload(view); return;
     case Engineaktion::zurueck:
@@ -88,6 +89,7 @@ void engineaktion_ausfuehren(WebKitWebView* view, Engineaktion aktion) {
       // After the key's handling: the dialog runs a loop of its own until it closes.
       g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, drucken_zeigen, g_object_ref(view), g_object_unref);
       return;
+    case Engineaktion::suchen: suchleiste_oeffnen(view, suchtexte); return;
   }
 }
 
@@ -108,7 +110,8 @@ gboolean taste_gedrueckt(GtkWidget* widget, GdkEventKey* e, gpointer daten) {
   const bool gehalten = b->gedrueckt.contains(code);
   const bool wiederholt = zurueck || (gehalten && b->zuletzt == code);
   b->zuletzt = code;
-  const Tastendruck druck = druck_lesen(WEBKIT_WEB_VIEW(widget), e, wiederholt);
+  Tastendruck druck = druck_lesen(WEBKIT_WEB_VIEW(widget), e, wiederholt);
+  druck.zurueck = zurueck;
   const bool behandelt = b->tastenhandler && b->tastenhandler(druck);
   if (gehalten || !zurueck) b->gedrueckt[code] = behandelt || (wiederholt && b->gedrueckt[code]);
   if (!zurueck && !behandelt) {
@@ -130,7 +133,7 @@ gboolean taste_gedrueckt(GtkWidget* widget, GdkEventKey* e, gpointer daten) {
   // key of the view past the page (checked: a second F5 then never reached the page).
   const bool pfeil = *aktion == Engineaktion::zurueck || *aktion == Engineaktion::vor;
   if (pfeil == zurueck) return behandelt ? TRUE : FALSE;
-  engineaktion_ausfuehren(WEBKIT_WEB_VIEW(widget), *aktion);
+  engineaktion_ausfuehren(WEBKIT_WEB_VIEW(widget), *aktion, b->suchtexte);
   return FALSE;
 }
 
@@ -269,6 +272,8 @@ void LinuxPlattform::enginetasten_geben(const std::string& label) {
   tasten_abfangen(label);
   g_object_set_data(G_OBJECT(w->view), MIT_ENGINETASTEN, GINT_TO_POINTER(1));
 }
+
+void LinuxPlattform::suchtexte_setzen(Suchtexte texte) { bedienung()->suchtexte = std::move(texte); }
 
 void LinuxPlattform::tastenhandler_setzen(Tastenhandler handler) { bedienung()->tastenhandler = std::move(handler); }
 

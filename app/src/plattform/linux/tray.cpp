@@ -205,6 +205,22 @@ bool LinuxPlattform::tray_erneuern() {
   return true;
 }
 
+namespace {
+
+// The box's text can be selected and copied (support reads the installation id from it): a
+// message dialog's labels are not selectable by default. Checked in the GUI test
+// BedienungTest.HinweisOhneEigeneSchleife: made selectable, the text still opens unselected with
+// the OK button holding the focus, and a drag over a line and Ctrl+C copy that line.
+void text_waehlbar(GtkWidget* box) {
+  GtkWidget* bereich = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box));
+  GList* kinder = gtk_container_get_children(GTK_CONTAINER(bereich));
+  for (GList* k = kinder; k; k = k->next)
+    if (GTK_IS_LABEL(k->data)) gtk_label_set_selectable(GTK_LABEL(k->data), TRUE);
+  g_list_free(kinder);
+}
+
+}  // namespace
+
 void LinuxPlattform::hinweis_zeigen(const std::optional<std::string>& besitzer, const std::string& titel,
                                     const std::string& text, std::function<void()> geschlossen) {
   const auto b = bedienung();
@@ -214,6 +230,7 @@ void LinuxPlattform::hinweis_zeigen(const std::optional<std::string>& besitzer, 
                                           GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(box), titel.c_str());
   gtk_window_set_modal(GTK_WINDOW(box), FALSE);
+  text_waehlbar(box);
   g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* d, gint, gpointer) { gtk_widget_destroy(GTK_WIDGET(d)); }),
                    nullptr);
   struct Ende {

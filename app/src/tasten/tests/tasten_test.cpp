@@ -68,6 +68,45 @@ TEST(Tasten, ErkennenNachPlatzUndErsterGruppe) {
   for (const auto& f : faelle) EXPECT_EQ(taste_erkennen(f.druck), f.erwartet) << f.name;
 }
 
+TEST(Tasten, DialogtastenDesEinstellungsfenstersUndDerPopups) {
+  const auto escape = [](bool zurueck) {
+    Tastendruck d;
+    d.zeichen = U'\x1b';
+    d.zurueck = zurueck;
+    d.wiederholt = zurueck;
+    return d;
+  };
+  const auto mit = [](Tastendruck d, auto f) {
+    f(d);
+    return d;
+  };
+  struct Fall {
+    const char* name;
+    Tastendruck druck;
+    Dialogwahl einstellungen, popup;
+  };
+  const Fall faelle[] = {
+      {"Strg+W", strg(U'w'), Dialogwahl::schliessen, Dialogwahl::schliessen},
+      {"Strg+W gehalten", mit(strg(U'w'), [](Tastendruck& d) { d.wiederholt = true; }), Dialogwahl::schlucken,
+       Dialogwahl::schlucken},
+      {"Strg+Umschalt+W", mit(strg(U'w'), [](Tastendruck& d) { d.umschalt = true; }), Dialogwahl::weiter,
+       Dialogwahl::weiter},
+      {"AltGr mit Strg+W", mit(strg(U'w'), [](Tastendruck& d) { d.altgr = true; }), Dialogwahl::weiter,
+       Dialogwahl::weiter},
+      // Escape first goes to the page; the press it leaves closes the settings window only.
+      {"Escape", escape(false), Dialogwahl::weiter, Dialogwahl::weiter},
+      {"Escape von der Seite gelassen", escape(true), Dialogwahl::schliessen, Dialogwahl::weiter},
+      {"Strg+Escape", mit(escape(true), [](Tastendruck& d) { d.strg = true; }), Dialogwahl::weiter,
+       Dialogwahl::weiter},
+      {"Strg+T", strg(U't'), Dialogwahl::weiter, Dialogwahl::weiter},
+      {"Strg+1", strg(U'1', 1), Dialogwahl::weiter, Dialogwahl::weiter},
+  };
+  for (const auto& f : faelle) {
+    EXPECT_EQ(dialogtaste(f.druck, true), f.einstellungen) << f.name;
+    EXPECT_EQ(dialogtaste(f.druck, false), f.popup) << f.name;
+  }
+}
+
 TEST(Tasten, Zielposition) {
   struct Fall {
     Tastenaktion aktion;
@@ -243,17 +282,47 @@ TEST(Tastenaktion, NeuerTabUndFenster) {
   EXPECT_FALSE(huelle::ist_testsystem(*a.app.huelle, huelle::tab_label(*a.liste("erp-2").aktiv)));
 }
 
-TEST(Tastenaktion, NurTabsUndLeistenFangenTasten) {
+TEST(Tastenaktion, TabsLeistenPopupsUndEinstellungenFangenTasten) {
   Aufbau a;
   a.fenster_mit("main", 1);
-  // Tabs are set up through the step; a popup or the settings webview is not.
   EXPECT_EQ(a.druecken(strg(U'w'), "tab-1"), true);
-  ASSERT_TRUE(a.p.webview_erstellen(webview_in("popup-1", "main")));
-  webview_einrichten(a.app, "popup-1", fenster::Webviewart::popup);
-  ASSERT_TRUE(a.p.webview_erstellen(webview_in("einstellungen", "main")));
+  // A popup and the settings window, each a window of its own, close on Ctrl+W as their close
+  // button does; the tab keys go on to their pages.
+  plattform::Fensteroptionen popup;
+  popup.label = "fenster-1";
+  ASSERT_TRUE(a.p.fenster_erstellen(popup));
+  ASSERT_TRUE(a.p.webview_erstellen(webview_in("fenster-1", "fenster-1")));
+  webview_einrichten(a.app, "fenster-1", fenster::Webviewart::popup);
+  plattform::Fensteroptionen einstellungen;
+  einstellungen.label = "einstellungen";
+  ASSERT_TRUE(a.p.fenster_erstellen(einstellungen));
+  ASSERT_TRUE(a.p.webview_erstellen(webview_in("einstellungen", "einstellungen")));
+  {
+    auto z = a.app.huelle->zustand_sperren();
+    z->labels["einstellungen"] = huelle::EinstellungenZuordnung{};
+  }
   webview_einrichten(a.app, "einstellungen", fenster::Webviewart::einstellungen);
-  EXPECT_EQ(a.druecken(strg(U'w'), "popup-1"), std::nullopt);
-  EXPECT_EQ(a.druecken(strg(U'w'), "einstellungen"), std::nullopt);
+  const auto anfragen = [&] {
+    std::vector<std::string> aus;
+    for (const auto& zeile : a.p.protokoll())
+      if (zeile.rfind("fenster_schliessen_anfragen ", 0) == 0) aus.push_back(zeile);
+    return aus;
+  };
+  Tastendruck escape;
+  escape.zeichen = U'\x1b';
+  escape.zurueck = escape.wiederholt = true;
+  EXPECT_EQ(a.druecken(escape, "fenster-1"), false);
+  EXPECT_EQ(a.druecken(strg(U't'), "fenster-1"), false);
+  EXPECT_EQ(a.druecken(strg(U'w'), "fenster-1"), true);
+  EXPECT_TRUE(a.warten_bis([&] { return anfragen().size() == 1; }));
+  escape.zurueck = escape.wiederholt = false;
+  EXPECT_EQ(a.druecken(escape, "einstellungen"), false);  // the page's first
+  escape.zurueck = escape.wiederholt = true;
+  EXPECT_EQ(a.druecken(escape, "einstellungen"), true);
+  EXPECT_TRUE(a.warten_bis([&] { return anfragen().size() == 2; }));
+  a.nachlaufen();
+  EXPECT_EQ(anfragen(), (std::vector<std::string>{"fenster_schliessen_anfragen fenster-1",
+                                                 "fenster_schliessen_anfragen einstellungen"}));
   // The engine's own keys: the tab only, not the tab bar (the shell's page), a popup or the
   // settings window.
   ASSERT_TRUE(a.p.webview_erstellen(webview_in("leiste-main", "main")));
