@@ -187,6 +187,23 @@ class CupsGeraet final : public Geraet {
     return ps_.bild(bild, drucker_.dpi_x, drucker_.dpi_y, quelle);
   }
 
+  std::optional<Rasterform> rasterform() override {
+    const auto b = bogen(drucker_, einstellung_);
+    if (!b) return std::nullopt;
+    return Rasterform{static_cast<double>(drucker_.dpi_x), static_cast<double>(drucker_.dpi_y),
+                      drucker_.farbig, zehntel_pt(b->second)};
+  }
+
+  // The pieces go to the sender as they were read: its queue takes their memory.
+  Ergebnis<void> seite_rastertext(const Textlieferung& lesen) override {
+    for (;;) {
+      auto text = lesen();
+      if (!text) return fehlschlag(text.fehler());
+      if (text->empty()) return {};
+      if (auto r = sender_.uebergeben(std::move(*text)); !r) return r;
+    }
+  }
+
   Ergebnis<void> seite_beenden() override { return ps_.seite_beenden(); }
 
   Ergebnis<void> dokument_beenden() override {
@@ -296,6 +313,8 @@ class CupsDruckerzugang final : public Druckerzugang {
   Ergebnis<std::unique_ptr<Geraet>> geraet_erstellen(const Einstellung& einstellung) override {
     return std::unique_ptr<Geraet>(std::make_unique<CupsGeraet>(d_, einstellung));
   }
+
+  bool rastertext_moeglich() override { return true; }
 
  private:
   // Custom sizes (tenths of a millimetre) within the range that the printer announces.
