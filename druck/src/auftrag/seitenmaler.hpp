@@ -13,8 +13,9 @@ namespace quorva::druckhelfer {
 Seitenmaler seitenmaler(const PdfiumFunktionen& pdfium, FPDF_DOCUMENT dokument,
                         unsigned packhelfer);
 
-// The packing threads of a worker: with the worker's own thread, which packs while it waits
-// for them, two threads a worker, for as many workers as there are cores.
-inline constexpr unsigned PACKHELFER_JE_WERK = 1;
+// The packing threads of a worker. With one, the packer's queue holds a single band, and the
+// worker packed most of each band itself before it drew the next (a 300-page list took 200 ms a
+// page in each of four workers, against 70 ms with two and 90 ms with three on a loaded machine).
+inline constexpr unsigned PACKHELFER_JE_WERK = 2;
 
 }  // namespace quorva::druckhelfer

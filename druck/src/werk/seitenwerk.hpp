@@ -62,8 +62,8 @@ class Seitenwerk {
   unsigned anzahl() const { return static_cast<unsigned>(werke_.size()); }
   // Orders handed out so far.
   std::uint64_t aufgetragen() const { return aufgetragen_; }
-  // Hands the next order to its worker. A worker holds few orders: the caller keeps at most
-  // two a worker ahead of what it has read (a full order pipe would block it).
+  // Hands the next order to its worker. A worker holds few orders: the caller keeps a few a
+  // worker ahead of what it has read (a full order socket would block it).
   Ergebnis<void> auftragen(const Seitenauftrag& auftrag);
   // The next piece of the text of the oldest order that is not read to its end; an empty text
   // at that end. The worker's error, or for a worker that died `kein_pdf` "Seite <n> nicht
