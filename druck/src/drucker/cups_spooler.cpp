@@ -23,6 +23,9 @@ constexpr int VERBINDEN_MS = 30000;
 // A job left open is cancelled within this, inside the shell's grace after the time limit.
 constexpr int ABBRECHEN_MS = 1500;
 constexpr int STANDARD_AUFLOESUNG = 300;
+// The text queued for the spooler at most. The page workers' pipes hold more of it ahead; a
+// larger queue only grew the job's memory while the spooler was slow to take the text.
+constexpr std::size_t SENDER_BYTES = std::size_t{4} << 20;
 
 // "<call> fehlgeschlagen (CUPS-Fehler <status>: <IPP status name>)" from the thread's last
 // CUPS error. The status name, not cupsLastErrorString: that often holds an unrelated errno text.
@@ -126,7 +129,7 @@ class CupsGeraet final : public Geraet {
   CupsGeraet(const Druckerdaten& drucker, const Einstellung& einstellung)
       : drucker_(drucker), einstellung_(einstellung),
         ps_([this](std::string_view text) { return sender_.schicken(text); }, drucker.farbig),
-        sender_([this](std::string_view text) { return schreiben(text); }) {}
+        sender_([this](std::string_view text) { return schreiben(text); }, SENDER_BYTES) {}
   ~CupsGeraet() override {
     if (offen_) abbrechen();
   }
