@@ -150,6 +150,7 @@ struct Messung {
   double fertig_ms = 0;  // until the queue had spooled the job, when asked for
   long spitze_kb = 0;    // the highest peak of one of its processes
   long summe_kb = 0;     // the peaks of all its processes added up
+  long pss_kb = 0;       // the most its processes held at one time, each shared page in shares
   int prozesse = 0;      // how many processes it had
   int code = -1;
   std::string ausgabe;
@@ -169,6 +170,20 @@ long spitze_von(pid_t pid) {
   return 0;
 }
 
+// The proportional resident memory (Pss) of the process, kB: a page it shares with others
+// counts in shares; 0 when it is gone or is still this program.
+long pss_von(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  if (!std::getline(status, name) || name == program_invocation_short_name) return 0;
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string zeile;
+  while (std::getline(rollup, zeile)) {
+    if (zeile.rfind("Pss:", 0) == 0) return std::atol(zeile.c_str() + 4);
+  }
+  return 0;
+}
+
 // The children of every thread of the process.
 std::vector<pid_t> kinder_von(pid_t pid) {
   std::vector<pid_t> kinder;
@@ -182,12 +197,15 @@ std::vector<pid_t> kinder_von(pid_t pid) {
 }
 
 // Watches a process and all it forks until it is stopped, every 2 ms: the last peak seen of
-// each process. Their sum is at least the memory they held at any one time.
+// each process, whose sum is at least the memory they held at any one time; and the most
+// proportional memory they held together at one look.
 class Speicherwache {
  public:
   explicit Speicherwache(pid_t wurzel) : thread_([this, wurzel] {
     while (!halt_.load()) {
-      abtasten(wurzel);
+      long pss = 0;
+      abtasten(wurzel, pss);
+      pss_kb_ = std::max(pss_kb_, pss);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }) {}
@@ -208,14 +226,17 @@ class Speicherwache {
     return summe;
   }
   int prozesse() const { return static_cast<int>(spitzen_.size()); }
+  long pss_kb() const { return pss_kb_; }
 
  private:
-  void abtasten(pid_t pid) {
+  void abtasten(pid_t pid, long& pss) {
     if (const long kb = spitze_von(pid); kb > 0) spitzen_[pid] = std::max(spitzen_[pid], kb);
-    for (const pid_t kind : kinder_von(pid)) abtasten(kind);
+    pss += pss_von(pid);
+    for (const pid_t kind : kinder_von(pid)) abtasten(kind, pss);
   }
 
   std::map<pid_t, long> spitzen_;
+  long pss_kb_ = 0;
   std::atomic<bool> halt_ = false;
   std::thread thread_;
 };
@@ -300,6 +321,7 @@ Messung starten(const std::vector<std::string>& argumente, const std::string& se
   m.spitze_kb = wache.spitze_kb();
   m.summe_kb = wache.summe_kb();
   m.prozesse = wache.prozesse();
+  m.pss_kb = wache.pss_kb();
   m.cpu_ms = cpu_ms(nutzung);
   m.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (!schlange.empty()) {
@@ -373,10 +395,10 @@ int main(int argc, char** argv) {
     };
   }
 
-  std::printf("%-16s %6s %4s %5s %9s %7s %7s %7s %7s %3s %9s %7s %9s %7s %7s %7s %9s %9s %9s "
-              "%7s\n",
+  std::printf("%-16s %6s %4s %5s %9s %7s %7s %7s %7s %7s %3s %9s %7s %9s %7s %7s %7s %9s %9s "
+              "%9s %7s\n",
               "document", "queue", "dpi", "pages", "helper ms", "cpu ms", "pages/s", "peak MB",
-              "all MB", "n", "render ms", "cpu ms", "floor ms", "cpu ms", "h/floor", "cpu h/f",
+              "all MB", "pss MB", "n", "render ms", "cpu ms", "floor ms", "cpu ms", "h/floor", "cpu h/f",
               "lp ms", "h e2e ms", "lp e2e ms", "e2e h/lp");
   double liste_1 = 0;
   double liste_100 = 0;
@@ -389,6 +411,7 @@ int main(int argc, char** argv) {
     std::vector<double> helfer_cpu, render_cpu, boden_cpu;
     long spitze_kb = 0;
     long summe_kb = 0;
+    long pss_kb = 0;
     int prozesse = 0;
     for (int lauf = 0; lauf < laeufe; ++lauf) {
       leerlauf_abwarten({});
@@ -401,6 +424,7 @@ int main(int argc, char** argv) {
       helfer_e2e.push_back(helfer.fertig_ms);
       spitze_kb = std::max(spitze_kb, helfer.spitze_kb);
       summe_kb = std::max(summe_kb, helfer.summe_kb);
+      pss_kb = std::max(pss_kb, helfer.pss_kb);
       prozesse = std::max(prozesse, helfer.prozesse);
       leerlauf_abwarten({});
       rusage vorher{};
@@ -422,15 +446,16 @@ int main(int argc, char** argv) {
       lp_ms.push_back(lp.ms);
       lp_e2e.push_back(lp.fertig_ms);
     }
-    Messung helfer{median(helfer_ms), median(helfer_cpu), median(helfer_e2e), spitze_kb, summe_kb, prozesse, 0, {}};
-    const Messung boden{median(boden_ms), median(boden_cpu), 0, 0, 0, 0, 0, {}};
-    const Messung lp{median(lp_ms), 0, median(lp_e2e), 0, 0, 0, 0, {}};
+    const Messung helfer{median(helfer_ms), median(helfer_cpu), median(helfer_e2e), spitze_kb,
+                         summe_kb, pss_kb, prozesse, 0, {}};
+    const Messung boden{median(boden_ms), median(boden_cpu), 0, 0, 0, 0, 0, 0, {}};
+    const Messung lp{median(lp_ms), 0, median(lp_e2e), 0, 0, 0, 0, 0, {}};
     const double render = median(render_ms);
-    std::printf("%-16s %6s %4d %5zu %9.0f %7.0f %7.1f %7.1f %7.1f %3d %9.0f %7.0f %9.0f %7.0f "
-                "%7.2f %7.2f %9.0f %9.0f %9.0f %7.2f\n",
+    std::printf("%-16s %6s %4d %5zu %9.0f %7.0f %7.1f %7.1f %7.1f %7.1f %3d %9.0f %7.0f %9.0f "
+                "%7.0f %7.2f %7.2f %9.0f %9.0f %9.0f %7.2f\n",
                 d.name.c_str(), d.schlange.c_str(), d.dpi, d.seiten, helfer.ms, helfer.cpu_ms,
                 d.seiten * 1000.0 / helfer.ms, helfer.spitze_kb / 1024.0, helfer.summe_kb / 1024.0,
-                helfer.prozesse, render, median(render_cpu), boden.ms, boden.cpu_ms,
+                helfer.pss_kb / 1024.0, helfer.prozesse, render, median(render_cpu), boden.ms, boden.cpu_ms,
                 helfer.ms / boden.ms, helfer.cpu_ms / boden.cpu_ms, lp.ms, helfer.fertig_ms,
                 lp.fertig_ms, helfer.fertig_ms / lp.fertig_ms);
     std::fflush(stdout);
@@ -464,9 +489,10 @@ int main(int argc, char** argv) {
   }
   std::printf("medians of %d runs; peak MB: the highest peak of one of the helper's processes; all "
               "MB: the peaks of all its processes (run frame, job, page workers) added up, n of "
-              "them; cpu ms: user + system time of the column before (the helper with all its "
-              "processes, the floor process, the bare render in this process); cpu h/f: the "
-              "helper's CPU time over the floor's\n",
+              "them; pss MB: the most they held at one look every 2 ms, pages they share (PDFium, "
+              "the document) counted in shares; cpu ms: user + system time of the column before "
+              "(the helper with all its processes, the floor process, the bare render in this "
+              "process); cpu h/f: the helper's CPU time over the floor's\n",
               laeufe);
   std::printf("helper ms: start to job accepted; render: PDFium alone in this process at the "
               "queue's dpi, same bands, one thread; floor: the same as a process of its own "

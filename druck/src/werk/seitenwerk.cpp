@@ -144,8 +144,8 @@ Ergebnis<std::unique_ptr<Seitenwerk>> Seitenwerk::starten(unsigned anzahl,
   const unsigned n = std::max(anzahl, 1U);
   std::unique_ptr<Seitenwerk> w(new Seitenwerk);
   auto fehlgeschlagen = [](const char* aufruf) {
-    return fehlschlag(fehler_aus_text(Fehlerart::intern,
-                                      std::string(aufruf) + " fehlgeschlagen: " + std::strerror(errno)));
+    return fehlschlag(fehler_aus_text(
+        Fehlerart::intern, std::string(aufruf) + " fehlgeschlagen: " + std::strerror(errno)));
   };
   w->marken_bytes_ = sizeof(std::atomic<std::int32_t>) * n;
   void* speicher = ::mmap(nullptr, w->marken_bytes_, PROT_READ | PROT_WRITE,
