@@ -27,7 +27,8 @@
     for (const eintrag of antwort.drucker.slice(0, MAX_DRUCKER)) {
       if (!eintrag || typeof eintrag.name !== 'string' || eintrag.name === '' || gesehen.has(eintrag.name)) continue;
       gesehen.add(eintrag.name);
-      drucker.push({ name: eintrag.name, standard: eintrag.standard === true });
+      const beschreibung = typeof eintrag.beschreibung === 'string' ? eintrag.beschreibung.trim() : '';
+      drucker.push({ name: eintrag.name, standard: eintrag.standard === true, beschreibung: beschreibung });
     }
     const g = antwort.gewaehlt && typeof antwort.gewaehlt === 'object' ? antwort.gewaehlt : {};
     const genannt = Array.isArray(antwort.dokumente) ? antwort.dokumente : [];
@@ -130,6 +131,16 @@
     // --- Printers --------------------------------------------------------------------------
     const formatname = (f) => t('einstellungen.drucker.' + f);
     const installiert = (name) => druckerdaten.drucker.some((d) => d.name === name);
+    // A printer by the description the desktop shows for it; by its queue name where it has none,
+    // and with its queue name where another printer has the same description (or that name).
+    function anzeigename(name) {
+      const d = druckerdaten.drucker.find((e) => e.name === name);
+      if (!d || d.beschreibung === '' || d.beschreibung === d.name) return name;
+      const mehrdeutig = druckerdaten.drucker.some((e) => e !== d &&
+        (e.beschreibung === d.beschreibung || e.name === d.beschreibung));
+      return mehrdeutig ? t('einstellungen.drucker.beschreibung_name', { beschreibung: d.beschreibung, name: d.name })
+        : d.beschreibung;
+    }
     const probe_laeuft = {};
 
     function option(wert, text) {
@@ -142,7 +153,8 @@
     function drucker_optionen(select, gespeichert) {
       select.append(option('', t('einstellungen.drucker.nicht_festgelegt')));
       for (const d of druckerdaten.drucker)
-        select.append(option('=' + d.name, d.standard ? t('einstellungen.drucker.standard', { name: d.name }) : d.name));
+        select.append(option('=' + d.name, d.standard
+          ? t('einstellungen.drucker.standard', { name: anzeigename(d.name) }) : anzeigename(d.name)));
       if (gespeichert && !installiert(gespeichert))
         select.append(option('=' + gespeichert, t('einstellungen.drucker.nicht_gefunden', { name: gespeichert })));
     }
@@ -156,12 +168,13 @@
       for (const f of FORMATE) $('probe-' + f).disabled = !ziel_von(f) || probe_laeuft[f] === true;
       const etikett = ziel_von('etikett');
       $('drucker-versand').options[0].textContent = etikett
-        ? t('einstellungen.drucker.wie_etikett_name', { name: etikett }) : t('einstellungen.drucker.wie_etikett');
+        ? t('einstellungen.drucker.wie_etikett_name', { name: anzeigename(etikett) }) : t('einstellungen.drucker.wie_etikett');
       const a4 = ziel_von('a4');
       let eigene = 0;
       for (const art of druckerdaten.dokumente) {
         const select = $('dokument-' + art);
-        select.options[0].textContent = a4 ? t('einstellungen.drucker.wie_a4_name', { name: a4 }) : t('einstellungen.drucker.wie_a4');
+        select.options[0].textContent = a4
+          ? t('einstellungen.drucker.wie_a4_name', { name: anzeigename(a4) }) : t('einstellungen.drucker.wie_a4');
         if (select.value !== 'wie') eigene += 1;
       }
       $('dokumente-titel').textContent = t('einstellungen.drucker.je_dokument') + ' – ' + (eigene > 0
@@ -241,7 +254,7 @@
         const grund = antwort && typeof antwort.grund === 'string' ? antwort.grund.trim() : '';
         if (antwort && antwort.ok === true) {
           ok = true;
-          text = t('einstellungen.drucker.probedruck_ok', { name: name });
+          text = t('einstellungen.drucker.probedruck_ok', { name: anzeigename(name) });
         } else if (PROBE_GRUENDE.includes(grund)) {
           text = t('einstellungen.drucker.fehler.' + grund);
         } else if (grund) {

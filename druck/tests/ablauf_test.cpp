@@ -128,13 +128,22 @@ TEST(Druckerliste, SkipsUnusableNamesAndMarksTheDefault) {
   abfrage.standard = "A4";
   const auto liste = druckerliste_bilden(abfrage);
   const std::vector<Druckereintrag> erwartet = {
-      {"Büro", false}, {"\\\\srv\\Etikett", false}, {"A4", true}, {"PDF", false}};
+      {"Büro", false, ""}, {"\\\\srv\\Etikett", false, ""}, {"A4", true, ""}, {"PDF", false, ""}};
   EXPECT_EQ(liste.eintraege, erwartet);
   EXPECT_EQ(liste.ausgelassen, 5U);
 
   // A default whose name breaks the rule marks nothing.
   abfrage.standard = "Lager,Alt";
   for (const auto& e : druckerliste_bilden(abfrage).eintraege) EXPECT_FALSE(e.standard);
+
+  // Descriptions by queue name, cleaned as messages are; a queue without one has none.
+  Druckerabfrage beschrieben;
+  beschrieben.namen = {"Zebra_ZD421", "A4", "PDF"};
+  beschrieben.beschreibungen = {{"Zebra_ZD421", "  Etiketten\tLager\r\nHalle 3 "}, {"PDF", "Ablage\xff"},
+                                {"Fremd", "nicht gelistet"}};
+  const std::vector<Druckereintrag> mit_beschreibung = {
+      {"Zebra_ZD421", false, "Etiketten Lager Halle 3"}, {"A4", false, ""}, {"PDF", false, "Ablage\uFFFD"}};
+  EXPECT_EQ(druckerliste_bilden(beschrieben).eintraege, mit_beschreibung);
 
   const auto leer = druckerliste_bilden({});
   EXPECT_TRUE(leer.eintraege.empty());

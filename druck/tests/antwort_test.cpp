@@ -57,9 +57,11 @@ TEST(Antwort, EveryKindHasItsNameAndExitCode) {
 
 TEST(Antwort, ObjectsHaveTheirMembersInOrder) {
   EXPECT_EQ(drucker_antwort({}, 0), R"({"ok":true,"drucker":[],"ausgelassen":0,"hinweise":[]})");
-  EXPECT_EQ(drucker_antwort({{"A4", true}, {"Etikett \"62\"", false}}, 3),
-            R"({"ok":true,"drucker":[{"name":"A4","standard":true},)"
-            R"({"name":"Etikett \"62\"","standard":false}],"ausgelassen":3,"hinweise":[]})");
+  // The description comes after the two members that the first readers of the answer know.
+  EXPECT_EQ(drucker_antwort({{"A4", true, ""}, {"Etikett \"62\"", false, "Etiketten Lager Halle 3"}}, 3),
+            R"({"ok":true,"drucker":[{"name":"A4","standard":true,"beschreibung":""},)"
+            R"({"name":"Etikett \"62\"","standard":false,"beschreibung":"Etiketten Lager Halle 3"}],)"
+            R"("ausgelassen":3,"hinweise":[]})");
   EXPECT_EQ(druck_antwort(2, {}), R"({"ok":true,"seiten":2,"hinweise":[]})");
   EXPECT_EQ(druck_antwort(1, {true, true, true}),
             R"({"ok":true,"seiten":1,"hinweise":["papier_treiber","papier_gedreht","kopien_einzeln"]})");

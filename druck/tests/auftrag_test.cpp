@@ -70,6 +70,8 @@ void rendern(FPDF_BITMAP, FPDF_PAGE, const FS_MATRIX* m, const FS_RECTF*, int) {
   stand.matrizen.push_back(*m);
 }
 
+int ohne_formular(FPDF_DOCUMENT) { return FORMTYPE_NONE; }
+
 PdfiumFunktionen pdfium() {
   PdfiumFunktionen f;
   f.FPDF_LoadMemDocument64 = laden;
@@ -85,6 +87,7 @@ PdfiumFunktionen pdfium() {
   f.FPDFBitmap_GetStride = abstand;
   f.FPDFBitmap_Destroy = bitmap_weg;
   f.FPDF_RenderPageBitmapWithMatrix = rendern;
+  f.FPDF_GetFormType = ohne_formular;
   return f;
 }
 
@@ -465,12 +468,15 @@ TEST(Seitenraster, RowsReportedWhiteAreNotMadeWhiteAgain) {
   f.FPDFBitmap_GetStride = eigener_abstand;
   f.FPDFBitmap_Destroy = eigene_weg;
   f.FPDF_RenderPageBitmapWithMatrix = zeichnen_merken;
+  f.FPDF_GetFormType = ohne_formular;
+  const auto formular = Formularschicht::oeffnen(f, nullptr);
+  ASSERT_TRUE(formular);
   Seitenbild bild;
   bild.breite = 3;
   bild.hoehe = 40;
   bild.bandhoehe = 4;
-  Bandspeicher speicher(f);
-  const Bandquelle quelle = seitenraster(f, nullptr, 10, 100, bild, false, speicher);
+  Bandspeicher speicher(f, false);
+  const Bandquelle quelle = seitenraster(f, nullptr, 10, 100, bild, false, **formular, speicher);
   constexpr std::size_t ZEILE = 12;
   // Each band below is drawn into the bitmap the band two before it used, with ink left in its
   // first and last row; `gemeldet`: the rows then reported white of that earlier band, and

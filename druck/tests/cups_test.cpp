@@ -22,10 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Each queue with its printer-info: the description given to lpadmin, else the queue's name.
 const std::string LISTE =
-    R"({"ok":true,"drucker":[{"name":"A4","standard":true},{"name":"B\u00fcro","standard":false},)"
-    R"({"name":"Etikett","standard":false},{"name":"PDF","standard":false},)"
-    R"({"name":"Versand","standard":false}],"ausgelassen":2,"hinweise":[]})"
+    R"({"ok":true,"drucker":[{"name":"A4","standard":true,"beschreibung":"A4"},)"
+    R"({"name":"B\u00fcro","standard":false,"beschreibung":"B\u00fcro"},)"
+    R"({"name":"Etikett","standard":false,"beschreibung":"Etiketten Lager Halle 3"},)"
+    R"({"name":"PDF","standard":false,"beschreibung":"PDF"},)"
+    R"({"name":"Versand","standard":false,"beschreibung":"Versand Rampe 2"}],"ausgelassen":2,"hinweise":[]})"
     "\n";
 const std::string VERSION_ZEILE =
     R"({"ok":true,"version":"0.1.0","plattform":"linux","pdfium":"@craftlions/pdfium-rs-linux-x64-gnu@0.0.15"})"

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "formular_pdf.hpp"
 #include "helfer_lauf.hpp"
 #include "pdf/pdf_schreiber.hpp"
 
@@ -259,6 +260,63 @@ TEST_F(Echt, APageWithoutColourPrintsAsItsRgbImage) {
     const std::size_t fleck_mitte =
         kanaele * (static_cast<std::size_t>(px(274.5)) * grau.breite + px(182.5));
     EXPECT_NE(grau.pixel.compare(fleck_mitte, kanaele, bunt.pixel, fleck_mitte, kanaele), 0);
+  }
+}
+
+// Forms print as a viewer prints them: the boxes of their fields, and the values however the
+// form holds them. Our own forms, and the spooler's own blank form filled in two ways.
+TEST_F(Echt, FormsPrintTheirFieldBoxesAndValues) {
+  struct Fall {
+    std::string name;
+    std::string datei;
+    std::vector<Feld> felder;
+    double seitenhoehe;
+    bool werte;
+    bool kaesten;  // the spooler's form draws its lines on the page, not as field boxes
+  };
+  std::vector<Fall> faelle;
+  for (const Formularfall& e : FORMULARARTEN) {
+    const fs::path pfad = ordner_ / (std::string("formular-") + std::to_string(faelle.size()) + ".pdf");
+    std::ofstream(pfad, std::ios::binary) << formular_pdf(e.art);
+    faelle.push_back({e.name, pfad.string(), testfelder(), A4_HOEHE_PT, e.art != Formularart::leer, true});
+  }
+  const fs::path sichtbarkeit = ordner_ / "sichtbarkeit.pdf";
+  std::ofstream(sichtbarkeit, std::ios::binary)
+      << formular_pdf(Formularart::werte_im_aussehen, sichtbarkeitsfelder());
+  faelle.push_back({"fields printed, on screen only, printed only, hidden", sichtbarkeit.string(),
+                    sichtbarkeitsfelder(), A4_HOEHE_PT, true, true});
+  const std::string wert = "Quorva 43";
+  const CupsFormulare cups = cups_formulare(ordner_, wert);
+  faelle.push_back({"spooler's form, blank", cups.leer.string(), cups_felder(wert), 842, false, false});
+  faelle.push_back({"spooler's form, NeedAppearances", cups.need_appearances.string(),
+                    cups_felder(wert), 842, true, false});
+  faelle.push_back({"spooler's form, appearances by qpdf", cups.werte_im_aussehen.string(),
+                    cups_felder(wert), 842, true, false});
+  constexpr int DPI = 300;
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const auto bilder = drucken("A4", {"drucken", "--drucker", "A4", "--datei", f.datei},
+                                R"({"ok":true,"seiten":1,"hinweise":[]})", "pgmraw", DPI);
+    ASSERT_EQ(bilder.size(), 1U);
+    const Graubild& b = bilder[0];
+    const auto grau = [&b](int x, int y) {
+      if (x < 0 || y < 0 || x >= b.breite || y >= b.hoehe) return 255;
+      return static_cast<int>(static_cast<unsigned char>(b.pixel[static_cast<std::size_t>(y) * b.breite + x]));
+    };
+    for (const Feld& feld : f.felder) {
+      SCOPED_TRACE(feld.name);
+      const Feldbefund befund = feld_ansehen(grau, DPI, f.seitenhoehe, feld);
+      if (f.kaesten && feld.gedruckt()) {
+        EXPECT_GT(befund.rand, 0.9);
+      } else if (f.kaesten) {
+        EXPECT_EQ(befund.rand, 0.0);
+      }
+      if (f.werte && feld.gedruckt()) {
+        EXPECT_GT(befund.innen, feld.wert.size() * 40);
+      } else {
+        EXPECT_EQ(befund.innen, 0U);
+      }
+    }
   }
 }
 

@@ -31,6 +31,22 @@ fs::path neuer_ordner(const std::string& name) {
   return ordner;
 }
 
+EigenerCupsServer::EigenerCupsServer(const std::string& name,
+                                     const std::vector<std::string>& zusaetze)
+    : ordner_(neuer_ordner(name)) {
+  const std::string skript = QUORVA_CUPS_PRIVAT;
+  bereit_ = std::system((skript + " start " + ordner_.string() + " >/dev/null").c_str()) == 0;
+  for (const std::string& zusatz : zusaetze) {
+    bereit_ = bereit_ && std::system((skript + " " + zusatz + " " + ordner_.string()).c_str()) == 0;
+  }
+  ::setenv("CUPS_SERVER", sockel().c_str(), 1);
+}
+
+EigenerCupsServer::~EigenerCupsServer() {
+  const std::string skript = QUORVA_CUPS_PRIVAT;
+  [[maybe_unused]] const int beendet = std::system((skript + " stop " + ordner_.string()).c_str());
+}
+
 fs::path helfer_kopieren(const fs::path& ordner, const fs::path& bibliothek) {
   fs::create_directories(ordner);
   const fs::path ziel = ordner / "quorva-druck";

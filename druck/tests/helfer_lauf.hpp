@@ -39,6 +39,25 @@ std::filesystem::path neuer_ordner(const std::string& name);
 std::filesystem::path helfer_kopieren(const std::filesystem::path& ordner,
                                       const std::filesystem::path& bibliothek);
 
+// A private CUPS scheduler of a test's own (tools/cups-privat) in a fresh folder, with the extra
+// queues of the script's subcommands `zusaetze` ("rolle", "grau"); CUPS_SERVER of this process
+// points at it. Stopped, and its folder removed, when it goes.
+class EigenerCupsServer {
+ public:
+  EigenerCupsServer(const std::string& name, const std::vector<std::string>& zusaetze);
+  ~EigenerCupsServer();
+  EigenerCupsServer(const EigenerCupsServer&) = delete;
+  EigenerCupsServer& operator=(const EigenerCupsServer&) = delete;
+
+  bool bereit() const { return bereit_; }
+  const std::filesystem::path& ordner() const { return ordner_; }
+  std::string sockel() const { return (ordner_ / "cups.sock").string(); }
+
+ private:
+  std::filesystem::path ordner_;
+  bool bereit_ = false;
+};
+
 // The standard output of a shell command line (a test tool such as gs, qpdf or lpstat).
 std::string befehl_ausgabe(const std::string& zeile);
 

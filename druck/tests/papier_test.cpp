@@ -48,18 +48,12 @@ TEST(Papiergroesse, HundredthsBecomeRoundedTenthsAndNamedSizesTheirNominalOne) {
 class CupsPapier : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ordner_ = new fs::path(neuer_ordner("druck-papier"));
-    const std::string skript = QUORVA_CUPS_PRIVAT;
-    ASSERT_EQ(std::system((skript + " start " + ordner_->string() + " >/dev/null").c_str()), 0);
-    ASSERT_EQ(std::system((skript + " rolle " + ordner_->string()).c_str()), 0);
-    ::setenv("CUPS_SERVER", sockel().c_str(), 1);
+    server_ = new EigenerCupsServer("druck-papier", {"rolle"});
+    ASSERT_TRUE(server_->bereit());
   }
-  static void TearDownTestSuite() {
-    const std::string skript = QUORVA_CUPS_PRIVAT;
-    std::system((skript + " stop " + ordner_->string()).c_str());
-    delete ordner_;
-  }
-  static std::string sockel() { return (*ordner_ / "cups.sock").string(); }
+  static void TearDownTestSuite() { delete server_; }
+  static const fs::path& ordner() { return server_->ordner(); }
+  static std::string sockel() { return server_->sockel(); }
 
   static std::unique_ptr<Druckerzugang> oeffnen(const std::string& name) {
     auto zugang = cups_spooler()->drucker_oeffnen(name);
@@ -68,13 +62,13 @@ class CupsPapier : public ::testing::Test {
   }
 
   Lauf helfer(std::vector<std::string> argumente) {
-    return helfer_starten({std::move(argumente), {"CUPS_SERVER=" + sockel(), "HOME=" + ordner_->string()},
+    return helfer_starten({std::move(argumente), {"CUPS_SERVER=" + sockel(), "HOME=" + ordner().string()},
                            {}, {}, std::chrono::seconds(60)});
   }
 
-  static fs::path* ordner_;
+  static EigenerCupsServer* server_;
 };
-fs::path* CupsPapier::ordner_ = nullptr;
+EigenerCupsServer* CupsPapier::server_ = nullptr;
 
 Groesse groesse_von(const std::vector<Papier>& liste, const std::string& name) {
   for (const Papier& p : liste) {
@@ -123,7 +117,7 @@ TEST_F(CupsPapier, AQueueWithoutADefaultPaperHasAnUnknownSheet) {
 }
 
 TEST_F(CupsPapier, TheLabelTestPageOnAQueueWithoutADefaultPaperIs62By29Mm) {
-  const fs::path ausgabe = *ordner_ / "ausgabe" / "Rolle";
+  const fs::path ausgabe = ordner() / "ausgabe" / "Rolle";
   const Lauf lauf = helfer({"probedruck", "--drucker", "Rolle", "--format", "etikett"});
   EXPECT_EQ(lauf.ausgabe, "{\"ok\":true,\"seiten\":1,\"hinweise\":[]}\n");
   for (int i = 0; i < 600; ++i) {
@@ -131,7 +125,7 @@ TEST_F(CupsPapier, TheLabelTestPageOnAQueueWithoutADefaultPaperIs62By29Mm) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   // The sheet of the spooled page, read back by Ghostscript at 72 dpi: one pixel per point.
-  const fs::path bild = *ordner_ / "rolle.pgm";
+  const fs::path bild = ordner() / "rolle.pgm";
   EXPECT_EQ(befehl_ausgabe("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pgmraw -r72 -sOutputFile=" +
                            bild.string() + " " + ausgabe.string() + " 2>&1"),
             "");
@@ -151,7 +145,7 @@ TEST_F(CupsPapier, TheLabelTestPageOnAQueueWithoutADefaultPaperIs62By29Mm) {
 }
 
 TEST_F(CupsPapier, APageNoPaperTakesOnAnUnknownSheetIsNotPrintedOnAGuess) {
-  const fs::path datei = *ordner_ / "frei.pdf";
+  const fs::path datei = ordner() / "frei.pdf";
   std::ofstream(datei, std::ios::binary) << pdf_dokument({{200, 300, "0 G 1 w 10 10 m 100 100 l S"}}, "Frei");
   const Lauf lauf = helfer({"drucken", "--drucker", "Rolle", "--datei", datei.string()});
   EXPECT_EQ(lauf.ausgabe,

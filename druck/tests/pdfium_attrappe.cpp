@@ -61,3 +61,39 @@ ATTRAPPE void FPDF_RenderPageBitmap(void*, void*, int, int, int, int, int, int) 
 #ifndef OHNE_FPDF_RenderPageBitmapWithMatrix
 ATTRAPPE void FPDF_RenderPageBitmapWithMatrix(void*, void*, const void*, const void*, int) {}
 #endif
+#ifndef OHNE_FPDF_GetFormType
+ATTRAPPE int FPDF_GetFormType(void*) { return 0; }
+#endif
+#ifndef OHNE_FPDFDOC_InitFormFillEnvironment
+ATTRAPPE void* FPDFDOC_InitFormFillEnvironment(void*, void*) { return nullptr; }
+#endif
+#ifndef OHNE_FPDFDOC_ExitFormFillEnvironment
+ATTRAPPE void FPDFDOC_ExitFormFillEnvironment(void*) {}
+#endif
+#ifndef OHNE_FORM_OnAfterLoadPage
+ATTRAPPE void FORM_OnAfterLoadPage(void*, void*) {}
+#endif
+#ifndef OHNE_FORM_OnBeforeClosePage
+ATTRAPPE void FORM_OnBeforeClosePage(void*, void*) {}
+#endif
+#ifndef OHNE_FPDF_FFLDraw
+ATTRAPPE void FPDF_FFLDraw(void*, void*, void*, int, int, int, int, int, int) {}
+#endif
+#ifndef OHNE_FPDFPage_GetAnnotCount
+ATTRAPPE int FPDFPage_GetAnnotCount(void*) { return 0; }
+#endif
+#ifndef OHNE_FPDFPage_GetAnnot
+ATTRAPPE void* FPDFPage_GetAnnot(void*, int) { return nullptr; }
+#endif
+#ifndef OHNE_FPDFAnnot_GetSubtype
+ATTRAPPE int FPDFAnnot_GetSubtype(void*) { return 0; }
+#endif
+#ifndef OHNE_FPDFAnnot_GetFlags
+ATTRAPPE int FPDFAnnot_GetFlags(void*) { return 0; }
+#endif
+#ifndef OHNE_FPDFAnnot_SetFlags
+ATTRAPPE int FPDFAnnot_SetFlags(void*, int) { return 0; }
+#endif
+#ifndef OHNE_FPDFPage_CloseAnnot
+ATTRAPPE void FPDFPage_CloseAnnot(void*) {}
+#endif

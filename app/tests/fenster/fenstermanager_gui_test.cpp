@@ -7,6 +7,8 @@
 
 #include "programmtest.hpp"
 #include "schalentest.hpp"
+#include "sni_waechter.hpp"
+#include "sprache/tabelle.hpp"
 // After the test headers: Xlib's macros (None, Bool, ...) would break them.
 #include <gdk/gdkx.h>
 
@@ -152,6 +154,114 @@ TEST_F(ProgrammTest, FensterzustandErreichtDieSeiteEinmalJeWechselUndNichtWaehre
   probe::bildschirm("zustand-wiederhergestellt.png");
   g_object_unref(fenster);
   EXPECT_EQ(beenden(), 0);
+}
+
+// An ERP page with a field that asks before it is left.
+constexpr std::string_view FRAGESEITE = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>ERP Übersicht</title></head>
+<body style="margin:0;background:#e3f2fd;font:32px sans-serif;height:100vh">
+<h1 style="margin:40px">Fake ERP</h1><input id="feld" style="margin:0 40px;font:28px sans-serif">
+<script>
+window.addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'x'; });
+document.getElementById('feld').addEventListener('input', (e) => {
+  fetch('/getippt?t=' + encodeURIComponent(e.target.value), {cache: 'no-store'});
+});
+</script></body></html>
+)";
+
+// The X windows with the name, as xdotool lists them.
+std::vector<std::string> fenster_alle(const std::string& name) {
+  std::vector<std::string> ids;
+  std::istringstream zeilen(ausfuehren({"xdotool", "search", "--name", "^" + name + "$"}));
+  for (std::string id; std::getline(zeilen, id);)
+    if (!id.empty()) ids.push_back(id);
+  return ids;
+}
+
+// The quit from the notification item with two windows whose pages ask, the information box
+// open: each window comes in front with its prompt, the second once the first is answered, and
+// the quit goes on once both pages are left. The pictures show each prompt in front.
+TEST_F(ProgrammTest, BeimBeendenKommtJedesFragendeFensterMitSeinerAbfrageNachVorn) {
+  FENSTERMANAGER_NOETIG();
+  gdk_init(nullptr, nullptr);
+  probe::SniWaechter waechter;
+  ASSERT_TRUE(waechter.bereit());
+  umgebung.push_back("LANGUAGE=de");
+  umgebung.push_back("LANG=de_DE.UTF-8");
+  server->datei_schreiben("index.html", FRAGESEITE);
+  einstellungen(R"({"server": ")" + server->http() +
+                R"(", "fenster": {"x": 100, "y": 100, "width": 1000, "height": 700}})");
+  starten();
+  std::string a;
+  ASSERT_TRUE(warte_bis([&] { return !(a = fenster_namens("ERP Übersicht")).empty(); }, 30));
+  ASSERT_TRUE(warte_bis([&] { return !waechter.eintraege().empty(); }, 20));
+  probe::pumpen(1.5);
+  // Typed text in each page's field, a real user action after which a page may ask; the page
+  // reports the field's text to the server. A key that came before the page took the click is
+  // lost, so the typing is repeated until the field holds the text.
+  const auto tippen = [&](const std::string& id, const std::string& text, const std::string& feld) {
+    const auto g = geometrie(id);
+    for (int i = 0; i < 4; ++i) {
+      xdotool({{"windowactivate", "--sync", id},
+               {"mousemove", std::to_string(g.x + 120), std::to_string(g.y + 140)},
+               {"click", "1"},
+               {"key", "ctrl+a"},
+               {"type", text}});
+      if (warte_bis([&] { return server->anfragen().find("/getippt?t=" + feld + "\"") != std::string::npos; }, 5)) return;
+    }
+    ADD_FAILURE() << "the field never held " << text;
+  };
+  tippen(a, "Entwurf A", "Entwurf%20A");
+  ASSERT_TRUE(probe::druecken_bis(a, "ctrl+n", [&] { return fenster_alle("ERP Übersicht").size() == 2; }));
+  std::string b;
+  for (const auto& id : fenster_alle("ERP Übersicht"))
+    if (id != a) b = id;
+  probe::pumpen(1.5);
+  tippen(b, "Entwurf B", "Entwurf%20B");
+  // The information box, opened from B, and then more text in A: the shell counts A as the
+  // window the user sees, while the box is kept above B.
+  ASSERT_TRUE(waechter.klicken(quorva::sprache::text_holen("de", "tray.ueber")));
+  ASSERT_TRUE(warte_bis([&] { return !fenster_namens(quorva::sprache::text_holen("de", "ueber.titel")).empty(); }, 20));
+  probe::pumpen(1);
+  tippen(a, "Entwurf A und mehr", "Entwurf%20A%20und%20mehr");
+  probe::pumpen(0.5);
+
+  // Whether the window's prompt is on the screen: the middle of its page no longer shows the
+  // page's colour.
+  const auto abfrage_sichtbar = [&](const std::string& id) {
+    const auto g = geometrie(id);
+    return pixel(g.x + g.breite / 2, g.y + g.hoehe / 2) != SEITENFARBE;
+  };
+  const auto vorn = [&](const std::string& id) {
+    const std::string anderes = id == a ? b : a;
+    return stapelplatz(id) > stapelplatz(anderes) && abfrage_sichtbar(id);
+  };
+  ASSERT_TRUE(waechter.klicken(quorva::sprache::text_holen("de", "tray.beenden")));
+  std::string erstes;
+  ASSERT_TRUE(warte_bis([&] {
+    for (const auto& id : {a, b})
+      if (vorn(id)) erstes = id;
+    return !erstes.empty();
+  }, 20)) << stapel();
+  probe::pumpen(1);
+  probe::bildschirm("beenden-erste-abfrage.png");
+  EXPECT_EQ(ausfuehren({"xdotool", "getactivewindow"}), erstes + "\n");
+
+  // Leave the first page: the other window comes in front with its prompt.
+  xdotool({{"key", "Return"}});
+  const std::string zweites = erstes == a ? b : a;
+  EXPECT_TRUE(warte_bis([&] { return vorn(zweites); }, 20)) << stapel();
+  probe::pumpen(1);
+  probe::bildschirm("beenden-zweite-abfrage.png");
+  EXPECT_TRUE(vorn(zweites)) << stapel();
+  EXPECT_EQ(ausfuehren({"xdotool", "getactivewindow"}), zweites + "\n");
+
+  // Leave it too: the quit goes on.
+  xdotool({{"key", "Return"}});
+  int status = 0;
+  ASSERT_TRUE(warte_bis([&] { return ::waitpid(kind, &status, WNOHANG) == kind; }, 40)) << stapel();
+  kind = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(FensterverwaltungTest, MinimierenMaximierenUndWiederherstellenAusEinerAufgabe) {

@@ -199,6 +199,22 @@ class ProgrammTest : public ::testing::Test {
     }
     return g;
   }
+  // The place of a window (xdotool's decimal id) in the window manager's stacking order, bottom
+  // first; -1 when it is not there.
+  int stapelplatz(const std::string& id) {
+    if (id.empty()) return -1;
+    std::istringstream stapel(ausfuehren({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}));
+    std::string wort;
+    for (int platz = 0; std::getline(stapel, wort, ',');) {
+      const auto x = wort.find("0x");
+      if (x == std::string::npos) continue;
+      if (std::stoul(wort.substr(x), nullptr, 16) == std::stoul(id)) return platz;
+      ++platz;
+    }
+    return -1;
+  }
+  // The window manager's stacking order of the windows, for messages.
+  std::string stapel() { return ausfuehren({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}); }
   // The desktop's proxy (GNOME's settings): the fake server for every host, written by gsettings
   // through dconf on a private session bus into a configuration folder of the run's own, which
   // the program then reads under a desktop that names GNOME. ERP addresses with hosts that never

@@ -24,6 +24,8 @@ std::string drucker_antwort(const std::vector<Druckereintrag>& drucker, std::uin
     Mitglieder e;
     json_textfeld(e, "name", d.name);
     json_wahrheitswert(e, "standard", d.standard);
+    // Added after the first two members: readers that know only those find them as before.
+    json_textfeld(e, "beschreibung", d.beschreibung);
     eintraege.push_back(json_objekt(e));
   }
   Mitglieder m;

@@ -20,6 +20,7 @@ inline constexpr std::string_view PDFIUM_BUILD = QUORVA_PDFIUM_BUILD;
 struct Druckereintrag {
   std::string name;
   bool standard = false;
+  std::string beschreibung;  // the queue's description, cleaned; empty when it has none
 
   bool operator==(const Druckereintrag&) const = default;
 };

@@ -29,7 +29,11 @@ using Dokument = std::unique_ptr<fpdf_document_t__, DokumentSchliessen>;
 
 struct SeiteSchliessen {
   const PdfiumFunktionen* pdfium;
-  void operator()(fpdf_page_t__* s) const { pdfium->FPDF_ClosePage(s); }
+  const Formularschicht* formular;
+  void operator()(fpdf_page_t__* s) const {
+    formular->seite_schliessen(s);
+    pdfium->FPDF_ClosePage(s);
+  }
 };
 using Seite = std::unique_ptr<fpdf_page_t__, SeiteSchliessen>;
 
@@ -164,14 +168,15 @@ constexpr std::size_t VORLAUF_JE_WERK = 3;
 // The pages in passes on a started document, drawn by the workers when there are any, else
 // here. Any error leaves the document to be aborted.
 Ergebnis<void> seiten_drucken(const PdfiumFunktionen& pdfium, FPDF_DOCUMENT dokument,
-                              Geraet& geraet, const std::vector<Seitenformat>& formate,
+                              const Formularschicht& formular, Geraet& geraet,
+                              const std::vector<Seitenformat>& formate,
                               const Formatteilung& teilung,
                               const std::vector<std::pair<double, double>>& groessen,
                               std::uint32_t durchgaenge, Hinweise& hinweise,
                               const Fristpruefung& frist_pruefen, Seitenwerk* werk) {
   Geraetemasse masse = geraet.masse();
   std::size_t voriges = teilung.seite_format.front();
-  Bandspeicher speicher(pdfium);
+  Bandspeicher speicher(pdfium, !formular.leer());
   std::optional<Vorlauf> vorlauf;
   if (werk != nullptr) vorlauf.emplace(*werk, teilung, groessen, formate.size());
   const std::size_t vorlauf_seiten = werk != nullptr ? VORLAUF_JE_WERK * werk->anzahl() : 0;
@@ -207,9 +212,10 @@ Ergebnis<void> seiten_drucken(const PdfiumFunktionen& pdfium, FPDF_DOCUMENT doku
     } else {
       auto geladen = seite_laden(pdfium, dokument, static_cast<int>(i));
       if (!geladen) return fehlschlag(geladen.fehler());
-      const Seite seite(*geladen, SeiteSchliessen{&pdfium});
-      if (auto r = geraet.seite_rastern(
-              bild, seitenraster(pdfium, seite.get(), breite, hoehe, bild, gedreht, speicher));
+      const Seite seite(*geladen, SeiteSchliessen{&pdfium, &formular});
+      formular.seite_geladen(seite.get());
+      if (auto r = geraet.seite_rastern(bild, seitenraster(pdfium, seite.get(), breite, hoehe, bild,
+                                                           gedreht, formular, speicher));
           !r) {
         return r;
       }
@@ -227,6 +233,9 @@ Ergebnis<std::string> pdf_drucken(const PdfiumFunktionen& pdfium, Spooler& spool
                                   const Fristpruefung& frist_pruefen) {
   auto dokument = dokument_laden(pdfium, pdf);
   if (!dokument) return fehlschlag(dokument.fehler());
+  // A form's fields are printed as a viewer prints them: values and boxes, no highlight.
+  auto formular = Formularschicht::oeffnen(pdfium, dokument->get());
+  if (!formular) return fehlschlag(formular.fehler());
   const int anzahl = pdfium.FPDF_GetPageCount(dokument->get());
   if (anzahl < 1) return fehlschlag(kein_pdf("PDF ohne Seiten"));
   if (anzahl > HOECHSTE_SEITENZAHL) {
@@ -270,9 +279,10 @@ Ergebnis<std::string> pdf_drucken(const PdfiumFunktionen& pdfium, Spooler& spool
   // drawn here.
   std::unique_ptr<Seitenwerk> werk;
   if (static_cast<std::uint64_t>(anzahl) * durchgaenge > 1 && (*zugang)->rastertext_moeglich()) {
-    auto gestartet = Seitenwerk::starten(werke_anzahl(), [&pdfium, d = dokument->get()] {
-      return seitenmaler(pdfium, d, PACKHELFER_JE_WERK);
-    });
+    auto gestartet =
+        Seitenwerk::starten(werke_anzahl(), [&pdfium, d = dokument->get(), f = formular->get()] {
+          return seitenmaler(pdfium, d, *f, PACKHELFER_JE_WERK);
+        });
     // Without workers the pages are drawn here.
     if (gestartet) werk = std::move(*gestartet);
   }
@@ -283,8 +293,8 @@ Ergebnis<std::string> pdf_drucken(const PdfiumFunktionen& pdfium, Spooler& spool
   for (const Seitenformat& f : formate) {
     if (!f.papierwahl) hinweise.papier_treiber = true;
   }
-  auto gedruckt = seiten_drucken(pdfium, dokument->get(), **geraet, formate, teilung, *groessen,
-                                 durchgaenge, hinweise, frist_pruefen, werk.get());
+  auto gedruckt = seiten_drucken(pdfium, dokument->get(), **formular, **geraet, formate, teilung,
+                                 *groessen, durchgaenge, hinweise, frist_pruefen, werk.get());
   if (gedruckt) gedruckt = (*geraet)->dokument_beenden();
   if (!gedruckt) {
     (*geraet)->abbrechen();

@@ -14,11 +14,13 @@ namespace {
 // What a worker keeps from page to page: the band bitmaps and the image writer with its
 // packer, as the device keeps them in the helper's own process.
 struct Malstand {
-  Malstand(const PdfiumFunktionen& f, FPDF_DOCUMENT d, unsigned helfer)
-      : pdfium(f), dokument(d), packhelfer(helfer), speicher(f) {}
+  Malstand(const PdfiumFunktionen& f, FPDF_DOCUMENT d, const Formularschicht& form,
+           unsigned helfer)
+      : pdfium(f), dokument(d), formular(form), packhelfer(helfer), speicher(f, !form.leer()) {}
 
   const PdfiumFunktionen& pdfium;
   FPDF_DOCUMENT dokument;
+  const Formularschicht& formular;
   unsigned packhelfer;
   Bandspeicher speicher;
   std::optional<bool> farbig;
@@ -29,8 +31,8 @@ struct Malstand {
 }  // namespace
 
 Seitenmaler seitenmaler(const PdfiumFunktionen& pdfium, FPDF_DOCUMENT dokument,
-                        unsigned packhelfer) {
-  auto stand = std::make_shared<Malstand>(pdfium, dokument, packhelfer);
+                        const Formularschicht& formular, unsigned packhelfer) {
+  auto stand = std::make_shared<Malstand>(pdfium, dokument, formular, packhelfer);
   return [stand](const Seitenauftrag& a, const Werksenke& senke) -> Ergebnis<void> {
     Malstand& s = *stand;
     s.senke = &senke;
@@ -41,10 +43,12 @@ Seitenmaler seitenmaler(const PdfiumFunktionen& pdfium, FPDF_DOCUMENT dokument,
     }
     auto seite = seite_laden(s.pdfium, s.dokument, a.index);
     if (!seite) return fehlschlag(seite.fehler());
+    s.formular.seite_geladen(*seite);
     s.ps->bogenhoehe_setzen(a.form.bogenhoehe_pt);
     auto r = s.ps->bild(a.bild, a.form.pixel_x, a.form.pixel_y,
                         seitenraster(s.pdfium, *seite, a.breite_pt, a.hoehe_pt, a.bild,
-                                     a.gedreht, s.speicher));
+                                     a.gedreht, s.formular, s.speicher));
+    s.formular.seite_schliessen(*seite);
     s.pdfium.FPDF_ClosePage(*seite);
     return r;
   };

@@ -8,10 +8,14 @@
 
 namespace quorva::druckhelfer {
 
-// The painter of one worker; it must not outlive `pdfium` or `dokument`. Its images are packed
-// by `packhelfer` threads.
+// The painter of one worker; it must not outlive `pdfium`, `dokument` or `formular`, the
+// document's form layer, which draws the fields of each page as in the job's own process. The
+// layer opened before the fork serves the worker's copy of the document: PDFium keeps the
+// layer in the process's memory, which the fork copies with the document, and calls back none
+// of the caller's threads (the workers' PostScript of a filled form is that of the job's own
+// drawing, druck_werk_pdfium_test). Its images are packed by `packhelfer` threads.
 Seitenmaler seitenmaler(const PdfiumFunktionen& pdfium, FPDF_DOCUMENT dokument,
-                        unsigned packhelfer);
+                        const Formularschicht& formular, unsigned packhelfer);
 
 // The packing threads of a worker. With one, the packer's queue holds a single band, and the
 // worker packed most of each band itself before it drew the next (a 300-page list took 200 ms a

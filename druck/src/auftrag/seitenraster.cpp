@@ -31,7 +31,7 @@ Bandspeicher::Platz Bandspeicher::naechste(std::int32_t breite, std::int32_t ban
   // A page of few bands needs only the first few.
   const int nummer = naechste_;
   FPDF_BITMAP& bitmap = bitmaps_[nummer];
-  if (bitmap == nullptr) bitmap = pdfium_.FPDFBitmap_Create(breite, bandhoehe, 0);
+  if (bitmap == nullptr) bitmap = pdfium_.FPDFBitmap_Create(breite, bandhoehe, mit_alpha_ ? 1 : 0);
   if (bitmap == nullptr) return {};
   naechste_ = (naechste_ + 1) % GUELTIGE_BAENDER;
   Platz platz{bitmap, weisse_zeilen_[nummer], nummer, ++zug_};
@@ -71,8 +71,8 @@ FS_MATRIX band_matrix(double breite_pt, double hoehe_pt, std::int32_t breite_px,
 
 Bandquelle seitenraster(const PdfiumFunktionen& pdfium, FPDF_PAGE seite, double breite_pt,
                         double hoehe_pt, const Seitenbild& bild, bool gedreht,
-                        Bandspeicher& speicher) {
-  return [&pdfium, seite, breite_pt, hoehe_pt, bild, gedreht, &speicher](
+                        const Formularschicht& formular, Bandspeicher& speicher) {
+  return [&pdfium, seite, breite_pt, hoehe_pt, bild, gedreht, &formular, &speicher](
              std::int32_t erste, std::int32_t anzahl) -> Ergebnis<Band> {
     const Bandspeicher::Platz platz = speicher.naechste(bild.breite, bild.bandhoehe);
     if (platz.bitmap == nullptr) {
@@ -101,6 +101,10 @@ Bandquelle seitenraster(const PdfiumFunktionen& pdfium, FPDF_PAGE seite, double 
     const FS_RECTF ausschnitt{0.0F, 0.0F, static_cast<float>(bild.breite),
                               static_cast<float>(zeilen)};
     pdfium.FPDF_RenderPageBitmapWithMatrix(platz.bitmap, seite, &matrix, &ausschnitt, FLAGS);
+    // The whole raster placed as band_matrix places it: shifted up by the band's first row,
+    // turned a quarter clockwise by rotation 1.
+    formular.zeichnen(platz.bitmap, seite, 0, -erste, bild.breite, bild.hoehe, gedreht ? 1 : 0,
+                      FLAGS);
     return Band{static_cast<const std::uint8_t*>(puffer), static_cast<std::size_t>(abstand),
                 [&speicher, platz](std::int32_t weisse) { speicher.weiss_merken(platz, weisse); }};
   };

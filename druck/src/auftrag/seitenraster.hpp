@@ -26,6 +26,10 @@ FS_MATRIX band_matrix(double breite_pt, double hoehe_pt, std::int32_t breite_px,
 // page to page while the size stays: a new bitmap costs the page faults of all its memory again.
 // A bitmap remembers how many of its first rows the band drawn into it last left white in every
 // byte, as its reader found them: those rows need no making white before the next band.
+// The bitmaps of a document with a form have an alpha byte: on a bitmap without one, the form
+// layer draws the text of fields with colour fringes of LCD anti-aliasing, whatever the render
+// flags; on one with alpha in grey, as the page's own text (checked on the pinned build; the
+// page's content came out the same in both kinds, byte for byte).
 class Bandspeicher {
  public:
   struct Platz {
@@ -35,7 +39,8 @@ class Bandspeicher {
     std::uint64_t zug = 0;  // which handing out of the bitmap this is
   };
 
-  explicit Bandspeicher(const PdfiumFunktionen& pdfium) : pdfium_(pdfium) {}
+  Bandspeicher(const PdfiumFunktionen& pdfium, bool mit_alpha)
+      : pdfium_(pdfium), mit_alpha_(mit_alpha) {}
   ~Bandspeicher();
   Bandspeicher(const Bandspeicher&) = delete;
   Bandspeicher& operator=(const Bandspeicher&) = delete;
@@ -50,6 +55,7 @@ class Bandspeicher {
   void freigeben();
 
   const PdfiumFunktionen& pdfium_;
+  bool mit_alpha_;
   FPDF_BITMAP bitmaps_[GUELTIGE_BAENDER] = {};
   std::int32_t weisse_zeilen_[GUELTIGE_BAENDER] = {};
   std::uint64_t zuege_[GUELTIGE_BAENDER] = {};
@@ -59,10 +65,10 @@ class Bandspeicher {
   int naechste_ = 0;
 };
 
-// The band source of one page, drawing into the bitmaps of `speicher`; it must not outlive
-// `pdfium`, `seite` or `speicher`.
+// The band source of one page, drawing into the bitmaps of `speicher` the page and then the
+// fields of its form layer; it must not outlive `pdfium`, `seite`, `formular` or `speicher`.
 Bandquelle seitenraster(const PdfiumFunktionen& pdfium, FPDF_PAGE seite, double breite_pt,
                         double hoehe_pt, const Seitenbild& bild, bool gedreht,
-                        Bandspeicher& speicher);
+                        const Formularschicht& formular, Bandspeicher& speicher);
 
 }  // namespace quorva::druckhelfer

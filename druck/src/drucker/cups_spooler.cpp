@@ -1,12 +1,14 @@
 #include <cups/cups.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "drucker/farbe.hpp"
 #include "drucker/medien.hpp"
 #include "drucker/postscript.hpp"
 #include "drucker/sender.hpp"
@@ -53,7 +55,13 @@ int ziel_sammeln(void* daten, unsigned flags, cups_dest_t* ziel) {
   if ((flags & CUPS_DEST_FLAGS_REMOVED) != 0 || ziel->name == nullptr) return 1;
   // An instance is an option set of a queue, not a printer of its own; as the default it marks
   // its queue.
-  if (ziel->instance == nullptr) abfrage.namen.emplace_back(ziel->name);
+  if (ziel->instance == nullptr) {
+    abfrage.namen.emplace_back(ziel->name);
+    // The scheduler's queues come with their printer-info among the options (a queue made
+    // without a description has its name there).
+    if (const char* info = cupsGetOption("printer-info", ziel->num_options, ziel->options); info && *info)
+      abfrage.beschreibungen.insert_or_assign(ziel->name, info);
+  }
   if (ziel->is_default) abfrage.standard = ziel->name;
   return 1;
 }
@@ -79,7 +87,7 @@ struct Druckerdaten {
   std::vector<std::string> medien;  // the PWG name of each paper
   int dpi_x = STANDARD_AUFLOESUNG;
   int dpi_y = STANDARD_AUFLOESUNG;
-  bool farbig = true;
+  Farbwahl farbe{true, {}};
 };
 
 // The index of the paper with that number, or none.
@@ -124,11 +132,25 @@ std::string medienname(const Druckerdaten& d, const Einstellung& e) {
   return {};
 }
 
+Farbangaben farbangaben(const Druckerdaten& d) {
+  Farbangaben angaben;
+  if (ipp_attribute_t* a = cupsFindDestSupported(d.http, d.ziel, d.info, "print-color-mode")) {
+    angaben.modi.emplace();
+    for (int i = 0; i < ippGetCount(a); ++i) {
+      if (const char* modus = ippGetString(a, i, nullptr)) angaben.modi->emplace_back(modus);
+    }
+  }
+  const char* typ = cupsGetOption("printer-type", d.ziel->num_options, d.ziel->options);
+  angaben.treiber_farbig =
+      typ != nullptr && (std::strtoul(typ, nullptr, 10) & CUPS_PRINTER_COLOR) != 0;
+  return angaben;
+}
+
 class CupsGeraet final : public Geraet {
  public:
   CupsGeraet(const Druckerdaten& drucker, const Einstellung& einstellung)
       : drucker_(drucker), einstellung_(einstellung),
-        ps_([this](std::string_view text) { return sender_.schicken(text); }, drucker.farbig),
+        ps_([this](std::string_view text) { return sender_.schicken(text); }, drucker.farbe.farbig),
         sender_([this](std::string_view text) { return schreiben(text); }, SENDER_BYTES) {}
   ~CupsGeraet() override {
     if (offen_) abbrechen();
@@ -148,6 +170,9 @@ class CupsGeraet final : public Geraet {
     const std::string medium = medienname(drucker_, einstellung_);
     if (!medium.empty()) anzahl = cupsAddOption(CUPS_MEDIA, medium.c_str(), anzahl, &optionen);
     anzahl = cupsAddOption("print-scaling", "none", anzahl, &optionen);
+    if (!drucker_.farbe.modus.empty()) {
+      anzahl = cupsAddOption("print-color-mode", drucker_.farbe.modus.c_str(), anzahl, &optionen);
+    }
     if (einstellung_.kopien > 1) {
       anzahl = cupsAddIntegerOption(CUPS_COPIES, einstellung_.kopien, anzahl, &optionen);
       anzahl = cupsAddOption("multiple-document-handling",
@@ -194,7 +219,7 @@ class CupsGeraet final : public Geraet {
     const auto b = bogen(drucker_, einstellung_);
     if (!b) return std::nullopt;
     return Rasterform{static_cast<double>(drucker_.dpi_x), static_cast<double>(drucker_.dpi_y),
-                      drucker_.farbig, zehntel_pt(b->second)};
+                      drucker_.farbe.farbig, zehntel_pt(b->second)};
   }
 
   // The pieces go to the sender as they were read: its queue takes their memory.
@@ -381,10 +406,7 @@ class CupsSpooler final : public Spooler {
         d.dpi_y = einheit == IPP_RES_PER_CM ? static_cast<int>(std::lround(y * 2.54)) : y;
       }
     }
-    if (ipp_attribute_t* a = cupsFindDestDefault(d.http, d.ziel, d.info, "print-color-mode")) {
-      const char* modus = ippGetString(a, 0, nullptr);
-      d.farbig = modus == nullptr || std::string(modus) != "monochrome";
-    }
+    d.farbe = farbe_waehlen(farbangaben(d));
     return std::unique_ptr<Druckerzugang>(std::make_unique<CupsDruckerzugang>(std::move(d)));
   }
 

@@ -18,7 +18,10 @@ Druckerliste druckerliste_bilden(const Druckerabfrage& abfrage) {
     const bool doppelt = std::any_of(liste.eintraege.begin(), liste.eintraege.end(),
                                      [&](const Druckereintrag& e) { return e.name == name; });
     if (doppelt) continue;
-    liste.eintraege.push_back({name, abfrage.standard && *abfrage.standard == name});
+    const auto beschreibung = abfrage.beschreibungen.find(name);
+    liste.eintraege.push_back({name, abfrage.standard && *abfrage.standard == name,
+                               beschreibung == abfrage.beschreibungen.end() ? std::string()
+                                                                            : meldung_bereinigen(beschreibung->second)});
   }
   return liste;
 }

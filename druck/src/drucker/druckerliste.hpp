@@ -15,7 +15,8 @@ struct Druckerliste {
   std::uint64_t ausgelassen = 0;          // names that are not UTF-8 or break the name rule
 };
 
-// Pure: skips unusable names (counted), drops repeated names (not counted), marks the default.
+// Pure: skips unusable names (counted), drops repeated names (not counted), marks the default;
+// a description is cleaned as messages are (one line, at most 300 characters, valid UTF-8).
 Druckerliste druckerliste_bilden(const Druckerabfrage& abfrage);
 
 Ergebnis<Druckerliste> druckerliste(Spooler& spooler);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@ namespace quorva::druckhelfer {
 struct Druckerabfrage {
   std::vector<std::string> namen;       // in the spooler's order, bytes as reported
   std::optional<std::string> standard;  // the default printer's name, when there is one
+  // What the desktop's printer settings show for a queue (CUPS: printer-info), by queue name;
+  // queues without one are missing.
+  std::map<std::string, std::string> beschreibungen;
 };
 
 // A paper the driver offers; sizes in tenths of a millimetre, portrait (width ≤ height as the

@@ -29,6 +29,9 @@ struct Seitenfunktionen {
   void (*schliessen)(FPDF_PAGE) = nullptr;
   void (*rendern)(FPDF_BITMAP, FPDF_PAGE, int, int, int, int, int, int) = nullptr;
   void (*mit_matrix)(FPDF_BITMAP, FPDF_PAGE, const FS_MATRIX*, const FS_RECTF*, int) = nullptr;
+  void (*formular_geladen)(FPDF_PAGE, FPDF_FORMHANDLE) = nullptr;
+  void (*formular_zeichnen)(FPDF_FORMHANDLE, FPDF_BITMAP, FPDF_PAGE, int, int, int, int, int,
+                            int) = nullptr;
 };
 Seitenfunktionen echte;
 
@@ -79,6 +82,19 @@ void mit_matrix_bewacht(FPDF_BITMAP bitmap, FPDF_PAGE seite, const FS_MATRIX* ma
   echte.mit_matrix(bitmap, seite, matrix, ausschnitt, flags);
 }
 
+// The form layer makes a page's field appearances when the page is loaded into it, and draws
+// them: both work on the page's content.
+void formular_geladen_bewacht(FPDF_PAGE seite, FPDF_FORMHANDLE formular) {
+  const Seitenmarke marke(nummer_von(seite));
+  echte.formular_geladen(seite, formular);
+}
+
+void formular_zeichnen_bewacht(FPDF_FORMHANDLE formular, FPDF_BITMAP bitmap, FPDF_PAGE seite,
+                               int x, int y, int breite, int hoehe, int drehung, int flags) {
+  const Seitenmarke marke(nummer_von(seite));
+  echte.formular_zeichnen(formular, bitmap, seite, x, y, breite, hoehe, drehung, flags);
+}
+
 }  // namespace
 
 Fehler seite_nicht_lesbar(std::int64_t nummer) {
@@ -117,7 +133,10 @@ Ergebnis<PdfiumFunktionen> pdfium_laden() {
   if (bibliothek == nullptr) {
     return fehlschlag(fehler_aus_text(Fehlerart::pdfium, pfad + " fehlt oder lässt sich nicht laden"));
   }
+  return pdfium_binden(bibliothek);
+}
 
+Ergebnis<PdfiumFunktionen> pdfium_binden(void* bibliothek) {
   std::array<void*, PDFIUM_NAMEN.size()> zeiger{};
   for (std::size_t i = 0; i < PDFIUM_NAMEN.size(); ++i) {
     zeiger[i] = symbol_holen(bibliothek, PDFIUM_NAMEN[i]);
@@ -144,12 +163,27 @@ Ergebnis<PdfiumFunktionen> pdfium_laden() {
   zuweisen(f.FPDFBitmap_Destroy, zeiger[i++]);
   zuweisen(f.FPDF_RenderPageBitmap, zeiger[i++]);
   zuweisen(f.FPDF_RenderPageBitmapWithMatrix, zeiger[i++]);
-  echte = {f.FPDF_LoadPage, f.FPDF_ClosePage, f.FPDF_RenderPageBitmap,
-           f.FPDF_RenderPageBitmapWithMatrix};
+  zuweisen(f.FPDF_GetFormType, zeiger[i++]);
+  zuweisen(f.FPDFDOC_InitFormFillEnvironment, zeiger[i++]);
+  zuweisen(f.FPDFDOC_ExitFormFillEnvironment, zeiger[i++]);
+  zuweisen(f.FORM_OnAfterLoadPage, zeiger[i++]);
+  zuweisen(f.FORM_OnBeforeClosePage, zeiger[i++]);
+  zuweisen(f.FPDF_FFLDraw, zeiger[i++]);
+  zuweisen(f.FPDFPage_GetAnnotCount, zeiger[i++]);
+  zuweisen(f.FPDFPage_GetAnnot, zeiger[i++]);
+  zuweisen(f.FPDFAnnot_GetSubtype, zeiger[i++]);
+  zuweisen(f.FPDFAnnot_GetFlags, zeiger[i++]);
+  zuweisen(f.FPDFAnnot_SetFlags, zeiger[i++]);
+  zuweisen(f.FPDFPage_CloseAnnot, zeiger[i++]);
+  echte = {f.FPDF_LoadPage,         f.FPDF_ClosePage,
+           f.FPDF_RenderPageBitmap, f.FPDF_RenderPageBitmapWithMatrix,
+           f.FORM_OnAfterLoadPage,  f.FPDF_FFLDraw};
   f.FPDF_LoadPage = seite_laden_bewacht;
   f.FPDF_ClosePage = seite_schliessen_bewacht;
   f.FPDF_RenderPageBitmap = rendern_bewacht;
   f.FPDF_RenderPageBitmapWithMatrix = mit_matrix_bewacht;
+  f.FORM_OnAfterLoadPage = formular_geladen_bewacht;
+  f.FPDF_FFLDraw = formular_zeichnen_bewacht;
   f.FPDF_InitLibrary();
   return f;
 }
@@ -172,6 +206,54 @@ Ergebnis<FPDF_PAGE> seite_laden(const PdfiumFunktionen& pdfium, FPDF_DOCUMENT do
   FPDF_PAGE seite = pdfium.FPDF_LoadPage(dokument, index);
   if (seite == nullptr) return fehlschlag(seite_nicht_lesbar(static_cast<std::int64_t>(index) + 1));
   return seite;
+}
+
+Ergebnis<std::unique_ptr<Formularschicht>> Formularschicht::oeffnen(
+    const PdfiumFunktionen& pdfium, FPDF_DOCUMENT dokument) {
+  std::unique_ptr<Formularschicht> schicht(new Formularschicht(pdfium));
+  if (pdfium.FPDF_GetFormType(dokument) == FORMTYPE_NONE) return schicht;
+  schicht->griff_ = pdfium.FPDFDOC_InitFormFillEnvironment(dokument, &schicht->info_);
+  if (schicht->griff_ == nullptr) {
+    return fehlschlag(
+        fehler_aus_text(Fehlerart::pdfium, "FPDFDOC_InitFormFillEnvironment fehlgeschlagen"));
+  }
+  return schicht;
+}
+
+Formularschicht::~Formularschicht() {
+  if (griff_ != nullptr) pdfium_.FPDFDOC_ExitFormFillEnvironment(griff_);
+}
+
+int druckflags(int flags) {
+  if ((flags & FPDF_ANNOT_FLAG_PRINT) == 0) return flags | FPDF_ANNOT_FLAG_HIDDEN;
+  return flags & ~FPDF_ANNOT_FLAG_NOVIEW;
+}
+
+void Formularschicht::seite_geladen(FPDF_PAGE seite) const {
+  if (griff_ == nullptr) return;
+  // The layer reads the flags when the page is loaded into it.
+  const int anzahl = pdfium_.FPDFPage_GetAnnotCount(seite);
+  for (int i = 0; i < anzahl; ++i) {
+    FPDF_ANNOTATION anmerkung = pdfium_.FPDFPage_GetAnnot(seite, i);
+    if (anmerkung == nullptr) continue;
+    if (pdfium_.FPDFAnnot_GetSubtype(anmerkung) == FPDF_ANNOT_WIDGET) {
+      const int flags = pdfium_.FPDFAnnot_GetFlags(anmerkung);
+      if (druckflags(flags) != flags) pdfium_.FPDFAnnot_SetFlags(anmerkung, druckflags(flags));
+    }
+    pdfium_.FPDFPage_CloseAnnot(anmerkung);
+  }
+  pdfium_.FORM_OnAfterLoadPage(seite, griff_);
+}
+
+void Formularschicht::seite_schliessen(FPDF_PAGE seite) const {
+  if (griff_ != nullptr) pdfium_.FORM_OnBeforeClosePage(seite, griff_);
+}
+
+void Formularschicht::zeichnen(FPDF_BITMAP bitmap, FPDF_PAGE seite, int x, int y, int breite,
+                               int hoehe, int drehung, int flags) const {
+  if (griff_ != nullptr) {
+    pdfium_.FPDF_FFLDraw(griff_, bitmap, seite, x, y, breite, hoehe, drehung, flags);
+  }
 }
 
 }  // namespace quorva::druckhelfer

@@ -27,7 +27,10 @@ std::optional<Druckereintraege> druckerliste_lesen(const json::Wert& antwort) {
     const auto standard = element.find("standard");
     const bool ist_standard =
         standard != element.end() && standard->is_boolean() && standard->get<bool>();
-    eintraege.push_back({std::move(*name), ist_standard});
+    const auto beschreibung = element.find("beschreibung");
+    eintraege.push_back({std::move(*name), ist_standard,
+                         beschreibung != element.end() && beschreibung->is_string() ? beschreibung->get<std::string>()
+                                                                                  : std::string()});
   }
   return eintraege;
 }

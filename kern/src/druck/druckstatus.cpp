@@ -61,6 +61,7 @@ json::Wert druckerliste_antwort(const Druckereintraege& drucker,
   json::Wert liste = json::Wert::array();
   for (const auto& e : drucker) {
     json::Wert eintrag = json::Wert::object();
+    eintrag["beschreibung"] = e.beschreibung;
     eintrag["name"] = e.name;
     eintrag["standard"] = e.standard;
     liste.push_back(std::move(eintrag));

@@ -12,7 +12,7 @@ namespace quorva::druck {
 json::Wert druckstatus_antwort(const druck::Druckereinstellungen& zuordnung,
                                const druck::Druckerliste& installiert);
 
-// {"dokumente":[14 kind names],"drucker":[{"name":..,"standard":..}],"gewaehlt":{...}}, where
+// {"dokumente":[14 kind names],"drucker":[{"beschreibung":..,"name":..,"standard":..}],"gewaehlt":{...}}, where
 // "gewaehlt" always holds "dokumente" with all 14 kinds.
 json::Wert druckerliste_antwort(const Druckereintraege& drucker,
                                 const druck::Druckereinstellungen& zuordnung);

@@ -57,8 +57,9 @@ TEST(Druckerliste, DruckerUndGewaehlteUngeprueft) {
   e.a4 = "Weg";
   e.versand = druck::Versanddrucker::keiner();
   e.dokumente[13] = "PDF";
-  const json::Wert a = druckerliste_antwort({{"A4", true}, {"PDF", false}}, e);
-  EXPECT_EQ(a["drucker"].dump(), R"([{"name":"A4","standard":true},{"name":"PDF","standard":false}])");
+  const json::Wert a = druckerliste_antwort({{"A4", true, ""}, {"PDF", false, "PDF-Ablage Buchhaltung"}}, e);
+  EXPECT_EQ(a["drucker"].dump(), R"([{"beschreibung":"","name":"A4","standard":true},)"
+                                 R"({"beschreibung":"PDF-Ablage Buchhaltung","name":"PDF","standard":false}])");
   EXPECT_EQ(a["gewaehlt"]["a4"], "Weg");
   EXPECT_TRUE(a["gewaehlt"]["versand"].is_null());
   EXPECT_EQ(a["gewaehlt"]["dokumente"]["fertigungsauftrag"], "PDF");
@@ -70,7 +71,13 @@ TEST(Druckerliste, HelferantwortLesen) {
                                  R"({"name":"A4","standard":false},{"name":"PDF","standard":1},)"
                                  R"({"name":" X"},{"name":7},"PDF",{"standard":true},)"
                                  R"({"name":"Büro"}],"ausgelassen":2})")),
-            (Druckereintraege{{"A4", true}, {"PDF", false}, {"Büro", false}}));
+            (Druckereintraege{{"A4", true, ""}, {"PDF", false, ""}, {"Büro", false, ""}}));
+  // The description beside the name: a text is taken, anything else is none; an answer of a
+  // helper that names none reads as before.
+  EXPECT_EQ(druckerliste_lesen(j(R"({"ok":true,"drucker":[{"name":"Zebra_ZD421","standard":false,)"
+                                 R"("beschreibung":"Etiketten Lager Halle 3"},{"name":"A4","beschreibung":7},)"
+                                 R"({"name":"PDF","beschreibung":null}]})")),
+            (Druckereintraege{{"Zebra_ZD421", false, "Etiketten Lager Halle 3"}, {"A4", false, ""}, {"PDF", false, ""}}));
   EXPECT_EQ(druckerliste_lesen(j(R"({"ok":true,"drucker":[]})")), Druckereintraege{});
   EXPECT_EQ(druckerliste_lesen(j(R"({"ok":false,"drucker":[]})")), std::nullopt);
   EXPECT_EQ(druckerliste_lesen(j(R"({"ok":true,"drucker":{}})")), std::nullopt);

@@ -6,7 +6,7 @@
 
 namespace quorva::sprache::pruefung {
 
-inline constexpr std::array<std::string_view, 171> TEXTE_SCHLUESSEL{
+inline constexpr std::array<std::string_view, 172> TEXTE_SCHLUESSEL{
     "app.name",
     "einrichtung.titel",
     "einrichtung.text",
@@ -103,6 +103,7 @@ inline constexpr std::array<std::string_view, 171> TEXTE_SCHLUESSEL{
     "einstellungen.drucker.wie_etikett",
     "einstellungen.drucker.wie_etikett_name",
     "einstellungen.drucker.standard",
+    "einstellungen.drucker.beschreibung_name",
     "einstellungen.drucker.nicht_gefunden",
     "einstellungen.drucker.probedruck",
     "einstellungen.drucker.probedruck_fuer",

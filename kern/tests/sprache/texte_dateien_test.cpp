@@ -43,7 +43,7 @@ std::string zeilen(const std::vector<std::string>& maengel) {
 }
 
 TEST(TexteDateien, SeitentexteSindVollstaendigUndGleichGebaut) {
-  ASSERT_EQ(pruefung::TEXTE_SCHLUESSEL.size(), 171u);
+  ASSERT_EQ(pruefung::TEXTE_SCHLUESSEL.size(), 172u);
   const Dokument dok = streng_lesen(eingebettet("texte.json"));
   const auto maengel = texte_pruefen(dok, pruefung::TEXTE_SCHLUESSEL);
   EXPECT_TRUE(maengel.empty()) << zeilen(maengel);

@@ -250,7 +250,7 @@ TEST_F(DruckbefehleTest, WartenderAuftragZaehltSeinPdfUndSeineNachricht) {
 TEST_F(DruckbefehleTest, DruckerlisteUndProbedruckDerEinstellungsseite) {
   const auto liste = ruf("quorva_drucker_lesen", "null", EINSTELLUNGEN, "einstellungen");
   EXPECT_TRUE(liste.ok);
-  EXPECT_NE(liste.json.find(R"("drucker":[{"name":"A4","standard":true},{"name":"Etikett","standard":false}])"),
+  EXPECT_NE(liste.json.find(R"("drucker":[{"beschreibung":"","name":"A4","standard":true},{"beschreibung":"","name":"Etikett","standard":false}])"),
             std::string::npos)
       << liste.json;
   EXPECT_EQ(ruf("quorva_probedruck", R"({"format":"etikett","name":"Etikett"})", EINSTELLUNGEN, "einstellungen").json,

@@ -43,9 +43,9 @@ class Einstellungsseite : public probe::Plattformtest {
     // so the page gate judges it as the settings page.
     for (const auto& d : eingebettet::probeseiten()) {
       probeseiten.push_back({d.pfad, d.daten});
-      if (d.pfad == "probe/druckeinstellungen.html") vorn.push_back({"einstellungen.html", d.daten});
+      if (d.pfad == "probe/druckeinstellungen.html" && mit_probeseite()) vorn.push_back({"einstellungen.html", d.daten});
     }
-    ASSERT_EQ(vorn.size(), 1u);
+    ASSERT_EQ(vorn.size(), mit_probeseite() ? 1u : 0u);
     for (const auto& d : eingebettet::seiten()) seiten.push_back({d.pfad, d.daten});
     datenordner = probe::neuer_ordner("druck-einstellungen");
     plattform::Linuxoptionen optionen;
@@ -78,6 +78,8 @@ class Einstellungsseite : public probe::Plattformtest {
     Plattformtest::TearDown();
   }
   std::string log() { return huelle::lesen(ordner.pfad() / "protokoll.log"); }
+  // Whether the probe page stands in for the settings page.
+  virtual bool mit_probeseite() const { return true; }
 
   std::vector<konfiguration::Seitendatei> vorn;
   std::filesystem::path ausgabe;
@@ -178,6 +180,143 @@ TEST_F(Einstellungsseite, DruckerlisteProbedruckUndStatus) {
                   R"({einstellungen: {produktiv: ')" + erp->http() + R"(', test: '', drucker: {a4: 'A4', etikett: ')" + weg + "'}}}"),
             R"({"feld":"etikett","ok":false,"reason":"kein_drucker"})");
   EXPECT_EQ(huelle::drucker_einstellungen(*huelle).etikett, "Etikett");
+}
+
+// The product's own settings page in the settings window, on the scheduler's queues.
+class EchteEinstellungsseite : public Einstellungsseite {
+ protected:
+  bool mit_probeseite() const override { return false; }
+  void TearDown() override {
+    for (const auto& name : schlangen) probe::ausfuehren({"lpadmin", "-x", name});
+    Einstellungsseite::TearDown();
+  }
+  void schlange(const std::string& name, const std::string& beschreibung = "") {
+    std::vector<std::string> befehl = {"lpadmin", "-p", name, "-E", "-v", "file:/dev/null", "-m", "drv:///sample.drv/generic.ppd"};
+    if (!beschreibung.empty()) befehl.insert(befehl.end(), {"-D", beschreibung});
+    int code = -1;
+    probe::ausfuehren(befehl, &code);
+    ASSERT_EQ(code, 0) << name;
+    schlangen.push_back(name);
+  }
+  // Opens the page in the language at its printers and waits until it has built them.
+  void oeffnen(const std::string& sprache) {
+    if (p->fenster_existiert("einstellungen")) {
+      p->fenster_schliessen("einstellungen");
+      ASSERT_TRUE(warte_bis([&] { return !p->fenster_existiert("einstellungen"); }));
+    }
+    { huelle->zustand_sperren()->labels["einstellungen"] = huelle::EinstellungenZuordnung{}; }
+    fenster_mit_seite("einstellungen", "einstellungen", "quorva://lokal/einstellungen.html?lang=" + sprache + "&bereich=drucker",
+                      {0, 0, 560, 860});
+    ASSERT_TRUE(warte_bis([&] {
+      return skript("einstellungen", "typeof window.quorvaBereich === 'function' && document.getElementById('drucker-a4').options.length > 1") == "true";
+    }, 60)) << log();
+    skript("einstellungen", "document.getElementById('dokumente').open = true; 0");
+    probe::pumpen(0.5);
+  }
+  // The values and texts of a select's options.
+  std::vector<std::pair<std::string, std::string>> optionen(const std::string& id) {
+    const auto text = skript("einstellungen", "JSON.stringify(Array.from(document.getElementById('" + id +
+                                                  "').options, o => [o.value, o.textContent]))");
+    return nlohmann::json::parse(nlohmann::json::parse(text).get<std::string>());
+  }
+  // The shown selects whose chosen text is wider than the room inside them while they keep the
+  // height of a select of one line: their text is cut.
+  std::string abgeschnitten() {
+    return nlohmann::json::parse(skript("einstellungen", R"((() => {
+      const messung = document.createElement('span');
+      messung.style.cssText = 'position:absolute;visibility:hidden;white-space:nowrap';
+      document.body.append(messung);
+      const cut = [];
+      for (const s of document.querySelectorAll('select')) {
+        if (s.offsetWidth === 0 || s.selectedIndex < 0) continue;
+        const stil = getComputedStyle(s);
+        messung.style.font = stil.font;
+        messung.textContent = s.options[s.selectedIndex].textContent;
+        const breite = messung.getBoundingClientRect().width;
+        // the room left of the arrow
+        const raum = s.clientWidth - parseFloat(stil.paddingLeft) - parseFloat(stil.paddingRight) - 24;
+        // the height of the same select showing one short word
+        const gewaehlt = s.selectedIndex;
+        const kurz = new Option('x');
+        s.append(kurz);
+        s.selectedIndex = s.options.length - 1;
+        const einzeilig = s.offsetHeight;
+        kurz.remove();
+        s.selectedIndex = gewaehlt;
+        if (breite > raum && s.offsetHeight <= einzeilig) cut.push(s.id + ': ' + messung.textContent);
+      }
+      messung.remove();
+      return cut.join(' | ');
+    })())")).get<std::string>();
+  }
+  void schnappschuss(const std::string& name) {
+    std::filesystem::create_directories(ARTEFAKTE);
+    std::optional<plattform::PErgebnis<void>> fertig;
+    p->schnappschuss("einstellungen", std::filesystem::path(ARTEFAKTE) / name, [&](plattform::PErgebnis<void> e) { fertig = std::move(e); });
+    ASSERT_TRUE(warte_bis([&] { return fertig.has_value(); }));
+    ASSERT_TRUE(fertig->ok()) << fertig->fehler().text;
+  }
+
+  std::vector<std::string> schlangen;
+};
+
+// Printers by the names users know: each queue by its description (CUPS printer-info), by its
+// queue name where it has none (a queue's description is its name then) and with its queue name
+// where two share a description; every closed select shows its whole text, in German and French;
+// what is saved is the queue name.
+TEST_F(EchteEinstellungsseite, DruckerMitIhrenBeschreibungenUndGanzenTexten) {
+  const std::string lang = "Zebra_ZD421_Lager_Etikettendruck_Halle3";
+  const std::string zwilling = "Etikett-" + std::to_string(::getpid());
+  schlange(lang);
+  if (HasFatalFailure()) return;
+  schlange(zwilling, "Etiketten Lager Halle 3");
+  if (HasFatalFailure()) return;
+  {
+    auto z = huelle->zustand_sperren();
+    z->drucker.etikett = lang;
+    z->drucker.dokumente[4] = "Etikett";  // rechnung
+  }
+  oeffnen("de");
+  if (HasFatalFailure()) return;
+  const std::vector<std::pair<std::string, std::string>> erwartet = {
+      {"", "Nicht festgelegt"},
+      {"=A4", "A4 (Standarddrucker)"},
+      {"=B\u00fcro", "B\u00fcro"},
+      {"=Etikett", "Etiketten Lager Halle 3 (Etikett)"},
+      {"=" + zwilling, "Etiketten Lager Halle 3 (" + zwilling + ")"},
+      {"=PDF", "PDF"},
+      {"=Versand", "Versand Rampe 2"},
+      {"=" + lang, lang}};
+  auto a4 = optionen("drucker-a4");
+  std::sort(a4.begin() + 1, a4.end());
+  EXPECT_EQ(a4, erwartet);
+  EXPECT_EQ(optionen("drucker-versand").at(0), (std::pair<std::string, std::string>{"wie", "Wie Etikettendrucker (" + lang + ")"}));
+  EXPECT_EQ(optionen("dokument-rechnung").at(0).second, "Wie A4-Drucker (A4)");
+  EXPECT_EQ(skript("einstellungen", "document.getElementById('dokument-rechnung').selectedOptions[0].textContent"),
+            "\"Etiketten Lager Halle 3 (Etikett)\"");
+  EXPECT_EQ(abgeschnitten(), "");
+  schnappschuss("einstellungen-druckernamen-de-dokumente.png");
+  // The picture with the format rows in view.
+  skript("einstellungen", "document.getElementById('dokumente').open = false; 0");
+  probe::pumpen(0.5);
+  schnappschuss("einstellungen-druckernamen-de.png");
+
+  // French with no label printer chosen.
+  skript("einstellungen", "const s = document.getElementById('drucker-etikett'); s.value = ''; s.dispatchEvent(new Event('change')); 0");
+  EXPECT_EQ(abgeschnitten(), "");
+  { huelle->zustand_sperren()->drucker.etikett.reset(); }
+  oeffnen("fr");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(optionen("drucker-versand").at(0).second, "Comme l\u2019imprimante d\u2019\u00e9tiquettes");
+  EXPECT_EQ(abgeschnitten(), "");
+  skript("einstellungen", "document.getElementById('dokumente').open = false; 0");
+  probe::pumpen(0.5);
+  schnappschuss("einstellungen-druckernamen-fr.png");
+
+  // The twin chosen by its description is saved by its queue name.
+  skript("einstellungen", "const s = document.getElementById('drucker-etikett'); s.value = '=" + zwilling +
+                              "'; s.dispatchEvent(new Event('change')); document.getElementById('formular').requestSubmit(); 0");
+  EXPECT_TRUE(warte_bis([&] { return huelle::drucker_einstellungen(*huelle).etikett == zwilling; }, 60)) << log();
 }
 
 }  // namespace

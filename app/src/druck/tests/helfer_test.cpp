@@ -41,7 +41,7 @@ class Liste : public ::testing::Test {
 };
 
 TEST_F(Liste, ZwischenspeicherUndErzwingen) {
-  const druck::Druckereintraege erwartet{{"A4", true}, {"PDF", false}, {"Etikett", false}};
+  const druck::Druckereintraege erwartet{{"A4", true, ""}, {"PDF", false, ""}, {"Etikett", false, ""}};
   EXPECT_EQ(druckerliste_holen(*druck, false), erwartet);
   EXPECT_EQ(druckerliste_holen(*druck, false), erwartet);
   EXPECT_EQ(laeufe(), 1u);
@@ -91,7 +91,8 @@ TEST_F(Liste, StatusNenntDieDruckerDieJetztDruckenWuerden) {
 TEST_F(Liste, DruckerlisteFuerDieEinstellungen) {
   const json::Wert a = druckerliste_aufgabe(*druck, *h);
   EXPECT_EQ(a["drucker"].dump(),
-            R"([{"name":"A4","standard":true},{"name":"PDF","standard":false},{"name":"Etikett","standard":false}])");
+            R"([{"beschreibung":"","name":"A4","standard":true},{"beschreibung":"","name":"PDF","standard":false},)"
+            R"({"beschreibung":"","name":"Etikett","standard":false}])");
   EXPECT_EQ(a["gewaehlt"]["etikett"], "Weg");
   EXPECT_EQ(a["dokumente"].size(), 14u);
 

@@ -6,6 +6,7 @@
 
 #include <regex>
 
+#include "farbportal.hpp"
 #include "programmtest.hpp"
 
 using probe::auftraege;
@@ -349,6 +350,43 @@ document.body.addEventListener('click', () => {
     probe::bildschirm("bleiben-drucker.png");
   }
   EXPECT_EQ(beenden(), 0);
+}
+
+// The printers by the names users know, in German and in French: a queue by its description, a
+// long queue name without one shown whole in its select and in the shipping select's "like the
+// label printer", and in French with no label printer chosen; the French window under a desktop
+// that prefers a dark scheme (a settings portal of the test's own on the test's session bus).
+TEST_F(EinstellungenProgramm, DruckerMitIhrenBeschreibungenAufDeutschUndFranzoesisch) {
+  if (probe::ausfuehren({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos)
+    GTEST_SKIP() << "kein Fenstermanager";
+  const std::string lang = "Zebra_ZD421_Lager_Etikettendruck_Halle3";
+  int code = -1;
+  probe::ausfuehren({"lpadmin", "-p", lang, "-E", "-v", "file:/dev/null", "-m", "drv:///sample.drv/generic.ppd"}, &code);
+  ASSERT_EQ(code, 0);
+  struct Weg {
+    std::string name;
+    ~Weg() { probe::ausfuehren({"lpadmin", "-x", name}); }
+  } weg{lang};
+  server->datei_schreiben("index.html", ERP_SEITE);
+  const auto zeigen = [&](const std::string& sprache, const std::string& drucker) {
+    einstellungen(R"({"server": ")" + server->http() + R"(", "drucker": )" + drucker + "}");
+    umgebung = {"LANGUAGE=" + sprache};
+    starten();
+    std::string haupt;
+    ASSERT_TRUE(warte_bis([&] { return !(haupt = hauptfenster()).empty() && geometrie(haupt).breite > 1000; }, 60));
+    ASSERT_TRUE(warte_bis([&] { return !fenster_namens("ERP Start").empty(); }, 60)) << log();
+    const auto fenster = drucker_oeffnen(haupt);
+    ASSERT_FALSE(fenster.empty()) << log();
+    seite_abwarten();
+    probe::pumpen(1);
+    probe::bildschirm("programm-druckernamen-" + sprache + ".png");
+    EXPECT_EQ(beenden(), 0);
+  };
+  zeigen("de", R"({"a4": "Etikett", "etikett": ")" + lang + R"("})");
+  if (HasFatalFailure()) return;
+  probe::Farbportal portal(1);
+  ASSERT_TRUE(portal.da);
+  zeigen("fr", R"({"a4": "Versand"})");
 }
 
 }  // namespace

@@ -102,61 +102,6 @@ void Rueckrufe::fenster_zerstoert(GtkWidget*, gpointer daten) {
 // The window is disposed: nothing refers to its record any more.
 void Rueckrufe::fenster_freigeben(gpointer daten, GObject*) { delete static_cast<LinuxPlattform::Fenster*>(daten); }
 
-namespace {
-
-// The windows that let go of a window while a dialog of its page waits, each held by a weak
-// pointer, and the window they are given back to.
-struct Abgeloest {
-  GtkWindow* besitzer = nullptr;
-  std::vector<GtkWindow*> fenster;
-  ~Abgeloest() {
-    if (besitzer) g_object_remove_weak_pointer(G_OBJECT(besitzer), reinterpret_cast<gpointer*>(&besitzer));
-    for (GtkWindow*& f : fenster)
-      if (f) g_object_remove_weak_pointer(G_OBJECT(f), reinterpret_cast<gpointer*>(&f));
-  }
-};
-
-}  // namespace
-
-// A page's dialog (a leave prompt, an alert) is drawn inside its view, so a window kept above
-// the view's window (the settings window, transient for its ERP window) hides it. Checked here
-// under openbox: a window transient for another stays above it also when the other is
-// presented, and the leave prompt lay exactly behind the settings window; with the relation
-// cleared and the ERP window presented, the prompt shows above it. The dialog is a child of
-// the view (WebKitScriptDialogImpl) that leaves it with the view's "remove" once it is
-// answered; then the windows are given back to their owner.
-void Rueckrufe::abfrage_zeigen(LinuxPlattform::Webview* w) {
-  auto* f = w->plattform->fenster_suchen(w->fenster);
-  if (!f) return;
-  GtkWindow* besitzer = GTK_WINDOW(f->fenster);
-  auto* a = new Abgeloest();
-  GList* alle = gtk_window_list_toplevels();
-  for (GList* e = alle; e; e = e->next) {
-    GtkWindow* t = GTK_WINDOW(e->data);
-    if (gtk_window_get_transient_for(t) == besitzer && gtk_widget_get_visible(GTK_WIDGET(t))) a->fenster.push_back(t);
-  }
-  g_list_free(alle);
-  if (a->fenster.empty()) {
-    delete a;
-    return;
-  }
-  a->besitzer = besitzer;
-  g_object_add_weak_pointer(G_OBJECT(besitzer), reinterpret_cast<gpointer*>(&a->besitzer));
-  for (GtkWindow*& t : a->fenster) {
-    gtk_window_set_transient_for(t, nullptr);
-    g_object_add_weak_pointer(G_OBJECT(t), reinterpret_cast<gpointer*>(&t));
-  }
-  gtk_window_present(besitzer);
-  g_signal_connect_data(
-      w->view, "remove", G_CALLBACK(+[](GtkContainer* view, GtkWidget*, gpointer daten) {
-        auto* ab = static_cast<Abgeloest*>(daten);
-        for (GtkWindow* t : ab->fenster)
-          if (t && ab->besitzer) gtk_window_set_transient_for(t, ab->besitzer);
-        g_signal_handlers_disconnect_by_data(view, daten);
-      }),
-      a, [](gpointer daten, GClosure*) { delete static_cast<Abgeloest*>(daten); }, GConnectFlags(0));
-}
-
 gboolean Rueckrufe::fenster_fokus(GtkWidget*, GdkEventFocus* e, gpointer daten) {
   auto* f = static_cast<LinuxPlattform::Fenster*>(daten);
   if (f->tot) return FALSE;
@@ -652,8 +597,11 @@ std::optional<int> LinuxPlattform::fenster_skalierung(const std::string& label) 
 std::optional<bool> LinuxPlattform::fenster_dunkel(const std::string& label) const {
   auto* f = fenster_suchen(label);
   if (!f) return std::nullopt;
-  // The theme's text colour: light text means a dark theme, whichever way the theme got dark
-  // (a dark theme name or gtk-application-prefer-dark-theme).
+  // The desktop's colour scheme where it prefers one (the toolkit's prefer-dark setting follows
+  // it, but a theme without a dark variant keeps its light colours).
+  if (farbwahl_ && farbwahl_->dunkel) return *farbwahl_->dunkel;
+  // Else the theme's text colour: light text means a dark theme, whichever way the theme got
+  // dark (a dark theme name or gtk-application-prefer-dark-theme).
   GdkRGBA farbe{};
   GtkStyleContext* stil = gtk_widget_get_style_context(f->fenster);
   gtk_style_context_get_color(stil, gtk_style_context_get_state(stil), &farbe);

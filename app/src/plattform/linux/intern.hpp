@@ -9,12 +9,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "plattform/farbschema.hpp"
 #include "plattform/linux/linux_plattform.hpp"
 
 namespace quorva::plattform {
@@ -169,6 +171,25 @@ struct LinuxPlattform::Sitzungsende {
   ~Sitzungsende();
 };
 
+// The desktop's colour scheme as the portal and GNOME's setting report it, and what is in force
+// (farbschema.cpp).
+struct LinuxPlattform::Farbwahl {
+  GDBusConnection* bus = nullptr;
+  guint abo = 0;
+  GCancellable* abbruch = nullptr;
+  GSettings* gnome = nullptr;
+  std::optional<Farbschema> portal;  // none while no portal has answered
+  std::optional<Farbschema> gnome_schema;  // none without GNOME's schema
+  gboolean gtk_eigen = FALSE;  // the toolkit's own prefer-dark setting, from before the shell changed it
+  std::optional<bool> dunkel;  // what is in force; none: the GTK theme decides
+  // Sets the toolkit's prefer-dark setting by what the desktop asks for now.
+  void anwenden();
+  ~Farbwahl();
+};
+
+// Follows the desktop's colour scheme from now on: reads it and watches it change.
+std::shared_ptr<LinuxPlattform::Farbwahl> farbschema_folgen();
+
 // Gives the recorded class, name and icon to the toolkit (after gtk_init).
 void anwendungsbild_anwenden();
 
@@ -206,8 +227,9 @@ struct Rueckrufe {
   static void ebene_zugeteilt(GtkWidget*, GdkRectangle* zuteilung, gpointer daten);
   static gboolean webview_druck(GtkWidget*, GdkEventButton* e, gpointer daten);
   static gboolean webview_bewegung(GtkWidget* widget, GdkEventMotion* e, gpointer daten);
-  // A dialog of the view's page waits: its window comes above the windows kept above it.
-  static void abfrage_zeigen(LinuxPlattform::Webview* w);
+  // abfragen.cpp: a dialog of the view's page waits (the view had `kinder` children before the
+  // engine added it): its window comes in front of the shell's other windows until it is answered.
+  static void abfrage_zeigen(LinuxPlattform::Webview* w, int kinder);
   static gboolean webview_los(GtkWidget*, GdkEventButton* e, gpointer daten);
   // True when the focus request for the webview waits for the end of a press held in another
   // webview of its window.

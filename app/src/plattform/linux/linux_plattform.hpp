@@ -173,6 +173,8 @@ class LinuxPlattform : public Plattform {
   struct Downloadweiche;
   struct Sitzungsende;
   struct Bedienung;
+  struct Abfragen;
+  struct Farbwahl;
 
  private:
   LinuxPlattform(Linuxoptionen optionen, std::string aufrufschluessel);
@@ -206,11 +208,15 @@ class LinuxPlattform : public Plattform {
   Befehlshandler befehle_;
   std::shared_ptr<Downloadweiche> downloads_;
   std::shared_ptr<Sitzungsende> sitzungsende_;
+  // The desktop's colour scheme, followed from the start on (farbschema.cpp).
+  std::shared_ptr<Farbwahl> farbwahl_;
   Arbeitspool pool_;
   // Keys, context menus, the notification item and the information boxes (tasten.cpp,
   // tray.cpp); made on first use, let go with the platform.
   std::shared_ptr<Bedienung> bedienung();
   std::shared_ptr<Bedienung> bedienung_;
+  // The pages' dialogs open now and how the windows stood before (abfragen.cpp); made on first use.
+  std::shared_ptr<Abfragen> abfragen_;
 };
 
 // When the program was started to show one message box (the fault path's child process):

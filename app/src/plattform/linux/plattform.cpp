@@ -44,6 +44,7 @@ LinuxPlattform::LinuxPlattform(Linuxoptionen optionen, std::string aufrufschlues
   webkit_security_manager_register_uri_scheme_as_secure(sicherheit, "quorva");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(sicherheit, "quorva");
   downloads_verbinden(kontext_, downloads_);
+  farbwahl_ = farbschema_folgen();
 }
 
 LinuxPlattform::~LinuxPlattform() {

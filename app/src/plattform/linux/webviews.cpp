@@ -654,7 +654,7 @@ PErgebnis<WebKitWebView*> LinuxPlattform::view_bauen(const Webviewoptionen& o) {
                        Rueckrufe::bild_beenden(v);
                        Rueckrufe::aufdecken(*v->plattform, fenster);
                      }
-                     if (!v->tot) Rueckrufe::abfrage_zeigen(v);
+                     if (!v->tot) Rueckrufe::abfrage_zeigen(v, *v->dialogkinder);
                      return FALSE;
                    }),
                    w);

@@ -67,7 +67,9 @@ while [ ! -e "$d/weiter" ]; do sleep 0.05; done
 exit 0
 )SH";
 
-std::string text(std::string_view schluessel) { return sprache::text_holen("en", schluessel); }
+// The language the program is started in (LANGUAGE), for the texts the test looks for.
+std::string testsprache = "en";
+std::string text(std::string_view schluessel) { return sprache::text_holen(testsprache, schluessel); }
 
 #ifndef PAKET_DEB
 std::string inhalt(std::string_view version) { return "Paket " + std::string(version) + std::string(8192, 'p'); }
@@ -156,6 +158,21 @@ class UpdateE2e : public probe::ProgrammTest {
     server->datei_schreiben(std::string(PFAD) + name, geliefert ? *geliefert : bytes);
   }
 
+  // The shell with an update to offer, started on a page that asks before it is left, clicked (only
+  // after a real click may it ask).
+  void fragende_seite_starten() {
+    baum(true);
+    veroeffentlichen(NEU);
+    std::string seite(SEITE);
+    seite.replace(seite.find("/*BLEIBEN*/"), 11,
+                  "window.addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'x'; });");
+    server->datei_schreiben("index.html", seite);
+    starten_bis_zur_seite();
+    if (HasFatalFailure()) return;
+    const auto h = geometrie(haupt);
+    xdotool({{"mousemove", std::to_string(h.x + 60), std::to_string(h.y + h.hoehe - 60)}, {"click", "1"}});
+  }
+
 #endif
 
   std::string log() { return lesen(ordner / "protokoll.log"); }
@@ -210,19 +227,21 @@ class UpdateE2e : public probe::ProgrammTest {
     return false;
   }
   bool einstellungen_zu() { return einstellungsfenster().empty(); }
-  // The place of a window (xdotool's decimal id) in the window manager's stacking order, bottom
-  // first; -1 when it is not there.
-  int stapelplatz(const std::string& id) {
-    if (id.empty()) return -1;
-    std::istringstream stapel(probe::ausfuehren({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}));
-    std::string wort;
-    for (int platz = 0; std::getline(stapel, wort, ',');) {
-      const auto x = wort.find("0x");
-      if (x == std::string::npos) continue;
-      if (std::stoul(wort.substr(x), nullptr, 16) == std::stoul(id)) return platz;
-      ++platz;
-    }
-    return -1;
+  // The notification item's "Updates": the update is downloaded and the settings window shows it.
+  void bereites_update_zeigen() {
+    updates_klicken();
+    ASSERT_TRUE(warte_bis([&] { return im_log("geladen " + std::string(NEU)); }, 40)) << log();
+    ASSERT_TRUE(warte_bis([&] { return !einstellungsfenster().empty(); }, 20));
+    probe::pumpen(1.5);
+  }
+  // Install now on a page that asks: its prompt takes the keyboard from the settings window (or
+  // the window goes). The settings window's id.
+  std::string installieren_bis_zur_abfrage() {
+    const auto einstellung = einstellungsfenster();
+    jetzt_installieren([&] {
+      return einstellungen_zu() || probe::ausfuehren({"xdotool", "getactivewindow"}) != einstellung + "\n";
+    });
+    return einstellung;
   }
   // A picture once the settings window has the focus (the page then reads the status again).
   void bild_mit_einstellungen(const std::string& name) {
@@ -315,29 +334,15 @@ TEST_F(UpdateE2e, PruefenLaedtUndJetztInstallierenBeendetUndStartetNeu) {
 
 TEST_F(UpdateE2e, EineBleibendeSeiteBrichtAbEinSpaeteresBeendenInstalliertOhneNeustart) {
   ASSERT_TRUE(waechter.bereit());
-  baum(true);
-  veroeffentlichen(NEU);
-  std::string seite(SEITE);
-  seite.replace(seite.find("/*BLEIBEN*/"), 11,
-                "window.addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'x'; });");
-  server->datei_schreiben("index.html", seite);
-  starten_bis_zur_seite();
+  fragende_seite_starten();
   if (HasFatalFailure()) return;
   const auto h = geometrie(haupt);
-  // A real click on the page: only then may it ask before it is left.
-  xdotool({{"mousemove", std::to_string(h.x + 60), std::to_string(h.y + h.hoehe - 60)}, {"click", "1"}});
-  updates_klicken();
-  ASSERT_TRUE(warte_bis([&] { return im_log("geladen " + std::string(NEU)); }, 40)) << log();
-  ASSERT_TRUE(warte_bis([&] { return !einstellungsfenster().empty(); }, 20));
-  probe::pumpen(1.5);
+  bereites_update_zeigen();
+  if (HasFatalFailure()) return;
 
   // Install now: the page asks, the user stays; the quit does not begin and, about a minute
   // later, the request is called off. The shell runs on with the update still ready.
-  // The page's prompt takes the keyboard from the settings window (or the window goes).
-  const auto einstellung = einstellungsfenster();
-  jetzt_installieren([&] {
-    return einstellungen_zu() || probe::ausfuehren({"xdotool", "getactivewindow"}) != einstellung + "\n";
-  });
+  const auto einstellung = installieren_bis_zur_abfrage();
   probe::pumpen(2);
   probe::bildschirm("update-bleiben-abfrage.png");
   // The prompt is drawn in the ERP window, which now lies above the settings window; that stays
@@ -376,6 +381,49 @@ TEST_F(UpdateE2e, EineBleibendeSeiteBrichtAbEinSpaeteresBeendenInstalliertOhneNe
   // No shell comes back: nothing waited for the install.
   probe::pumpen(3);
   EXPECT_TRUE(fenster_namens("ERP Übersicht").empty());
+}
+
+// In German, with the information box open as well as the settings window: the window whose page
+// asks at install now is in front of both, and once the user stays, both are above it again.
+TEST_F(UpdateE2e, DieAbfrageBeimJetztInstallierenLiegtVorInfoboxUndEinstellungenUndDanachDieseWiederOben) {
+  ASSERT_TRUE(waechter.bereit());
+  testsprache = "de";
+  umgebung.push_back("LANGUAGE=de");
+  umgebung.push_back("LANG=de_DE.UTF-8");
+  fragende_seite_starten();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(waechter.klicken(text("tray.ueber")));
+  std::string ueber;
+  ASSERT_TRUE(warte_bis([&] { return !(ueber = fenster_namens(text("ueber.titel"))).empty(); }, 20));
+  bereites_update_zeigen();
+  if (HasFatalFailure()) return;
+
+  // Install now: the page asks.
+  const auto einstellung = installieren_bis_zur_abfrage();
+  // The prompt is drawn in the ERP window, which now lies above the settings window and the
+  // information box; both stay open, and the settings window shows the outcome once the prompt
+  // is answered.
+  EXPECT_TRUE(warte_bis([&] { return stapelplatz(haupt) > std::max(stapelplatz(einstellung), stapelplatz(ueber)); }, 10))
+      << stapel();
+  probe::pumpen(2);
+  probe::bildschirm("update-abfrage-vor-infobox.png");
+  EXPECT_FALSE(einstellungen_zu());
+  EXPECT_GE(stapelplatz(einstellung), 0);
+  EXPECT_GE(stapelplatz(ueber), 0);
+  EXPECT_GT(stapelplatz(haupt), std::max(stapelplatz(einstellung), stapelplatz(ueber))) << stapel();
+  EXPECT_EQ(probe::ausfuehren({"xdotool", "getactivewindow"}), haupt + "\n");
+  // Stay (the prompt's Escape): the settings window and the box are above the ERP window again,
+  // the settings window has the keyboard back.
+  xdotool({{"key", "Escape"}});
+  EXPECT_TRUE(warte_bis([&] { return stapelplatz(einstellung) > stapelplatz(haupt) && stapelplatz(ueber) > stapelplatz(haupt); }, 10))
+      << stapel();
+  EXPECT_TRUE(warte_bis([&] { return probe::ausfuehren({"xdotool", "getactivewindow"}) == einstellung + "\n"; }, 10));
+  ASSERT_TRUE(warte_bis([&] { return im_log("beenden abgelehnt"); }, 150)) << log();
+  probe::pumpen(2);
+  probe::bildschirm("update-bleiben-einstellungen-oben.png");
+  EXPECT_GT(stapelplatz(einstellung), stapelplatz(haupt)) << stapel();
+  EXPECT_TRUE(lebt(kind));
+  EXPECT_TRUE(aufrufe().empty());
 }
 
 // A ready update and then a check whose new download fails: the ready download is still on
