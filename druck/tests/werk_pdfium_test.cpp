@@ -1,6 +1,7 @@
 // Pages drawn by the page workers with the real PDFium against the pages drawn in the job's
 // own process: the same PostScript, byte for byte, through the whole print job (colour and
-// grey pages, a turned page, a second paper, copies in passes, a colour and a grey printer);
+// grey pages, a turned page, a second paper, copies in passes, a colour and a grey printer, a
+// filled form);
 // and a job whose workers die ends in an error and a cancelled document.
 
 #include <signal.h>
@@ -16,6 +17,7 @@
 
 #include "auftrag/pdf_drucken.hpp"
 #include "drucker/postscript.hpp"
+#include "formular_pdf.hpp"
 #include "pdf/pdf_schreiber.hpp"
 #include "pdfium/pdfium.hpp"
 #include "spooler_attrappe.hpp"
@@ -153,23 +155,41 @@ class WerkPdfium : public ::testing::Test {
   std::string pdf_;
 };
 
+// The job drawn by the workers and in the job's own process: the same answer and the same
+// text, every page through the workers in the one and none in the other.
+void gleich_gedruckt(const PdfiumFunktionen& pdfium, const std::string& pdf, int seiten,
+                     bool farbig, std::uint32_t kopien) {
+  SCOPED_TRACE(std::string(farbig ? "colour" : "grey") + " printer, copies " + std::to_string(kopien));
+  const Druck selbst = drucken(pdfium, pdf, false, farbig, kopien);
+  const Druck werke = drucken(pdfium, pdf, true, farbig, kopien);
+  ASSERT_TRUE(selbst.antwort.ok()) << selbst.antwort.fehler().text;
+  ASSERT_TRUE(werke.antwort.ok()) << werke.antwort.fehler().text;
+  EXPECT_EQ(*selbst.antwort, *werke.antwort);
+  const int alle = seiten * static_cast<int>(kopien);
+  EXPECT_EQ(werke.geliefert, alle);
+  EXPECT_EQ(werke.selbst, 0);
+  EXPECT_EQ(selbst.selbst, alle);
+  EXPECT_GT(werke.text.size(), static_cast<std::size_t>(alle) * 1000);
+  EXPECT_TRUE(werke.text == selbst.text) << "the texts differ at byte "
+      << std::mismatch(werke.text.begin(), werke.text.end(), selbst.text.begin(), selbst.text.end()).first - werke.text.begin();
+}
+
 TEST_F(WerkPdfium, WorkersWriteTheSamePostscriptAsTheJobsOwnProcess) {
   for (const bool farbig : {true, false}) {
-    for (const std::uint32_t kopien : {1U, 2U}) {
-      SCOPED_TRACE(std::string(farbig ? "colour" : "grey") + " printer, copies " + std::to_string(kopien));
-      const Druck selbst = drucken(pdfium_, pdf_, false, farbig, kopien);
-      const Druck werke = drucken(pdfium_, pdf_, true, farbig, kopien);
-      ASSERT_TRUE(selbst.antwort.ok()) << selbst.antwort.fehler().text;
-      ASSERT_TRUE(werke.antwort.ok()) << werke.antwort.fehler().text;
-      EXPECT_EQ(*selbst.antwort, *werke.antwort);
-      // Every page went through the workers in the one job, none in the other.
-      EXPECT_EQ(werke.geliefert, static_cast<int>(6 * kopien));
-      EXPECT_EQ(werke.selbst, 0);
-      EXPECT_EQ(selbst.selbst, static_cast<int>(6 * kopien));
-      EXPECT_GT(werke.text.size(), 6U * 1000);
-      EXPECT_TRUE(werke.text == selbst.text) << "the texts differ at byte "
-          << std::mismatch(werke.text.begin(), werke.text.end(), selbst.text.begin(), selbst.text.end()).first - werke.text.begin();
-    }
+    for (const std::uint32_t kopien : {1U, 2U}) gleich_gedruckt(pdfium_, pdf_, 6, farbig, kopien);
+  }
+}
+
+// A filled form of several pages: the workers draw its fields as the job's own process does,
+// with values from the appearance streams or made by the form layer (NeedAppearances), each
+// field printed or left out by its Print flag, on bitmaps with alpha.
+TEST_F(WerkPdfium, WorkersDrawTheFieldsOfAFilledForm) {
+  for (const test::Formularart art :
+       {test::Formularart::werte_im_aussehen, test::Formularart::need_appearances}) {
+    SCOPED_TRACE(art == test::Formularart::werte_im_aussehen ? "values in appearance streams"
+                                                             : "NeedAppearances");
+    const std::string pdf = test::formular_pdf(art, test::sichtbarkeitsfelder(), 4);
+    for (const bool farbig : {true, false}) gleich_gedruckt(pdfium_, pdf, 4, farbig, 1);
   }
 }
 
