@@ -10,10 +10,10 @@ namespace quorva::druckhelfer {
 
 // The painter of one worker; it must not outlive `pdfium`, `dokument` or `formular`, the
 // document's form layer, which draws the fields of each page as in the job's own process. The
-// layer opened before the fork serves the worker's copy of the document: PDFium keeps the
-// layer in the process's memory, which the fork copies with the document, and calls back none
-// of the caller's threads (the workers' PostScript of a filled form is that of the job's own
-// drawing, druck_werk_pdfium_test). Its images are packed by `packhelfer` threads.
+// layer opened before the fork serves the worker's copy of the document: the fork copies the
+// layer with the document it belongs to, and the workers' PostScript of a filled form of
+// several pages is byte for byte that of the job's own drawing (checked on the pinned build in
+// druck_werk_pdfium_test). Its images are packed by `packhelfer` threads.
 Seitenmaler seitenmaler(const PdfiumFunktionen& pdfium, FPDF_DOCUMENT dokument,
                         const Formularschicht& formular, unsigned packhelfer);
 
