@@ -1,6 +1,7 @@
 // Colour as CUPS reports it of a queue, the choice the helper makes from it, and the spooler's
-// own test page printed in colour on colour queues and in grey on a grey one. Against a private
-// scheduler of its own, which also holds the queue Grau (A4, a PostScript driver without colour).
+// own test page printed in colour on colour queues and in grey on a grey one, by the job itself
+// and, twice over, by the page workers. Against a private scheduler of its own, which also holds
+// the queue Grau (A4, a PostScript driver without colour).
 
 #include <cups/cups.h>
 
@@ -14,6 +15,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "drucker/farbe.hpp"
@@ -78,17 +80,25 @@ class CupsFarbe : public ::testing::Test {
   static std::string sockel() { return server_->sockel(); }
   static fs::path ausgabe(const std::string& schlange) { return ordner() / "ausgabe" / schlange; }
 
-  // Waits until the queue has spooled its jobs; then its output, read at 50 dpi.
+  // Waits until the queue has spooled its jobs; then the coloured pixels of its output, read
+  // at 50 dpi.
   static std::size_t bunt_gedruckt(const std::string& schlange) {
     for (int i = 0; i < 1200; ++i) {
       const std::string offen = befehl_ausgabe("lpstat -h " + sockel() + " -o " + schlange + " 2>&1");
       if (offen.empty() && fs::exists(ausgabe(schlange))) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    const fs::path bild = ordner() / (schlange + ".ppm");
+    // One image a page: the images of one file would follow each other, headers and all.
+    const auto bild = [&](int seite) {
+      return ordner() / (schlange + "-" + std::to_string(seite) + ".ppm");
+    };
+    for (int seite = 1; fs::exists(bild(seite)); ++seite) fs::remove(bild(seite));
     befehl_ausgabe("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=ppmraw -r50 -sOutputFile=" +
-                   bild.string() + " " + ausgabe(schlange).string() + " 2>&1");
-    return bunte_pixel(bild);
+                   (ordner() / (schlange + "-%d.ppm")).string() + " " +
+                   ausgabe(schlange).string() + " 2>&1");
+    std::size_t bunt = 0;
+    for (int seite = 1; fs::exists(bild(seite)); ++seite) bunt += bunte_pixel(bild(seite));
+    return bunt;
   }
 
   // The print-color-mode of the queue's last job, as the scheduler keeps it; empty when none.
@@ -169,20 +179,27 @@ TEST_F(CupsFarbe, TheSpoolersTestPagePrintsInColourOnColourQueuesAndInGreyOnAGre
     std::string schlange;
     bool farbig;
   } faelle[] = {{"A4", true}, {"PDF", true}, {"Grau", false}};
+  // Twice over, the pages are drawn by the page workers.
+  const fs::path zweimal = ordner() / "testseite-zweimal.pdf";
+  befehl_ausgabe(std::string("qpdf --empty --pages ") + TESTSEITE + " " + TESTSEITE + " -- " +
+                 zweimal.string());
+  ASSERT_TRUE(fs::exists(zweimal));
   for (const auto& f : faelle) {
-    SCOPED_TRACE(f.schlange);
-    fs::remove(ausgabe(f.schlange));
-    const Lauf lauf = helfer_starten(
-        {{"drucken", "--drucker", f.schlange, "--datei", TESTSEITE},
-         {"CUPS_SERVER=" + sockel(), "HOME=" + ordner().string()}, {}, {}, std::chrono::seconds(120)});
-    EXPECT_EQ(lauf.ausgabe, R"({"ok":true,"seiten":1,"hinweise":[]})" "\n");
-    const std::size_t bunt = bunt_gedruckt(f.schlange);
-    if (f.farbig) {
-      EXPECT_GT(bunt, 1000U);
-    } else {
-      EXPECT_EQ(bunt, 0U);
+    for (const auto& [datei, seiten] : {std::pair{fs::path(TESTSEITE), 1}, std::pair{zweimal, 2}}) {
+      SCOPED_TRACE(f.schlange + ", " + std::to_string(seiten) + " pages");
+      fs::remove(ausgabe(f.schlange));
+      const Lauf lauf = helfer_starten(
+          {{"drucken", "--drucker", f.schlange, "--datei", datei.string()},
+           {"CUPS_SERVER=" + sockel(), "HOME=" + ordner().string()}, {}, {}, std::chrono::seconds(120)});
+      EXPECT_EQ(lauf.ausgabe, R"({"ok":true,"seiten":)" + std::to_string(seiten) + R"(,"hinweise":[]})" "\n");
+      const std::size_t bunt = bunt_gedruckt(f.schlange);
+      if (f.farbig) {
+        EXPECT_GT(bunt, 1000U);
+      } else {
+        EXPECT_EQ(bunt, 0U);
+      }
+      EXPECT_EQ(farbmodus_des_letzten_auftrags(f.schlange), f.farbig ? "color" : "monochrome");
     }
-    EXPECT_EQ(farbmodus_des_letzten_auftrags(f.schlange), f.farbig ? "color" : "monochrome");
   }
 }
 

@@ -25,53 +25,74 @@ std::vector<Feld> sichtbarkeitsfelder() {
           {"Versteckt", "nie", 150, 520, 200, 28, 6}};
 }
 
-std::string formular_pdf(Formularart art, const std::vector<Feld>& felder) {
-  // 1 catalog, 2 pages, 3 font, 4 page, 5 its content, then a widget and its appearance per field.
+std::string formular_pdf(Formularart art, const std::vector<Feld>& felder, int seiten) {
+  // 1 catalog, 2 pages, 3 font, then for each page: the page, its content, and a widget and
+  // its appearance per field.
   PdfPuffer pdf;
-  std::string liste;
-  std::string inhalt = "BT /F1 16 Tf 72 760 Td (Bestellung) Tj ET\n";
-  for (std::size_t i = 0; i < felder.size(); ++i) {
-    liste += (i > 0 ? " " : "") + std::to_string(6 + 2 * i) + " 0 R";
-    inhalt +=
-        "BT /F1 11 Tf 72 " + pdf_zahl(felder[i].y + 9) + " Td (" + felder[i].name + ":) Tj ET\n";
+  const std::size_t je_seite = 2 + 2 * felder.size();
+  const auto nummer = [je_seite](int seite, std::size_t erstes) {
+    return erstes + static_cast<std::size_t>(seite) * je_seite;
+  };
+  std::string alle_felder;
+  std::string kinder;
+  for (int p = 0; p < seiten; ++p) {
+    kinder += (p > 0 ? " " : "") + std::to_string(nummer(p, 4)) + " 0 R";
+    for (std::size_t i = 0; i < felder.size(); ++i) {
+      alle_felder += (alle_felder.empty() ? "" : " ") +
+                     std::to_string(nummer(p, 6 + 2 * i)) + " 0 R";
+    }
   }
   const bool neu_machen =
       art == Formularart::need_appearances || art == Formularart::veraltetes_aussehen;
-  pdf.objekt(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + liste +
+  pdf.objekt(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + alle_felder +
                     "] /DR << /Font << /Helv 3 0 R >> >> /DA (/Helv 0 Tf 0 g)" +
                     (neu_machen ? " /NeedAppearances true" : "") + " >> >>");
-  pdf.objekt(2, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+  pdf.objekt(2, "<< /Type /Pages /Kids [" + kinder + "] /Count " + std::to_string(seiten) + " >>");
   pdf.objekt(3,
              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-  pdf.objekt(
-      4, "<< /Type /Page /Parent 2 0 R /MediaBox " + pdf_rechteck(0, 0, A4_BREITE_PT, A4_HOEHE_PT) +
-             " /Resources << /Font << /F1 3 0 R >> >> /Contents 5 0 R /Annots [" + liste + "] >>");
-  pdf.objekt(5, pdf_strom(inhalt));
-  for (std::size_t i = 0; i < felder.size(); ++i) {
-    const Feld& f = felder[i];
-    std::string widget = "<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + f.name + ") /Rect " +
-                         pdf_rechteck(f.x, f.y, f.x + f.breite, f.y + f.hoehe) + " /F " +
-                         std::to_string(f.flags) +
-                         " /P 4 0 R /DA (/Helv 12 Tf 0 g) /MK << /BC [0 0 0] >>"
-                         " /BS << /W 1 /S /S >>";
-    if (art != Formularart::leer) widget += " /V " + pdf_textstring(f.wert);
-    if (art != Formularart::need_appearances) {
-      widget += " /AP << /N " + std::to_string(7 + 2 * i) + " 0 R >>";
+  for (int p = 0; p < seiten; ++p) {
+    const std::string zusatz = p > 0 ? " " + std::to_string(p + 1) : "";
+    const std::size_t seite = nummer(p, 4);
+    std::string liste;
+    std::string inhalt = "BT /F1 16 Tf 72 760 Td (Bestellung" + zusatz + ") Tj ET\n";
+    for (std::size_t i = 0; i < felder.size(); ++i) {
+      liste += (i > 0 ? " " : "") + std::to_string(nummer(p, 6 + 2 * i)) + " 0 R";
+      inhalt += "BT /F1 11 Tf 72 " + pdf_zahl(felder[i].y + 9) + " Td (" + felder[i].name +
+                zusatz + ":) Tj ET\n";
     }
-    pdf.objekt(6 + 2 * i, widget + " >>");
-    const std::string kasten =
-        "0 G 1 w 0.5 0.5 " + pdf_zahl(f.breite - 1) + " " + pdf_zahl(f.hoehe - 1) + " re S\n";
-    std::string aussehen = "/Tx BMC\n";
-    if (art == Formularart::leer || art == Formularart::werte_im_aussehen) aussehen += kasten;
-    if (art == Formularart::werte_im_aussehen) {
-      aussehen += "BT /Helv 12 Tf 0 g 4 9 Td " + pdf_textstring(f.wert) + " Tj ET\n";
+    pdf.objekt(seite, "<< /Type /Page /Parent 2 0 R /MediaBox " +
+                          pdf_rechteck(0, 0, A4_BREITE_PT, A4_HOEHE_PT) +
+                          " /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                          std::to_string(seite + 1) + " 0 R /Annots [" + liste + "] >>");
+    pdf.objekt(seite + 1, pdf_strom(inhalt));
+    for (std::size_t i = 0; i < felder.size(); ++i) {
+      const Feld& f = felder[i];
+      const std::size_t widget_nummer = nummer(p, 6 + 2 * i);
+      const std::string wert = f.wert + zusatz;
+      std::string widget = "<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + f.name + zusatz +
+                           ") /Rect " + pdf_rechteck(f.x, f.y, f.x + f.breite, f.y + f.hoehe) +
+                           " /F " + std::to_string(f.flags) + " /P " + std::to_string(seite) +
+                           " 0 R /DA (/Helv 12 Tf 0 g) /MK << /BC [0 0 0] >>"
+                           " /BS << /W 1 /S /S >>";
+      if (art != Formularart::leer) widget += " /V " + pdf_textstring(wert);
+      if (art != Formularart::need_appearances) {
+        widget += " /AP << /N " + std::to_string(widget_nummer + 1) + " 0 R >>";
+      }
+      pdf.objekt(widget_nummer, widget + " >>");
+      const std::string kasten =
+          "0 G 1 w 0.5 0.5 " + pdf_zahl(f.breite - 1) + " " + pdf_zahl(f.hoehe - 1) + " re S\n";
+      std::string aussehen = "/Tx BMC\n";
+      if (art == Formularart::leer || art == Formularart::werte_im_aussehen) aussehen += kasten;
+      if (art == Formularart::werte_im_aussehen) {
+        aussehen += "BT /Helv 12 Tf 0 g 4 9 Td " + pdf_textstring(wert) + " Tj ET\n";
+      }
+      aussehen += "EMC";
+      const std::string kopf = "/Type /XObject /Subtype /Form /BBox " +
+                               pdf_rechteck(0, 0, f.breite, f.hoehe) +
+                               " /Resources << /Font << /Helv 3 0 R >> >>";
+      pdf.objekt(widget_nummer + 1, "<< " + kopf + " /Length " + std::to_string(aussehen.size()) +
+                                        " >>\nstream\n" + aussehen + "\nendstream");
     }
-    aussehen += "EMC";
-    const std::string kopf = "/Type /XObject /Subtype /Form /BBox " +
-                             pdf_rechteck(0, 0, f.breite, f.hoehe) +
-                             " /Resources << /Font << /Helv 3 0 R >> >>";
-    pdf.objekt(7 + 2 * i, "<< " + kopf + " /Length " + std::to_string(aussehen.size()) +
-                              " >>\nstream\n" + aussehen + "\nendstream");
   }
   pdf.abschliessen(1, 0);
   return std::move(pdf.bytes());

@@ -43,7 +43,10 @@ inline constexpr double A4_BREITE_PT = 595.2756;
 inline constexpr double A4_HOEHE_PT = 841.8898;
 
 const std::vector<Feld>& testfelder();
-std::string formular_pdf(Formularart art, const std::vector<Feld>& felder = testfelder());
+// A form of `seiten` pages, each with the fields; after the first page the fields' names and
+// values carry the page's number (page 2: "Firma 2", "Muster GmbH 2").
+std::string formular_pdf(Formularart art, const std::vector<Feld>& felder = testfelder(),
+                         int seiten = 1);
 
 // Fields of every kind of visibility: Print, none (shown on screen only), Print and NoView
 // (printed only), Hidden and Print.

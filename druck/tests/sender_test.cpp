@@ -79,6 +79,34 @@ TEST(Sender, TextsArriveWholeAndInOrderWhileTheCallerReusesItsBuffer) {
   EXPECT_TRUE(leer.abwarten());
 }
 
+// A text handed over is written from its own memory, in order with the copied ones.
+TEST(Sender, AHandedOverTextIsWrittenFromItsOwnMemory) {
+  std::vector<const char*> adressen;
+  std::string erhalten;
+  std::mutex m;
+  {
+    Sender sender([&](std::string_view t) -> Ergebnis<void> {
+      const std::lock_guard l(m);
+      adressen.push_back(t.data());
+      erhalten += t;
+      return {};
+    });
+    std::vector<const char*> eigene;
+    for (int i = 0; i < 20; ++i) {
+      std::string text(70000, static_cast<char>('a' + i));
+      eigene.push_back(text.data());
+      ASSERT_TRUE(i % 2 == 0 ? sender.uebergeben(std::move(text)) : sender.schicken("-"));
+    }
+    ASSERT_TRUE(sender.abwarten());
+    const std::lock_guard l(m);
+    ASSERT_EQ(adressen.size(), 20U);
+    for (std::size_t i = 0; i < 20; i += 2) EXPECT_EQ(adressen[i], eigene[i]) << i;
+  }
+  std::string erwartet;
+  for (int i = 0; i < 20; ++i) erwartet += i % 2 == 0 ? std::string(70000, static_cast<char>('a' + i)) : "-";
+  EXPECT_TRUE(erhalten == erwartet);
+}
+
 TEST(Sender, ACallerBeyondTheBoundWaitsForTheWriter) {
   Spooler spooler;
   spooler.halt = 0;

@@ -28,6 +28,10 @@ struct Treiberattrappe {
   std::string scheitert;
   int scheitert_beim = 1;
   std::optional<Geraetemasse> masse;  // when set, reported instead of the sheet's
+  // When set, the devices are made by it instead (one that writes text, say), and the printer
+  // takes raster text made elsewhere when `rastertext` says so.
+  std::function<std::unique_ptr<Geraet>(Treiberattrappe&, const Einstellung&)> geraet_machen;
+  bool rastertext = false;
 
   // What happened, in order: the steps above, "geprueft", "abbrechen", "geraet_weg",
   // "zugang_weg".
@@ -138,8 +142,10 @@ class ZugangAttrappe final : public Druckerzugang {
   Ergebnis<std::unique_ptr<Geraet>> geraet_erstellen(const Einstellung& e) override {
     if (auto f = t_.schritt("geraet")) return fehlschlag(*f);
     t_.geraete.push_back(e);
+    if (t_.geraet_machen) return t_.geraet_machen(t_, e);
     return std::unique_ptr<Geraet>(std::make_unique<GeraetAttrappe>(t_, e));
   }
+  bool rastertext_moeglich() override { return t_.rastertext; }
 
  private:
   Treiberattrappe& t_;

@@ -40,6 +40,9 @@ struct Fehler {
 template <class T>
 using Ergebnis = quorva::Ergebnis<T, Fehler>;
 
+// The text of a fault of the helper itself.
+inline constexpr std::string_view INTERN_TEXT = "interner Fehler im Druckhelfer";
+
 // Makes a Fehler; the text is cleaned whatever its source.
 Fehler fehler_aus_text(Fehlerart art, std::string_view text);
 

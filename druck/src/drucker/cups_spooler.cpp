@@ -25,6 +25,9 @@ constexpr int VERBINDEN_MS = 30000;
 // A job left open is cancelled within this, inside the shell's grace after the time limit.
 constexpr int ABBRECHEN_MS = 1500;
 constexpr int STANDARD_AUFLOESUNG = 300;
+// The text queued for the spooler at most. The page workers' pipes hold more of it ahead; a
+// larger queue only grew the job's memory while the spooler was slow to take the text.
+constexpr std::size_t SENDER_BYTES = std::size_t{4} << 20;
 
 // "<call> fehlgeschlagen (CUPS-Fehler <status>: <IPP status name>)" from the thread's last
 // CUPS error. The status name, not cupsLastErrorString: that often holds an unrelated errno text.
@@ -148,7 +151,7 @@ class CupsGeraet final : public Geraet {
   CupsGeraet(const Druckerdaten& drucker, const Einstellung& einstellung)
       : drucker_(drucker), einstellung_(einstellung),
         ps_([this](std::string_view text) { return sender_.schicken(text); }, drucker.farbe.farbig),
-        sender_([this](std::string_view text) { return schreiben(text); }) {}
+        sender_([this](std::string_view text) { return schreiben(text); }, SENDER_BYTES) {}
   ~CupsGeraet() override {
     if (offen_) abbrechen();
   }
@@ -210,6 +213,23 @@ class CupsGeraet final : public Geraet {
 
   Ergebnis<void> seite_rastern(const Seitenbild& bild, const Bandquelle& quelle) override {
     return ps_.bild(bild, drucker_.dpi_x, drucker_.dpi_y, quelle);
+  }
+
+  std::optional<Rasterform> rasterform() override {
+    const auto b = bogen(drucker_, einstellung_);
+    if (!b) return std::nullopt;
+    return Rasterform{static_cast<double>(drucker_.dpi_x), static_cast<double>(drucker_.dpi_y),
+                      drucker_.farbe.farbig, zehntel_pt(b->second)};
+  }
+
+  // The pieces go to the sender as they were read: its queue takes their memory.
+  Ergebnis<void> seite_rastertext(const Textlieferung& lesen) override {
+    for (;;) {
+      auto text = lesen();
+      if (!text) return fehlschlag(text.fehler());
+      if (text->empty()) return {};
+      if (auto r = sender_.uebergeben(std::move(*text)); !r) return r;
+    }
   }
 
   Ergebnis<void> seite_beenden() override { return ps_.seite_beenden(); }
@@ -321,6 +341,8 @@ class CupsDruckerzugang final : public Druckerzugang {
   Ergebnis<std::unique_ptr<Geraet>> geraet_erstellen(const Einstellung& einstellung) override {
     return std::unique_ptr<Geraet>(std::make_unique<CupsGeraet>(d_, einstellung));
   }
+
+  bool rastertext_moeglich() override { return true; }
 
  private:
   // Custom sizes (tenths of a millimetre) within the range that the printer announces.

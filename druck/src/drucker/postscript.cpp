@@ -36,7 +36,8 @@ std::string titelkommentar(std::string_view titel) {
 // PostScript string literals have the syntax of PDF's.
 std::string ps_text(std::string_view text) { return pdf_textstring(text); }
 
-Postscript::Postscript(Textsenke senke, bool farbig) : senke_(std::move(senke)), farbig_(farbig) {}
+Postscript::Postscript(Textsenke senke, bool farbig, unsigned packhelfer)
+    : senke_(std::move(senke)), farbig_(farbig), packhelfer_(packhelfer) {}
 
 Ergebnis<void> Postscript::senden(std::string& puffer, bool alles) {
   if (puffer.empty() || (!alles && puffer.size() < SENDEGROESSE)) return {};
@@ -188,7 +189,7 @@ Ergebnis<void> Postscript::bild(const Seitenbild& bild, double pixel_x, double p
   const double y = bogenhoehe_ - bild.y * 72.0 / pixel_y - sy;
   std::string puffer = "gsave\n" + zahl(x) + " " + zahl(y) + " translate " + zahl(sx) + " " +
                        zahl(sy) + " scale\n";
-  if (!packer_) packer_ = std::make_unique<Bildpacker>(packhelfer_anzahl());
+  if (!packer_) packer_ = std::make_unique<Bildpacker>(packhelfer_);
 
   const std::size_t zeilenabstand = std::size_t{4} * static_cast<std::size_t>(bild.breite);
   std::optional<Band> erstes;

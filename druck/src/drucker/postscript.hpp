@@ -21,11 +21,15 @@ using Textsenke = std::function<Ergebnis<void>(std::string_view)>;
 
 class Postscript {
  public:
-  Postscript(Textsenke senke, bool farbig);
+  // `packhelfer` threads pack the images (see Bildpacker).
+  Postscript(Textsenke senke, bool farbig, unsigned packhelfer = packhelfer_anzahl());
 
   Ergebnis<void> kopf(const std::string& titel);
   // A page on a sheet of that size in points.
   Ergebnis<void> seite_beginnen(double breite_pt, double hoehe_pt);
+  // The sheet of a page begun by another Postscript, for the images that follow here: their
+  // text is that page's.
+  void bogenhoehe_setzen(double hoehe_pt) { bogenhoehe_ = hoehe_pt; }
   // The page's raster, its position relative to the sheet's top-left corner.
   Ergebnis<void> bild(const Seitenbild& bild, double pixel_x, double pixel_y,
                       const Bandquelle& quelle);
@@ -42,6 +46,7 @@ class Postscript {
 
   Textsenke senke_;
   bool farbig_;
+  unsigned packhelfer_;
   // Made with the first image, kept for the document's further pages.
   std::unique_ptr<Bildpacker> packer_;
   // The text of a page without colour, held until the page is known to have none.

@@ -38,7 +38,8 @@ Sender::~Sender() {
   if (thread_.joinable()) thread_.join();
 }
 
-Ergebnis<void> Sender::schicken(std::string_view text) {
+template <class Fuellen>
+Ergebnis<void> Sender::einreihen(std::string_view text, Fuellen fuellen) {
   std::unique_lock l(m_);
   if (!thread_.joinable()) {
     if (verworfen_) return fehlschlag(verworfen_fehler());
@@ -56,17 +57,25 @@ Ergebnis<void> Sender::schicken(std::string_view text) {
   });
   if (verworfen_) return fehlschlag(verworfen_fehler());
   if (fehler_) return fehlschlag(*fehler_);
-  std::string kopie;
+  std::string eingereiht;
   if (!vorrat_.empty()) {
-    kopie = std::move(vorrat_.back());
+    eingereiht = std::move(vorrat_.back());
     vorrat_.pop_back();
   }
-  kopie.assign(text);
-  bytes_ += kopie.size();
-  schlange_.push_back(std::move(kopie));
+  fuellen(eingereiht);
+  bytes_ += eingereiht.size();
+  schlange_.push_back(std::move(eingereiht));
   l.unlock();
   arbeit_.notify_one();
   return {};
+}
+
+Ergebnis<void> Sender::schicken(std::string_view text) {
+  return einreihen(text, [text](std::string& ziel) { ziel.assign(text); });
+}
+
+Ergebnis<void> Sender::uebergeben(std::string&& text) {
+  return einreihen(text, [&text](std::string& ziel) { ziel = std::move(text); });
 }
 
 Ergebnis<void> Sender::abwarten() {

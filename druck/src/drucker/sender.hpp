@@ -35,6 +35,8 @@ class Sender {
   // Queues a copy of the text. A write that failed before gives its error here, and nothing is
   // queued after it; after `verwerfen` nothing is queued either.
   Ergebnis<void> schicken(std::string_view text);
+  // The same for a text whose memory the queue takes over: no copy is made.
+  Ergebnis<void> uebergeben(std::string&& text);
   // Waits until everything queued is written; the first write's error, when one failed.
   Ergebnis<void> abwarten();
   // Drops the queued texts and waits for a write in progress: the spooler's connection is free
@@ -43,6 +45,10 @@ class Sender {
 
  private:
   void arbeiten();
+  // Queues the text, which `fuellen` puts into a text of the queue's; without a thread the text
+  // is written as it is.
+  template <class Fuellen>
+  Ergebnis<void> einreihen(std::string_view text, Fuellen fuellen);
 
   Schreiber schreiber_;
   std::size_t hoechstens_;

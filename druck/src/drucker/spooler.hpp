@@ -115,6 +115,21 @@ inline constexpr int GUELTIGE_BAENDER = 2;
 // the next GUELTIGE_BAENDER - 1 bands.
 using Bandquelle = std::function<Ergebnis<Band>(std::int32_t erste, std::int32_t anzahl)>;
 
+// What a process of its own needs to make a device's text of a page's raster (see
+// Geraet::rasterform): the device's resolution, whether it prints colour, and the height of the
+// sheet in points.
+struct Rasterform {
+  double pixel_x = 0;
+  double pixel_y = 0;
+  bool farbig = true;
+  double bogenhoehe_pt = 0;
+
+  bool operator==(const Rasterform&) const = default;
+};
+
+// Gives the next piece of a page's raster text; an empty text at its end.
+using Textlieferung = std::function<Ergebnis<std::string>()>;
+
 // A device for one printer and one spool document. Destroying it deletes it; a started
 // document that was neither ended nor aborted is aborted then.
 class Geraet {
@@ -127,6 +142,15 @@ class Geraet {
   virtual Ergebnis<void> zuruecksetzen(const Einstellung& einstellung) = 0;
   virtual Ergebnis<void> seite_beginnen() = 0;
   virtual Ergebnis<void> seite_rastern(const Seitenbild& bild, const Bandquelle& quelle) = 0;
+  // The form of a page's raster as text made elsewhere, for the current settings; none when the
+  // device takes bands only.
+  virtual std::optional<Rasterform> rasterform() { return std::nullopt; }
+  // The raster of the page begun, as the text of rasterform() that `lesen` gives piece by piece,
+  // in place of seite_rastern. Only a device with a rasterform is asked.
+  virtual Ergebnis<void> seite_rastertext(const Textlieferung& lesen) {
+    (void)lesen;
+    return fehlschlag(fehler_aus_text(Fehlerart::intern, INTERN_TEXT));
+  }
   virtual Ergebnis<void> seite_beenden() = 0;
   virtual Ergebnis<void> dokument_beenden() = 0;
   // Cancels the started document in the spooler: nothing of it is printed.
@@ -146,6 +170,8 @@ class Druckerzugang {
   // How many copies the driver makes itself; below 1 when it does not say.
   virtual std::int64_t kopien_hoechstens() = 0;
   virtual Ergebnis<std::unique_ptr<Geraet>> geraet_erstellen(const Einstellung& einstellung) = 0;
+  // Whether its devices take a page's raster as text made elsewhere (Geraet::rasterform).
+  virtual bool rastertext_moeglich() { return false; }
 };
 
 class Spooler {

@@ -27,7 +27,7 @@ constexpr std::size_t KOPF = 8;
 Ausgang fehler_ausgang(const Fehler& f) { return {fehler_json(f), exitcode(f.art)}; }
 
 Ausgang intern() {
-  return fehler_ausgang(fehler_aus_text(Fehlerart::intern, "interner Fehler im Druckhelfer"));
+  return fehler_ausgang(fehler_aus_text(Fehlerart::intern, INTERN_TEXT));
 }
 
 Ausgang aus_ergebnis(const Ergebnis<std::string>& ergebnis) {

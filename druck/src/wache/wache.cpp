@@ -28,9 +28,15 @@ Wache& wache() {
   return *w;
 }
 
+std::atomic<std::int32_t>* umgeleitet = nullptr;
+
 }  // namespace
 
-std::atomic<std::int32_t>& arbeitsseite() { return wache().seite; }
+std::atomic<std::int32_t>& arbeitsseite() {
+  return umgeleitet != nullptr ? *umgeleitet : wache().seite;
+}
+
+void arbeitsseite_umleiten(std::atomic<std::int32_t>& marke) { umgeleitet = &marke; }
 
 std::atomic<std::int32_t>& offener_auftrag() { return wache().auftrag; }
 

@@ -15,6 +15,10 @@ namespace quorva::druckhelfer {
 // The page number, from 1, while PDFium loads or renders that page; 0 at all other times.
 std::atomic<std::int32_t>& arbeitsseite();
 
+// From here on this process marks its pages in `marke` instead, memory that it shares with
+// whoever waits for it; for a worker process of its own, called before it starts threads.
+void arbeitsseite_umleiten(std::atomic<std::int32_t>& marke);
+
 // The spooler's number of the job that was started and is neither ended nor cancelled; 0 when
 // there is none.
 std::atomic<std::int32_t>& offener_auftrag();
