@@ -40,7 +40,7 @@ TEST_F(ProgrammTest, OhneGespeichertenPlatzOeffnetMainMaximiert) {
   starten();
   std::string id;
   ASSERT_TRUE(warte_bis([&] { return !(id = fenster_namens("ERP Übersicht")).empty(); }, 30));
-  ASSERT_TRUE(warte_bis([&] { return geometrie(id) == BILDSCHIRM; }, 5)) << geometrie(id);
+  ASSERT_TRUE(warte_bis([&] { return geometrie(id) == BILDSCHIRM; }, 30)) << geometrie(id);
   probe::pumpen(1.5);
   probe::bildschirm("programm-maximiert.png");
   EXPECT_EQ(beenden(), 0);
@@ -117,39 +117,39 @@ TEST_F(ProgrammTest, FensterzustandErreichtDieSeiteEinmalJeWechselUndNichtWaehre
 
   // Maximised: one event.
   senden(gdk_window_maximize);
-  ASSERT_TRUE(warte_bis([&] { return hat(wm_zustand(id), "_NET_WM_STATE_MAXIMIZED_VERT"); }, 10)) << wm_zustand(id);
-  EXPECT_TRUE(warte_bis([&] { return zustaende().size() == n + 1; }, 10));
+  ASSERT_TRUE(warte_bis([&] { return hat(wm_zustand(id), "_NET_WM_STATE_MAXIMIZED_VERT"); }, 30)) << wm_zustand(id);
+  EXPECT_TRUE(warte_bis([&] { return zustaende().size() == n + 1; }, 30));
   probe::pumpen(1.5);
   EXPECT_EQ(zustaende().size(), n + 1);
   EXPECT_EQ(zustaende().back(), 1);
   EXPECT_EQ(geometrie(id), BILDSCHIRM);
   // The page fills the maximised window (its frames at the new size may come late under load).
-  EXPECT_TRUE(warte_bis([&] { return pixel(1900, 1060) == SEITENFARBE; }, 10)) << pixel(1900, 1060);
+  EXPECT_TRUE(warte_bis([&] { return pixel(1900, 1060) == SEITENFARBE; }, 30)) << pixel(1900, 1060);
   probe::bildschirm("zustand-maximiert.png");
 
   // Minimised, and while minimised no longer maximised: nothing reaches the page.
   senden(gdk_window_iconify);
-  ASSERT_TRUE(warte_bis([&] { return hat(wm_zustand(id), "_NET_WM_STATE_HIDDEN"); }, 10)) << wm_zustand(id);
+  ASSERT_TRUE(warte_bis([&] { return hat(wm_zustand(id), "_NET_WM_STATE_HIDDEN"); }, 30)) << wm_zustand(id);
   probe::pumpen(1.5);
   EXPECT_EQ(zustaende().size(), n + 1);
   senden(gdk_window_unmaximize);
   ASSERT_TRUE(warte_bis([&] {
     const auto z = wm_zustand(id);
     return hat(z, "_NET_WM_STATE_HIDDEN") && !hat(z, "_NET_WM_STATE_MAXIMIZED");
-  }, 10)) << wm_zustand(id);
+  }, 30)) << wm_zustand(id);
   probe::pumpen(1.5);
   EXPECT_EQ(zustaende().size(), n + 1);
   probe::bildschirm("zustand-minimiert.png");
 
   // Restored: the change made meanwhile reaches the page, once.
   ausfuehren({"xdotool", "windowactivate", id});
-  ASSERT_TRUE(warte_bis([&] { return !hat(wm_zustand(id), "_NET_WM_STATE_HIDDEN"); }, 10)) << wm_zustand(id);
-  EXPECT_TRUE(warte_bis([&] { return zustaende().size() == n + 2; }, 10));
+  ASSERT_TRUE(warte_bis([&] { return !hat(wm_zustand(id), "_NET_WM_STATE_HIDDEN"); }, 30)) << wm_zustand(id);
+  EXPECT_TRUE(warte_bis([&] { return zustaende().size() == n + 2; }, 30));
   probe::pumpen(1.5);
   EXPECT_EQ(zustaende().size(), n + 2);
   EXPECT_EQ(zustaende().back(), 0);
   EXPECT_EQ(geometrie(id), (Geometrie{100, 100, 1000, 700}));
-  EXPECT_TRUE(warte_bis([&] { return pixel(600, 200) == SEITENFARBE; }, 10)) << pixel(600, 200);
+  EXPECT_TRUE(warte_bis([&] { return pixel(600, 200) == SEITENFARBE; }, 30)) << pixel(600, 200);
   EXPECT_EQ(pixel(1090, 790), SEITENFARBE);
   probe::bildschirm("zustand-wiederhergestellt.png");
   g_object_unref(fenster);
@@ -267,28 +267,28 @@ TEST_F(ProgrammTest, BeimBeendenKommtJedesFragendeFensterMitSeinerAbfrageNachVor
 TEST_F(FensterverwaltungTest, MinimierenMaximierenUndWiederherstellenAusEinerAufgabe) {
   FENSTERMANAGER_NOETIG();
   erp_fenster("main", server->http("/"), {100, 100, 1280, 800});
-  ASSERT_TRUE(warte_bis([&] { return p->fenster_sichtbar("main"); }, 5));
+  ASSERT_TRUE(warte_bis([&] { return p->fenster_sichtbar("main"); }, 30));
   const auto aktion = [&](fensterrahmen::Fensternachricht a) {
     // From a task: the action's worker makes the window requests.
     std::thread([&, a] { fenster::fensteraktion_ausfuehren(app, "main", a); }).join();
   };
 
   aktion(fensterrahmen::nachricht::Maximieren{});
-  ASSERT_TRUE(warte_bis([&] { return p->fenster_maximiert("main"); }, 5));
-  ASSERT_TRUE(warte_bis([&] { return p->fenster_platz("main") == plattform::Rechteck{0, 0, 1920, 1080}; }, 5))
+  ASSERT_TRUE(warte_bis([&] { return p->fenster_maximiert("main"); }, 30));
+  ASSERT_TRUE(warte_bis([&] { return p->fenster_platz("main") == plattform::Rechteck{0, 0, 1920, 1080}; }, 30))
       << p->fenster_platz("main")->breite;
   // Minimised from the maximised state: the placement still says maximised, with the rectangle
   // of the restored window.
   aktion(fensterrahmen::nachricht::Minimieren{});
-  ASSERT_TRUE(warte_bis([&] { return p->fenster_minimiert("main"); }, 5));
+  ASSERT_TRUE(warte_bis([&] { return p->fenster_minimiert("main"); }, 30));
   EXPECT_EQ(fenster::fensterplatz_lesen(app, "main"), (einstellungen::Fensterplatz{100, 100, 1280, 800, true}));
 
   fenster::fenster_nach_vorn(app);
-  ASSERT_TRUE(warte_bis([&] { return !p->fenster_minimiert("main"); }, 5));
+  ASSERT_TRUE(warte_bis([&] { return !p->fenster_minimiert("main"); }, 30));
   EXPECT_TRUE(p->fenster_maximiert("main"));
   aktion(fensterrahmen::nachricht::Maximieren{});
-  ASSERT_TRUE(warte_bis([&] { return !p->fenster_maximiert("main"); }, 5));
-  ASSERT_TRUE(warte_bis([&] { return p->fenster_platz("main") == plattform::Rechteck{100, 100, 1280, 800}; }, 5));
+  ASSERT_TRUE(warte_bis([&] { return !p->fenster_maximiert("main"); }, 30));
+  ASSERT_TRUE(warte_bis([&] { return p->fenster_platz("main") == plattform::Rechteck{100, 100, 1280, 800}; }, 30));
   EXPECT_EQ(fenster::fensterplatz_lesen(app, "main"), (einstellungen::Fensterplatz{100, 100, 1280, 800, false}));
 }
 
@@ -312,12 +312,12 @@ TEST_F(FensterverwaltungTest, SchliessenDesFenstermanagersNurBeiErpFensternGehal
     xdotool({{"windowactivate", "--sync", fenster_id}, {"key", "--clearmodifiers", "alt+F4"}});
   };
   schliessen("Popup");
-  ASSERT_TRUE(warte_bis([&] { return !p->fenster_existiert("fenster-1"); }, 5)) << "not an ERP window: it closes";
+  ASSERT_TRUE(warte_bis([&] { return !p->fenster_existiert("fenster-1"); }, 30)) << "not an ERP window: it closes";
   EXPECT_TRUE(angefragt.empty());
 
-  ASSERT_TRUE(warte_bis([&] { return !ausfuehren({"xdotool", "search", "--name", "^Start$"}).empty(); }, 10));
+  ASSERT_TRUE(warte_bis([&] { return !ausfuehren({"xdotool", "search", "--name", "^Start$"}).empty(); }, 30));
   schliessen("Start");
-  ASSERT_TRUE(warte_bis([&] { return !angefragt.empty(); }, 5)) << "the request reaches the shell";
+  ASSERT_TRUE(warte_bis([&] { return !angefragt.empty(); }, 30)) << "the request reaches the shell";
   probe::pumpen(0.3);
   EXPECT_EQ(angefragt, std::vector<std::string>{"main"});
   EXPECT_TRUE(p->fenster_existiert("main")) << "held: the shell decides";

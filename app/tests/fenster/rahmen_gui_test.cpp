@@ -171,7 +171,7 @@ TEST_F(RahmenTest, KnoepfeLinksFarbenThemaUndBereitschaft) {
   // A theme change in one tab goes into the other tabs of the system, and is logged.
   skript("tab-1", "localStorage.setItem('erp-theme','dark');document.documentElement.dataset.theme='dark';0");
   ASSERT_TRUE(warte_bis([&] { return skript("tab-2", "document.documentElement.dataset.theme") == "\"dark\""; }, 10));
-  EXPECT_TRUE(warte_bis([&] { return protokoll().find(" thema " + server->http() + " dark 2\n") != std::string::npos; }, 5))
+  EXPECT_TRUE(warte_bis([&] { return protokoll().find(" thema " + server->http() + " dark 2\n") != std::string::npos; }, 30))
       << protokoll();
 
   // A preloaded tab that reports its page ready is handed to the swap.

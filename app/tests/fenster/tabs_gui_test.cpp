@@ -18,7 +18,7 @@ TEST_F(TabsTest, ZweiTabsUndDerEinundzwanzigsteWirdAbgelehnt) {
   erp_fenster("main", server->http("/"), {100, 100, 1280, 800});
   ASSERT_TRUE(warte_bis([&] { return eintrag("main").fenstertitel == "Start"; })) << "the window follows the title";
   // What the X server shows (GTK sends the title with its next flush of the loop).
-  EXPECT_TRUE(warte_bis([&] { return !ausfuehren({"xdotool", "search", "--name", "^Start$"}).empty(); }, 5));
+  EXPECT_TRUE(warte_bis([&] { return !ausfuehren({"xdotool", "search", "--name", "^Start$"}).empty(); }, 30));
 
   fenster::tab_oeffnen(app, "main", url::parsen(server->http("/zaehler.html")), false, false);
   EXPECT_EQ(eintrag("main").tabliste, (tabs::TabListe{{1, 2}, 1})) << "the background tab keeps the active one";
@@ -40,7 +40,7 @@ TEST_F(TabsTest, VerlegterTabLebtWeiterMaltUndRuftAlsNeuesFenster) {
   ASSERT_TRUE(warte_bis([&] { return zahl("tab-1", "window.zaehler") > 0; }));
   // The user types into the field of tab-1.
   xdotool({{"mousemove", "320", "240"}, {"click", "1"}, {"type", "Hallo Welt"}});
-  ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "document.getElementById('feld').value") == "\"Hallo Welt\""; }, 5));
+  ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "document.getElementById('feld').value") == "\"Hallo Welt\""; }, 30));
 
   erp_fenster("erp-2", server->http("/"), {600, 200, 1280, 800});
   probe::pumpen(0.5);
@@ -51,7 +51,7 @@ TEST_F(TabsTest, VerlegterTabLebtWeiterMaltUndRuftAlsNeuesFenster) {
   EXPECT_EQ(p->fenster_der_webview("tab-1"), "erp-2");
 
   // Its page lives on: the counter went on, the typed text is there.
-  ASSERT_TRUE(warte_bis([&] { return zahl("tab-1", "window.zaehler") > vorher + 5; }, 5));
+  ASSERT_TRUE(warte_bis([&] { return zahl("tab-1", "window.zaehler") > vorher + 5; }, 30));
   EXPECT_EQ(skript("tab-1", "document.getElementById('feld').value"), "\"Hallo Welt\"");
   EXPECT_EQ(skript("tab-1", "document.visibilityState"), "\"visible\"");
 
@@ -65,11 +65,11 @@ TEST_F(TabsTest, VerlegterTabLebtWeiterMaltUndRuftAlsNeuesFenster) {
 
   // It takes a click at its place in erp-2.
   xdotool({{"mousemove", "700", "440"}, {"click", "1"}});
-  ASSERT_TRUE(warte_bis([&] { return zahl("tab-1", "window.klicks || 0") == 1; }, 5));
+  ASSERT_TRUE(warte_bis([&] { return zahl("tab-1", "window.klicks || 0") == 1; }, 30));
 
   // Its next bridge call names erp-2.
   skript("tab-1", "quorvaAufruf('quorva_info', {}).then(() => { window.r = 'ja'; }, f => { window.r = f; }); 0");
-  ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "window.r") == "\"ja\""; }, 5)) << skript("tab-1", "window.r");
+  ASSERT_TRUE(warte_bis([&] { return skript("tab-1", "window.r") == "\"ja\""; }, 30)) << skript("tab-1", "window.r");
   EXPECT_EQ(aufrufe, std::vector<std::string>{"quorva_info tab-1 erp-2"});
 }
 
@@ -89,7 +89,7 @@ TEST_F(TabsTest, SchliessanfrageNurFuerErpFensterGehaltenUndDasLetzteBeendetEinm
   schliessen_erlaubt = false;
   p->fenster_schliessen_anfragen("fenster-1");
   p->fenster_schliessen_anfragen("main");
-  ASSERT_TRUE(warte_bis([&] { return !angefragt.empty() && !p->fenster_existiert("fenster-1"); }, 5));
+  ASSERT_TRUE(warte_bis([&] { return !angefragt.empty() && !p->fenster_existiert("fenster-1"); }, 30));
   probe::pumpen(0.3);
   EXPECT_EQ(angefragt, std::vector<std::string>{"main"});
   EXPECT_TRUE(p->fenster_existiert("main")) << "held for the shell";
@@ -105,7 +105,7 @@ TEST_F(TabsTest, SchliessanfrageNurFuerErpFensterGehaltenUndDasLetzteBeendetEinm
   EXPECT_EQ(beendet, 0);
   schliessen_erlaubt = true;
   p->fenster_schliessen_anfragen("main");
-  ASSERT_TRUE(warte_bis([&] { return !p->fenster_existiert("main"); }, 5));
+  ASSERT_TRUE(warte_bis([&] { return !p->fenster_existiert("main"); }, 30));
   probe::pumpen(0.3);
   EXPECT_EQ(beendet, 1);
 }

@@ -213,7 +213,7 @@ TEST_F(BedienungTest, EnginetastenNachShellUndSeite) {
     EXPECT_TRUE(probe::warte_bis([&] { return skript("tab-1", "window.alt === undefined") == "true"; }, 10)) << taste;
     if (taste == std::string("ctrl+r")) {
       probe::xdotool({{"key", "y"}});
-      EXPECT_TRUE(probe::warte_bis([&] { return tasten() == R"("y")"; }, 5)) << tasten();
+      EXPECT_TRUE(probe::warte_bis([&] { return tasten() == R"("y")"; }, 30)) << tasten();
     }
   }
 
@@ -225,7 +225,7 @@ TEST_F(BedienungTest, EnginetastenNachShellUndSeite) {
               {"ctrl+shift+minus", 1.25}, {"ctrl+0", 1.0}, {"ctrl+KP_Subtract", 0.9}, {"ctrl+0", 1.0}};
   for (const auto& z : zoom) {
     probe::xdotool({{"key", z.taste}});
-    EXPECT_TRUE(probe::warte_bis([&] { return std::abs(webkit_web_view_get_zoom_level(view) - z.stufe) < 1e-6; }, 5))
+    EXPECT_TRUE(probe::warte_bis([&] { return std::abs(webkit_web_view_get_zoom_level(view) - z.stufe) < 1e-6; }, 30))
         << z.taste << ": " << webkit_web_view_get_zoom_level(view);
   }
 

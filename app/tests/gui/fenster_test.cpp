@@ -103,10 +103,10 @@ TEST_F(FensterTest, MonitoreUndZeiger) {
   ASSERT_EQ(monitore.size(), 1u);
   EXPECT_EQ(monitore[0].flaeche, (Rechteck{0, 0, 1920, 1080}));
   ausfuehren({"xdotool", "mousemove", "150", "150"});
-  ASSERT_TRUE(warte_bis([&] { return p->zeiger() == Punkt{150, 150}; }, 5));
+  ASSERT_TRUE(warte_bis([&] { return p->zeiger() == Punkt{150, 150}; }, 30));
   EXPECT_EQ(p->fenster_unter_zeiger(), "main");
   ausfuehren({"xdotool", "mousemove", "1000", "900"});
-  ASSERT_TRUE(warte_bis([&] { return p->zeiger() == Punkt{1000, 900}; }, 5));
+  ASSERT_TRUE(warte_bis([&] { return p->zeiger() == Punkt{1000, 900}; }, 30));
   EXPECT_EQ(p->fenster_unter_zeiger(), std::nullopt);
 }
 

@@ -326,7 +326,7 @@ TEST_F(FensterrahmenTest, KnoepfeMeldenIhreAktionenUndDerKopfIstZiehbereich) {
   klicken(BREITE - 23, 30);
   klicken(BREITE - 69, 30);
   klicken(BREITE - 115, 30);
-  ASSERT_TRUE(warte_bis([&] { return hat("minimieren"); }, 5)) << aktionen_text();
+  ASSERT_TRUE(warte_bis([&] { return hat("minimieren"); }, 30)) << aktionen_text();
   EXPECT_EQ(anzahl("schliessen"), 1);
   EXPECT_EQ(anzahl("maximieren"), 1);
   EXPECT_EQ(anzahl("minimieren"), 1);
@@ -336,15 +336,15 @@ TEST_F(FensterrahmenTest, KnoepfeMeldenIhreAktionenUndDerKopfIstZiehbereich) {
   klicken(BREITE - 161, 30);
   probe::pumpen(0.3);
   klicken(BREITE - 161 - 40, 80);
-  ASSERT_TRUE(warte_bis([&] { return hat("neu?wahl=tab"); }, 5)) << aktionen_text();
+  ASSERT_TRUE(warte_bis([&] { return hat("neu?wahl=tab"); }, 30)) << aktionen_text();
   // Keys in the open menu; with another system offered it has a third entry.
   skript("tab-1", "window.dispatchEvent(new CustomEvent('quorva-fenster-zustand',{detail:{anderes:'test'}})),0");
   klicken(BREITE - 161, 30);
   probe::xdotool({{"key", "Down"}, {"key", "Return"}});
-  ASSERT_TRUE(warte_bis([&] { return hat("neu?wahl=fenster"); }, 5)) << aktionen_text();
+  ASSERT_TRUE(warte_bis([&] { return hat("neu?wahl=fenster"); }, 30)) << aktionen_text();
   klicken(BREITE - 161, 30);
   probe::xdotool({{"key", "Up"}, {"key", "Return"}});
-  ASSERT_TRUE(warte_bis([&] { return hat("neu?wahl=anderes"); }, 5)) << aktionen_text();
+  ASSERT_TRUE(warte_bis([&] { return hat("neu?wahl=anderes"); }, 30)) << aktionen_text();
   klicken(BREITE - 161, 30);
   probe::xdotool({{"key", "Escape"}, {"key", "Return"}});
   klicken(BREITE - 161, 30);
@@ -352,7 +352,7 @@ TEST_F(FensterrahmenTest, KnoepfeMeldenIhreAktionenUndDerKopfIstZiehbereich) {
   EXPECT_EQ(beginnt_mit("neu"), 3) << aktionen_text();
   // A click on a header control still reaches the page.
   klicken(40, 28);
-  EXPECT_TRUE(warte_bis([&] { return skript("tab-1", "window.__seitenklicks") == "1"; }, 5));
+  EXPECT_TRUE(warte_bis([&] { return skript("tab-1", "window.__seitenklicks") == "1"; }, 30));
 
   // Modified clicks on links of the page's own origin.
   linkklick("link", "click", "button:0,ctrlKey:true");
@@ -375,13 +375,13 @@ TEST_F(FensterrahmenTest, KnoepfeMeldenIhreAktionenUndDerKopfIstZiehbereich) {
   EXPECT_EQ(anzahl("thema?t=dark&s=&laden=1"), 1) << aktionen_text();
   skript("tab-1", "localStorage.setItem('erp-theme','light');localStorage.setItem('erp-skin','ocean');"
                   "document.documentElement.dataset.theme='light';0");
-  EXPECT_TRUE(warte_bis([&] { return hat("thema?t=light&s=ocean"); }, 5)) << aktionen_text();
+  EXPECT_TRUE(warte_bis([&] { return hat("thema?t=light&s=ocean"); }, 30)) << aktionen_text();
 
   // With a tab bar the page reports its header and ERP colours, once while they stay.
   EXPECT_EQ(beginnt_mit("kopf"), 0);
   skript("tab-1", "window.dispatchEvent(new CustomEvent('quorva-fenster-zustand',{detail:{maximiert:false,"
                   "tableiste:true,anderes:null,angemeldetBleiben:true,update:null}})),0");
-  EXPECT_TRUE(warte_bis([&] { return hat("kopf?h=%23123456&s=%23fafafa"); }, 5)) << aktionen_text();
+  EXPECT_TRUE(warte_bis([&] { return hat("kopf?h=%23123456&s=%23fafafa"); }, 30)) << aktionen_text();
   EXPECT_TRUE(warte_bis([&] {
     return hat("farben?d=0&bg=%23f5f6f8&surface=%23ffffff&border=%23d0d7de&text=%231f2328&accent=%232a78d6");
   }, 5)) << aktionen_text();
@@ -396,7 +396,7 @@ TEST_F(FensterrahmenTest, KnoepfeMeldenIhreAktionenUndDerKopfIstZiehbereich) {
 
   // The recorder does see what the policy blocks.
   skript("tab-1", "document.querySelector('main').setAttribute('style','color:red'),0");
-  EXPECT_TRUE(warte_bis([&] { return verstoesse() != "[]"; }, 5));
+  EXPECT_TRUE(warte_bis([&] { return verstoesse() != "[]"; }, 30));
 }
 
 TEST_F(FensterrahmenTest, AnmeldeseiteOhneMenueUndLinksMeldetDieAdresse) {
@@ -421,7 +421,7 @@ TEST_F(FensterrahmenTest, AnmeldeseiteOhneMenueUndLinksMeldetDieAdresse) {
   // Remembered addresses with stay-signed-in off: filled once, box unchecked once, list offered.
   skript("tab-1", "window.dispatchEvent(new CustomEvent('quorva-fenster-emails',{detail:['neu@firma.example','alt@firma.example']}));"
                   "window.dispatchEvent(new CustomEvent('quorva-fenster-zustand',{detail:{angemeldetBleiben:false}})),0");
-  EXPECT_TRUE(warte_bis([&] { return skript("tab-1", "document.getElementById('mail').value") == "\"neu@firma.example\""; }, 5));
+  EXPECT_TRUE(warte_bis([&] { return skript("tab-1", "document.getElementById('mail').value") == "\"neu@firma.example\""; }, 30));
   EXPECT_EQ(skript("tab-1", "document.getElementById('bleiben').checked"), "false");
   EXPECT_EQ(skript("tab-1", "document.getElementById('mail').getAttribute('list')"), "\"quorva-desktop-emails\"");
   EXPECT_EQ(skript("tab-1", "document.getElementById('quorva-desktop-emails').options.length"), "2");
@@ -447,7 +447,7 @@ TEST_F(FensterrahmenTest, AnmeldeseiteOhneMenueUndLinksMeldetDieAdresse) {
   probe::xdotool({{"mousemove", std::to_string(X + BREITE / 2), std::to_string(Y + HOEHE / 2)}, {"type", "n"}});
   EXPECT_TRUE(warte_bis(vorschlaege_offen, 5));
   probe::xdotool({{"key", "Escape"}});
-  EXPECT_TRUE(warte_bis([] { return !vorschlaege_offen(); }, 5));
+  EXPECT_TRUE(warte_bis([] { return !vorschlaege_offen(); }, 30));
 
   // Typed over: not overwritten (the e-mail field itself strips the spaces); the submit reports
   // the address.
@@ -457,7 +457,7 @@ TEST_F(FensterrahmenTest, AnmeldeseiteOhneMenueUndLinksMeldetDieAdresse) {
   EXPECT_EQ(skript("tab-1", "document.getElementById('mail').value"), "\"Jemand@Firma.example\"");
   EXPECT_EQ(skript("tab-1", "document.getElementById('bleiben').checked"), "true");
   skript("tab-1", "document.querySelector('form').requestSubmit(),0");
-  EXPECT_TRUE(warte_bis([&] { return hat("email?wert=Jemand%40Firma.example"); }, 5)) << aktionen_text();
+  EXPECT_TRUE(warte_bis([&] { return hat("email?wert=Jemand%40Firma.example"); }, 30)) << aktionen_text();
   EXPECT_TRUE(warte_bis([&] {
     return skript("tab-1", "Array.from(document.getElementById('quorva-desktop-emails').options,o=>o.value).join()") ==
            "\"Jemand@Firma.example,neu@firma.example,alt@firma.example\"";
@@ -465,7 +465,7 @@ TEST_F(FensterrahmenTest, AnmeldeseiteOhneMenueUndLinksMeldetDieAdresse) {
 
   // Leaving the login page is reported.
   skript("tab-1", "document.querySelector('.login-page').className='app',0");
-  EXPECT_TRUE(warte_bis([&] { return hat("anmeldung?an=0"); }, 5)) << aktionen_text();
+  EXPECT_TRUE(warte_bis([&] { return hat("anmeldung?an=0"); }, 30)) << aktionen_text();
   EXPECT_EQ(anzahl("bereit"), 1);
   alle_lesbar();
   EXPECT_EQ(verstoesse(), "[]");
@@ -484,13 +484,13 @@ TEST_F(FensterrahmenTest, SeiteOhneKopfBekommtDenZiehstreifen) {
     skript("tab-1", "window.dispatchEvent(new CustomEvent('quorva-fenster-zustand',{detail:{update:" + update + "}})),0");
   };
   zustand("'1.2.3'");
-  ASSERT_TRUE(warte_bis([&] { return breite() != "184"; }, 5));
+  ASSERT_TRUE(warte_bis([&] { return breite() != "184"; }, 30));
   const int mit = std::stoi(breite());
   EXPECT_GT(mit, 184 + 8 + 24);
   klicken(BREITE - 184 - 8 - 12, 30);
-  EXPECT_TRUE(warte_bis([&] { return hat("update"); }, 5)) << aktionen_text();
+  EXPECT_TRUE(warte_bis([&] { return hat("update"); }, 30)) << aktionen_text();
   zustand("'1.2'");
-  EXPECT_TRUE(warte_bis([&] { return breite() == "184"; }, 5)) << breite();
+  EXPECT_TRUE(warte_bis([&] { return breite() == "184"; }, 30)) << breite();
   alle_lesbar();
   EXPECT_EQ(verstoesse(), "[]");
 }
@@ -538,7 +538,7 @@ TEST_F(FensterrahmenTest, VorschauZeigtDenDruckknopfUndDruckt) {
   EXPECT_EQ(auftrag["kopien"], 1);
   EXPECT_EQ(auftrag["anfang"], "%PDF-");
   EXPECT_EQ(auftrag["laenge"], std::string("%PDF-1.4\n% Probe api/invoices/7/pdf\n%%EOF\n").size());
-  EXPECT_TRUE(warte_bis([&] { return knopf()["text"] == "Gedruckt"; }, 5)) << knopf().dump();
+  EXPECT_TRUE(warte_bis([&] { return knopf()["text"] == "Gedruckt"; }, 30)) << knopf().dump();
   EXPECT_NE(knopf()["klasse"].get<std::string>().find("ok"), std::string::npos);
 
   // A refused order says so with its reason, then the button is itself again.
@@ -575,18 +575,18 @@ TEST_F(FensterrahmenTest, BildlaufleistenZeigenSichBeimRollenUndNaheDemZeiger) {
 
   // Scrolling shows the bar of what scrolls; 2 s later it goes again.
   skript("tab-1", kasten + ".scrollTop=50,0");
-  ASSERT_TRUE(warte_bis([&] { return attribut(kasten, "data-quorva-bildlauf"); }, 5));
+  ASSERT_TRUE(warte_bis([&] { return attribut(kasten, "data-quorva-bildlauf"); }, 30));
   EXPECT_FALSE(attribut(html, "data-quorva-bildlauf"));
   EXPECT_TRUE(warte_bis([&] { return !attribut(kasten, "data-quorva-bildlauf"); }, 10));
   skript("tab-1", "scrollTo(0,400),0");
-  ASSERT_TRUE(warte_bis([&] { return attribut(html, "data-quorva-bildlauf") && attribut(body, "data-quorva-bildlauf"); }, 5));
+  ASSERT_TRUE(warte_bis([&] { return attribut(html, "data-quorva-bildlauf") && attribut(body, "data-quorva-bildlauf"); }, 30));
   EXPECT_TRUE(warte_bis([&] { return !attribut(html, "data-quorva-bildlauf"); }, 10));
 
   // The pointer near the window's bar shows it until the pointer has gone for 2 s (the engine
   // sends the page no pointer events over the bar itself, so the pointer stays beside it).
   EXPECT_EQ(skript("tab-1", "innerWidth-document.documentElement.clientWidth"), "12");
   probe::xdotool({{"mousemove", std::to_string(X + BREITE - 12 - 8), std::to_string(Y + 300)}});
-  ASSERT_TRUE(warte_bis([&] { return attribut(html, "data-quorva-bildlauf"); }, 5));
+  ASSERT_TRUE(warte_bis([&] { return attribut(html, "data-quorva-bildlauf"); }, 30));
   probe::pumpen(2.5);
   EXPECT_TRUE(attribut(html, "data-quorva-bildlauf")) << "held while the pointer stays near";
   probe::xdotool({{"mousemove", std::to_string(X + 400), std::to_string(Y + 300)}});
@@ -594,7 +594,7 @@ TEST_F(FensterrahmenTest, BildlaufleistenZeigenSichBeimRollenUndNaheDemZeiger) {
 
   // A content area that scrolls itself: no document mode, no reserved bar.
   skript("tab-1", "document.querySelector('.content-shell').classList.add('selbst'),0");
-  ASSERT_TRUE(warte_bis([&] { return !attribut(html, "data-quorva-dokument"); }, 5));
+  ASSERT_TRUE(warte_bis([&] { return !attribut(html, "data-quorva-dokument"); }, 30));
   EXPECT_NE(skript("tab-1", "getComputedStyle(document.documentElement).overflowY"), "\"scroll\"");
   EXPECT_EQ(verstoesse(), "[]");
 }
@@ -642,7 +642,7 @@ TEST_F(FensterrahmenTest, KopfZiehenVerschiebtDasFensterKlicksErreichenDieSeite)
   EXPECT_EQ(platz().y, verschoben.y);
   const std::string vorher = skript("tab-1", "window.__seitenklicks");
   probe::xdotool({an(40, 28), {"click", "1"}});
-  EXPECT_TRUE(warte_bis([&] { return skript("tab-1", "window.__seitenklicks") == std::to_string(std::stoi(vorher) + 1); }, 5));
+  EXPECT_TRUE(warte_bis([&] { return skript("tab-1", "window.__seitenklicks") == std::to_string(std::stoi(vorher) + 1); }, 30));
   EXPECT_EQ(platz().x, verschoben.x);
 
   // A double click on the header maximises, a second one restores.

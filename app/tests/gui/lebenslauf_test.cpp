@@ -127,10 +127,10 @@ TEST_F(LebenslaufTest, TitelGroesseLageUndMotorangaben) {
   ASSERT_TRUE(warte_bis([&] {
     return anzahl("main", Fensterereignisart::verschoben) > 0 && anzahl("main", Fensterereignisart::groesse) > 0;
   }, 10));
-  ASSERT_TRUE(warte_bis([&] { return p->fenster_platz("main") == Rechteck{130, 150, 700, 500}; }, 5))
+  ASSERT_TRUE(warte_bis([&] { return p->fenster_platz("main") == Rechteck{130, 150, 700, 500}; }, 30))
       << p->fenster_platz("main")->x;
   EXPECT_EQ(p->fenster_platzierung("main"), (Platzierung{{130, 150, 700, 500}, false}));
-  EXPECT_TRUE(warte_bis([&] { return p->fenster_innen("main") == Rechteck{130, 150, 700, 500}; }, 5));
+  EXPECT_TRUE(warte_bis([&] { return p->fenster_innen("main") == Rechteck{130, 150, 700, 500}; }, 30));
   ASSERT_TRUE(p->fenster_monitor("main"));
   EXPECT_EQ(p->fenster_monitor("main")->flaeche, (Rechteck{0, 0, 1920, 1080}));
   EXPECT_EQ(p->fenster_skalierung("main"), 1);

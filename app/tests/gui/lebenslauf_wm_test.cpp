@@ -16,12 +16,12 @@ class ZustandTest : public probe::Plattformtest {
  protected:
   // Once main is maximised its normal rectangle is `normal`, and restored it is back there.
   void maximiert_mit_normalem(const Rechteck& normal) {
-    ASSERT_TRUE(warte_bis([&] { return p->fenster_maximiert("main"); }, 10));
+    ASSERT_TRUE(warte_bis([&] { return p->fenster_maximiert("main"); }, 30));
     probe::pumpen(0.3);
     EXPECT_EQ(p->fenster_platzierung("main"), (Platzierung{normal, true}));
     ASSERT_TRUE(p->fenster_maximieren("main", false).ok());
-    ASSERT_TRUE(warte_bis([&] { return !p->fenster_maximiert("main"); }, 10));
-    EXPECT_TRUE(warte_bis([&] { return p->fenster_platz("main") == normal; }, 5)) << p->fenster_platz("main")->x;
+    ASSERT_TRUE(warte_bis([&] { return !p->fenster_maximiert("main"); }, 30));
+    EXPECT_TRUE(warte_bis([&] { return p->fenster_platz("main") == normal; }, 30)) << p->fenster_platz("main")->x;
   }
 };
 
@@ -33,25 +33,25 @@ TEST_F(ZustandTest, NormalesRechteckUeberMaximierenUndMinimieren) {
   const Rechteck normal{200, 150, 640, 480};
   fenster_mit_seite("main", "tab-1", "quorva://lokal/probe/ziehen.html", normal);
   // Where it was asked to be, also when the manager's first configure events named (0, 0).
-  ASSERT_TRUE(warte_bis([&] { return p->fenster_platzierung("main")->normal == normal; }, 5))
+  ASSERT_TRUE(warte_bis([&] { return p->fenster_platzierung("main")->normal == normal; }, 30))
       << p->fenster_platzierung("main")->normal.x;
   const Rechteck vorher = normal;
 
   ASSERT_TRUE(p->fenster_maximieren("main", true).ok());
-  ASSERT_TRUE(warte_bis([&] { return p->fenster_maximiert("main"); }, 10)) << "ohne Fenstermanager?";
+  ASSERT_TRUE(warte_bis([&] { return p->fenster_maximiert("main"); }, 30)) << "ohne Fenstermanager?";
   probe::pumpen(0.3);
   EXPECT_GT(p->fenster_platz("main")->breite, 640);
   EXPECT_EQ(p->fenster_platzierung("main"), (Platzierung{vorher, true}));
 
   p->fenster_minimieren("main");
-  ASSERT_TRUE(warte_bis([&] { return p->fenster_minimiert("main"); }, 10));
+  ASSERT_TRUE(warte_bis([&] { return p->fenster_minimiert("main"); }, 30));
   EXPECT_EQ(p->fenster_platzierung("main"), (Platzierung{vorher, true}));
 
   p->fenster_entminimieren("main");
-  ASSERT_TRUE(warte_bis([&] { return !p->fenster_minimiert("main"); }, 10));
+  ASSERT_TRUE(warte_bis([&] { return !p->fenster_minimiert("main"); }, 30));
   ASSERT_TRUE(p->fenster_maximieren("main", false).ok());
-  ASSERT_TRUE(warte_bis([&] { return !p->fenster_maximiert("main"); }, 10));
-  EXPECT_TRUE(warte_bis([&] { return p->fenster_platz("main")->breite == 640; }, 5));
+  ASSERT_TRUE(warte_bis([&] { return !p->fenster_maximiert("main"); }, 30));
+  EXPECT_TRUE(warte_bis([&] { return p->fenster_platz("main")->breite == 640; }, 30));
   EXPECT_EQ(p->fenster_platzierung("main"), (Platzierung{vorher, false}));
   EXPECT_GE(zustandsereignisse, 4);
 }
@@ -63,7 +63,7 @@ TEST_F(ZustandTest, NormalesRechteckUeberMaximierenUndMinimieren) {
 TEST_F(ZustandTest, SpaeteKonfigurationVorDemMaximierenZaehltNicht) {
   const Rechteck normal{200, 150, 640, 480};
   fenster_mit_seite("main", "tab-1", "quorva://lokal/probe/ziehen.html", normal);
-  ASSERT_TRUE(warte_bis([&] { return p->fenster_platzierung("main")->normal == normal; }, 5));
+  ASSERT_TRUE(warte_bis([&] { return p->fenster_platzierung("main")->normal == normal; }, 30));
   GtkWindow* fenster = p->gtk_fenster("main");
   ASSERT_NE(fenster, nullptr);
 

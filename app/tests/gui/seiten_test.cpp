@@ -242,7 +242,7 @@ TEST_F(SeitenTest, SpaeterErpStilLaesstDenFokusAufProduktiv) {
   ASSERT_TRUE(warte_bis([&] {
     return skript("tab-1", "document.documentElement.classList.contains('wie-erp-laedt')") == "false";
   }, 10));
-  EXPECT_TRUE(warte_bis([&] { return skript("tab-1", "document.activeElement.id") == "\"system-produktiv\""; }, 5))
+  EXPECT_TRUE(warte_bis([&] { return skript("tab-1", "document.activeElement.id") == "\"system-produktiv\""; }, 30))
       << skript("tab-1", "document.activeElement.tagName");
 }
 

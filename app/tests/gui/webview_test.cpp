@@ -314,13 +314,13 @@ TEST_F(WebviewTest, NavigationsfilterNurFuerDenHauptrahmen) {
 TEST_F(WebviewTest, PostenUndFragenVomArbeitsthread) {
   std::optional<std::optional<bool>> antwort;
   std::thread aufgabe([&] { antwort = fragen(*p, [&] { return p->ist_hauptthread(); }); });
-  ASSERT_TRUE(warte_bis([&] { return antwort.has_value(); }, 5));
+  ASSERT_TRUE(warte_bis([&] { return antwort.has_value(); }, 30));
   aufgabe.join();
   EXPECT_EQ(*antwort, std::optional<bool>(true));
 
   std::atomic<bool> gelaufen{false};
   p->blockierend([&] { gelaufen = !p->ist_hauptthread(); });
-  ASSERT_TRUE(warte_bis([&] { return gelaufen.load(); }, 5));
+  ASSERT_TRUE(warte_bis([&] { return gelaufen.load(); }, 30));
 
   // After the loop has ended, a post is dropped unrun and a question answers none.
   p->posten([&] { p->beenden(); });

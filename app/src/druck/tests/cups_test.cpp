@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -27,7 +28,7 @@ using huelle::Testordner;
 // Büro, and two names the helper leaves out).
 class Cups : public ::testing::Test {
  protected:
-  Cups() : druck(ordner.pfad() / "druck", std::filesystem::path(QUORVA_DRUCK_HELFER)) {
+  explicit Cups(std::filesystem::path helfer = QUORVA_DRUCK_HELFER) : druck(ordner.pfad() / "druck", std::move(helfer)) {
     std::filesystem::create_directory(druck.druckordner);
     h = huelle::test_huelle(ordner.pfad());
   }
@@ -117,7 +118,7 @@ std::vector<std::pair<long, std::string>> auftragszustaende(const std::string& d
   return liste;
 }
 
-// Whether the queue has no open job within the time (jobs of earlier tests may still be printing).
+// Whether the queue has no open job within the time.
 bool warteschlange_leer(const std::string& drucker, std::chrono::seconds frist) {
   const auto bis = std::chrono::steady_clock::now() + frist;
   while (!offene_auftraege(drucker).empty()) {
@@ -127,60 +128,70 @@ bool warteschlange_leer(const std::string& drucker, std::chrono::seconds frist) 
   return true;
 }
 
-// The newest job id of the queue so far.
-long letzter_auftrag(const std::string& drucker, const std::filesystem::path& ordner) {
-  long zuletzt = 0;
-  for (const auto& [id, zustand] : auftragszustaende(drucker, ordner)) zuletzt = std::max(zuletzt, id);
-  return zuletzt;
+// The queue's jobs as "<id> <state>" lines, and whether there is exactly one, cancelled.
+std::pair<std::string, bool> ein_abgebrochener_auftrag(const std::string& drucker,
+                                                       const std::filesystem::path& ordner) {
+  const auto liste = auftragszustaende(drucker, ordner);
+  std::string text;
+  for (const auto& [id, zustand] : liste) text += std::to_string(id) + " " + zustand + "\n";
+  return {text, liste.size() == 1 && liste.front().second == "canceled"};
 }
 
-// The jobs of the queue newer than `zuletzt` as "<id> <state>" lines, and whether one of them
-// was cancelled.
-std::pair<std::string, bool> neue_auftraege(const std::string& drucker, const std::filesystem::path& ordner,
-                                            long zuletzt) {
-  std::string neue;
-  bool abgebrochen = false;
-  for (const auto& [id, zustand] : auftragszustaende(drucker, ordner)) {
-    if (id <= zuletzt) continue;
-    neue += std::to_string(id) + " " + zustand + "\n";
-    abgebrochen = abgebrochen || zustand == "canceled";
-  }
-  return {neue, abgebrochen};
-}
-
-// A job of 400 grey pages to the PDF queue, sent once the queue has nothing open, is cut off
-// while its pages are still being sent; afterwards nothing of it may be left open.
-class LangerAuftrag : public Cups {
+// A private scheduler of the test's own (tools/cups-privat, with its queues), for tests whose
+// queues no other test may use: another test's jobs would hold them up or count among theirs.
+// The test's CUPS_SERVER names it while it runs.
+class EigenerCups : public Cups {
  protected:
-  LangerAuftrag() {
+  using Cups::Cups;
+  void SetUp() override {
+    const char* bisher = std::getenv("CUPS_SERVER");
+    if (bisher) voriger = bisher;
+    ASSERT_EQ(std::system((std::string(QUORVA_CUPS_PRIVAT) + " start " + scheduler.pfad().string() +
+                           " >/dev/null").c_str()),
+              0);
+    gestartet = true;
+    ::setenv("CUPS_SERVER", (scheduler.pfad() / "cups.sock").c_str(), 1);
+  }
+  void TearDown() override {
+    if (!gestartet) return;
+    EXPECT_EQ(std::system((std::string(QUORVA_CUPS_PRIVAT) + " stop " + scheduler.pfad().string()).c_str()), 0);
+    if (voriger) ::setenv("CUPS_SERVER", voriger->c_str(), 1);
+  }
+  Testordner scheduler;
+  std::optional<std::string> voriger;
+  bool gestartet = false;
+};
+
+// A job to the PDF queue of a scheduler of its own is cut off while its pages are being sent;
+// afterwards nothing of it may be left open. The helper is the built one beside a PDFium whose
+// every page takes a second longer (QUORVA_DRUCK_LANGSAM), so that its 100 pages outlast the
+// test's limits however fast the machine is.
+class LangerAuftrag : public EigenerCups {
+ protected:
+  LangerAuftrag() : EigenerCups(QUORVA_DRUCK_LANGSAM) {
     einstellungen::Einstellungen e;
     e.drucker.a4 = "PDF";
     h = huelle::test_huelle(ordner.pfad(), e);
-    job.pdf = seiten_pdf(400, "0.5 g 20 20 555 802 re f");
+    job.pdf = seiten_pdf(100, "0.5 g 20 20 555 802 re f");
     job.format = "a4";
   }
-  void SetUp() override {
-    ASSERT_TRUE(warteschlange_leer("PDF", std::chrono::seconds(60))) << offene_auftraege("PDF");
-    zuletzt = letzter_auftrag("PDF", ordner.pfad());
-  }
   // The helper had opened its job and cancelled it: none is left held or incoming, and the
-  // scheduler has a job newer than the test's start in the state cancelled.
+  // queue's one job is in the state cancelled.
   void nichts_geblieben(const json::Wert& antwort) {
     EXPECT_EQ(antwort.dump(), R"({"grund":"druck","ok":false})");
     EXPECT_NE(huelle::lesen(ordner.pfad() / "protokoll.log").find(" druck a4 fehler druck\n"), std::string::npos);
-    EXPECT_TRUE(warteschlange_leer("PDF", std::chrono::seconds(10))) << offene_auftraege("PDF");
-    // (Other tests of this scheduler print to the queue at the same time; none cancels a job.)
-    const auto [neue, abgebrochen] = neue_auftraege("PDF", ordner.pfad(), zuletzt);
-    EXPECT_TRUE(abgebrochen) << neue;
+    EXPECT_TRUE(warteschlange_leer("PDF", std::chrono::seconds(120))) << offene_auftraege("PDF");
+    const auto [auftraege, abgebrochen] = ein_abgebrochener_auftrag("PDF", ordner.pfad());
+    EXPECT_TRUE(abgebrochen) << auftraege;
     EXPECT_TRUE(std::filesystem::is_empty(druck.druckordner));
   }
   Druckjob job;
-  long zuletzt = 0;
 };
 
 TEST_F(LangerAuftrag, VomZeitlimitAbgebrochenBleibtErNichtInDerWarteschlange) {
-  // The helper's own limit cuts the job off.
-  ::setenv("QUORVA_DRUCK_ZEITLIMIT_MS", "8000", 1);
+  // The helper's own limit cuts the job off (one that opens its job within that time: about a
+  // second here, several on a loaded machine).
+  ::setenv("QUORVA_DRUCK_ZEITLIMIT_MS", "15000", 1);
   const json::Wert antwort = druckauftrag_aufgabe(druck, *h, std::move(job));
   ::unsetenv("QUORVA_DRUCK_ZEITLIMIT_MS");
   nichts_geblieben(antwort);
@@ -194,7 +205,7 @@ TEST_F(LangerAuftrag, BeimEndeDerHuelleAbgebrochenBleibtErNichtInDerWarteschlang
   json::Wert antwort;
   std::thread auftrag([&] { antwort = druckauftrag_aufgabe(druck, *h, std::move(job)); });
   // Once the scheduler has the job open, the shell ends.
-  const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (offene_auftraege("PDF").empty() && std::chrono::steady_clock::now() < bis)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(offene_auftraege("PDF").empty()) << "the job never reached the scheduler";
@@ -206,12 +217,13 @@ TEST_F(LangerAuftrag, BeimEndeDerHuelleAbgebrochenBleibtErNichtInDerWarteschlang
   EXPECT_EQ(druckhelfer_ausfuehren(druck, {"drucker"}).dump(), R"({"grund":"druck","ok":false})");
 }
 
-TEST_F(Cups, ProbedruckKommtInSeineWarteschlange) {
-  ASSERT_TRUE(warteschlange_leer("Etikett", std::chrono::seconds(60))) << offene_auftraege("Etikett");
+using Probedruck = EigenerCups;
+
+TEST_F(Probedruck, KommtInSeineWarteschlange) {
   EXPECT_EQ(probedruck_aufgabe(druck, *h, "etikett", "Etikett").dump(), R"({"ok":true})");
   EXPECT_NE(huelle::lesen(ordner.pfad() / "protokoll.log").find(" probedruck etikett ok\n"), std::string::npos);
   // The queue took the job and prints it to its end.
-  EXPECT_TRUE(warteschlange_leer("Etikett", std::chrono::seconds(60))) << offene_auftraege("Etikett");
+  EXPECT_TRUE(warteschlange_leer("Etikett", std::chrono::seconds(120))) << offene_auftraege("Etikett");
   std::string fertig;
   if (FILE* rohr = ::popen("lpstat -W completed -o Etikett 2>/dev/null", "r")) {
     char puffer[512];

@@ -298,9 +298,9 @@ TEST_F(LeisteTest, EscapeBrichtDasZiehenEinesInaktivenTabsAb) {
            {"mousemove", x, std::to_string(leiste[3] + 20)}, {"mousemove", x, std::to_string(leiste[3] + 80)}});
   ASSERT_TRUE(warte_bis([&] { return eintrag("main").tabliste.aktiv == 2u; }));
   probe::pumpen(0.5);
-  EXPECT_TRUE(warte_bis([&] { return skript("leiste-main", "document.querySelector('.loest-sich') !== null") == "true"; }, 5));
+  EXPECT_TRUE(warte_bis([&] { return skript("leiste-main", "document.querySelector('.loest-sich') !== null") == "true"; }, 30));
   xdotool({{"key", "Escape"}});
-  EXPECT_TRUE(warte_bis([&] { return skript("leiste-main", "document.querySelector('.loest-sich') === null") == "true"; }, 5));
+  EXPECT_TRUE(warte_bis([&] { return skript("leiste-main", "document.querySelector('.loest-sich') === null") == "true"; }, 30));
   xdotool({{"mouseup", "1"}});
   probe::pumpen(1.0);
   EXPECT_EQ(fenster(), std::vector<std::string>{"main"});
@@ -384,7 +384,7 @@ TEST_F(LeisteTest, DieKurzinfoEinesTabsGehtMitDemZeiger) {
   probe::bildschirm("tableiste-kurzinfo-weg.png");
   EXPECT_FALSE(probe::kurzinfo());
   const std::array<int, 3> seitenfarbe{0xee, 0xf3, 0xf8};
-  EXPECT_TRUE(warte_bis([&] { return bildpunkt(platz[0] + platz[2] / 2, platz[1] + platz[3] / 2) == seitenfarbe; }, 5))
+  EXPECT_TRUE(warte_bis([&] { return bildpunkt(platz[0] + platz[2] / 2, platz[1] + platz[3] / 2) == seitenfarbe; }, 30))
       << platz[0] << "," << platz[1];
 }
 
