@@ -161,13 +161,18 @@ class UpdateE2e : public probe::ProgrammTest {
   }
 
   // The shell with an update to offer, started on a page that asks before it is left, clicked (only
-  // after a real click may it ask).
-  void fragende_seite_starten() {
+  // after a real click may it ask). With `feld` the page holds a field whose text shows in its
+  // title ("ERP " and the text), which holds as long as that document stands.
+  void fragende_seite_starten(bool feld = false) {
     baum(true);
     veroeffentlichen(NEU);
     std::string seite(SEITE);
-    seite.replace(seite.find("/*BLEIBEN*/"), 11,
-                  "window.addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'x'; });");
+    std::string skript = "window.addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'x'; });";
+    if (feld)
+      skript += R"(
+document.body.insertAdjacentHTML('beforeend', '<input id="t" style="position:absolute;left:40px;top:250px;width:600px;height:120px;font:32px sans-serif">');
+document.getElementById('t').addEventListener('input', (e) => { document.title = 'ERP ' + e.target.value; });)";
+    seite.replace(seite.find("/*BLEIBEN*/"), 11, skript);
     server->datei_schreiben("index.html", seite);
     starten_bis_zur_seite();
     if (HasFatalFailure()) return;
@@ -179,6 +184,11 @@ class UpdateE2e : public probe::ProgrammTest {
 
   std::string log() { return lesen(ordner / "protokoll.log"); }
   bool im_log(const std::string& zeile) { return log().find(" update " + zeile + "\n") != std::string::npos; }
+  static std::size_t vorkommen(const std::string& text, const std::string& teil) {
+    std::size_t n = 0;
+    for (auto i = text.find(teil); i != std::string::npos; i = text.find(teil, i + 1)) ++n;
+    return n;
+  }
 
   // Starts the shell and waits for its page and its notification item.
   void starten_bis_zur_seite() {
@@ -395,6 +405,56 @@ TEST_F(UpdateE2e, EineBleibendeSeiteBrichtAbEinSpaeteresBeendenInstalliertOhneNe
   // No shell comes back: nothing waited for the install.
   probe::pumpen(3);
   EXPECT_TRUE(fenster_namens("ERP Übersicht").empty());
+}
+
+// Install now again after a stay, past the minute the close protocol remembers a stay for: the
+// page asks again, and once the user stays again, the page is still there with what was typed;
+// nothing was closed and nothing installed.
+TEST_F(UpdateE2e, JetztInstallierenLangeNachDemBleibenFragtDieSeiteWieder) {
+  ASSERT_TRUE(waechter.bereit());
+  fragende_seite_starten(true);
+  if (HasFatalFailure()) return;
+  const auto h = geometrie(haupt);
+  xdotool({{"mousemove", std::to_string(h.x + 300), std::to_string(h.y + 360)}, {"click", "1"}, {"type", "Entwurf"}});
+  ASSERT_TRUE(warte_bis([&] { return fenster_namens("ERP Entwurf") == haupt; }, 20)) << log();
+  const auto seitenabrufe = [&] { return vorkommen(server->anfragen(), R"("pfad": "/", )"); };
+  const auto abrufe = seitenabrufe();
+  bereites_update_zeigen();
+  if (HasFatalFailure()) return;
+
+  const auto abgelehnt = [&] { return vorkommen(log(), " update beenden abgelehnt\n"); };
+  // Install now; the page asks (its window comes in front with the keyboard) and nothing is
+  // closed; the user stays (the prompt's Escape) and the request is called off. Install now has
+  // begun once the ERP window lies above the settings window, which stays open, or once the shell
+  // has ended: after a stay the keys start from the focus the page kept and may reach "Speichern",
+  // which closes the settings window without installing (it is then opened again).
+  const auto fragt_und_bleibt = [&](const std::string& bild) {
+    const auto vorher = abgelehnt();
+    jetzt_installieren([&] {
+      const auto einstellung = einstellungsfenster();
+      return !lebt(kind) || (!einstellung.empty() && stapelplatz(haupt) > stapelplatz(einstellung));
+    });
+    EXPECT_TRUE(warte_bis([&] { return probe::ausfuehren({"xdotool", "getactivewindow"}) == haupt + "\n"; }, 10))
+        << log();
+    probe::pumpen(2);
+    probe::bildschirm(bild);
+    EXPECT_TRUE(lebt(kind));
+    EXPECT_EQ(fenster_namens("ERP Entwurf"), haupt) << log();
+    EXPECT_FALSE(einstellungen_zu());
+    EXPECT_TRUE(aufrufe().empty());
+    xdotool({{"key", "--clearmodifiers", "Escape"}});
+    const auto geblieben = std::chrono::steady_clock::now();
+    EXPECT_TRUE(warte_bis([&] { return abgelehnt() == vorher + 1; }, 150)) << log();
+    return geblieben;
+  };
+  const auto geblieben = fragt_und_bleibt("update-jetzt-abfrage.png");
+  probe::pumpen(std::max(0.0, 65 - std::chrono::duration<double>(std::chrono::steady_clock::now() - geblieben).count()));
+  fragt_und_bleibt("update-jetzt-spaeter-abfrage.png");
+  bild_mit_einstellungen("update-jetzt-spaeter-geblieben.png");
+  EXPECT_TRUE(lebt(kind));
+  EXPECT_EQ(fenster_namens("ERP Entwurf"), haupt) << "the page with its input stays";
+  EXPECT_EQ(seitenabrufe(), abrufe) << server->anfragen();
+  EXPECT_TRUE(aufrufe().empty());
 }
 
 // In German, with the information box open as well as the settings window: the window whose page
