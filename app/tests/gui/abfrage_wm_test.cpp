@@ -146,17 +146,6 @@ TEST_F(StapelFakten, EinDialogOhneBesitzerBleibtUeberSeinerGruppe) {
   EXPECT_TRUE(warte_bis([&] { return oben(kind); }, 5)) << plaetze({besitzer, anderes, kind});
 }
 
-// A page that asks before it is left, once it was clicked.
-constexpr std::string_view SEITE = R"(<!doctype html>
-<html><head><meta charset="utf-8"><title>Fragt</title></head>
-<body style="margin:0;background:#fff3e0;font:28px sans-serif;height:100vh">
-<p style="margin:40px">Ungespeicherte Eingaben</p>
-<script>
-window.addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'x'; });
-window.addEventListener('mousedown', () => { window.geklickt = true; });
-</script>
-</body></html>
-)";
 
 class AbfrageVorn : public probe::Plattformtest {
  protected:
@@ -164,7 +153,7 @@ class AbfrageVorn : public probe::Plattformtest {
     if (!probe::fenstermanager_laeuft()) GTEST_SKIP() << "needs a window manager on the display";
     Plattformtest::SetUp();
     p->schema_registrieren("quorvatest", [](const std::string&, auto antworten) {
-      antworten(Schemaantwort{std::string(SEITE), "text/html", {}});
+      antworten(Schemaantwort{std::string(probe::FRAGENDE_SEITE), "text/html", {}});
     });
   }
   // A window with the asking page, clicked near its top left corner, where nothing else lies.

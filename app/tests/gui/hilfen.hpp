@@ -11,12 +11,26 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "konfiguration/zugriff.hpp"
 #include "plattform/linux/linux_plattform.hpp"
 
 namespace probe {
+
+// A page that asks before it is left, and notes that it was clicked (the engine shows a leave
+// prompt only for a page the user has acted on).
+constexpr std::string_view FRAGENDE_SEITE = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>Fragt</title></head>
+<body style="margin:0;background:#fff3e0;font:28px sans-serif;height:100vh">
+<p style="margin:40px">Ungespeicherte Eingaben</p>
+<script>
+window.addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'x'; });
+window.addEventListener('mousedown', () => { window.geklickt = true; });
+</script>
+</body></html>
+)";
 
 std::filesystem::path neuer_ordner(const std::string& name);
 

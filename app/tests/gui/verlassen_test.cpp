@@ -13,23 +13,13 @@ using probe::warte_bis;
 
 namespace {
 
-constexpr std::string_view SEITE = R"(<!doctype html>
-<html><head><meta charset="utf-8"><title>Bleiben</title></head>
-<body style="margin:0;background:#fff3e0;font:28px sans-serif;height:100vh">
-<p style="margin:40px">Ungespeicherte Eingaben</p>
-<script>
-window.addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'x'; });
-window.addEventListener('mousedown', () => { window.geklickt = true; });
-</script>
-</body></html>
-)";
 
 class VerlassenTest : public probe::Plattformtest {
  protected:
   void SetUp() override {
     Plattformtest::SetUp();
     p->schema_registrieren("quorvatest", [](const std::string&, auto antworten) {
-      antworten(Schemaantwort{std::string(SEITE), "text/html", {}});
+      antworten(Schemaantwort{std::string(probe::FRAGENDE_SEITE), "text/html", {}});
     });
   }
 
