@@ -30,7 +30,8 @@ F echt(const char* name) {
 
 }  // namespace
 
-// Each entry point calls the real one of its name with its arguments.
+// Each entry point the print helper binds calls the real one of its name with its arguments
+// (the helper refuses a library that lacks one of them).
 #define WEITER(ergebnis, name, parameter, argumente)                 \
   ATTRAPPE ergebnis name parameter {                                  \
     static const auto echte_##name = echt<ergebnis(*) parameter>(#name); \
@@ -53,6 +54,19 @@ WEITER(void, FPDF_RenderPageBitmap, (void* b, void* s, int x, int y, int w, int 
        (b, s, x, y, w, h, r, f))
 WEITER(void, FPDF_RenderPageBitmapWithMatrix, (void* b, void* s, const void* m, const void* c, int f),
        (b, s, m, c, f))
+WEITER(int, FPDF_GetFormType, (void* d), (d))
+WEITER(void*, FPDFDOC_InitFormFillEnvironment, (void* d, void* i), (d, i))
+WEITER(void, FPDFDOC_ExitFormFillEnvironment, (void* f), (f))
+WEITER(void, FORM_OnAfterLoadPage, (void* s, void* f), (s, f))
+WEITER(void, FORM_OnBeforeClosePage, (void* s, void* f), (s, f))
+WEITER(void, FPDF_FFLDraw, (void* f, void* b, void* s, int x, int y, int w, int h, int r, int g),
+       (f, b, s, x, y, w, h, r, g))
+WEITER(int, FPDFPage_GetAnnotCount, (void* s), (s))
+WEITER(void*, FPDFPage_GetAnnot, (void* s, int i), (s, i))
+WEITER(int, FPDFAnnot_GetSubtype, (void* a), (a))
+WEITER(int, FPDFAnnot_GetFlags, (void* a), (a))
+WEITER(int, FPDFAnnot_SetFlags, (void* a, int f), (a, f))
+WEITER(void, FPDFPage_CloseAnnot, (void* a), (a))
 
 ATTRAPPE void* FPDF_LoadPage(void* d, int i) {
   static const auto echte_seite = echt<void* (*)(void*, int)>("FPDF_LoadPage");
