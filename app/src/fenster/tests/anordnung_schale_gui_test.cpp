@@ -39,6 +39,13 @@ TEST_F(AnordnungSchaleTest, BarComesWithTheSecondTabAndIsPushedOnlyOnChange) {
   EXPECT_TRUE(warte_bis([&] { return skript("leiste-main", "window.pushes.at(-1).tabs.length") == "2"; }));
 
   // Requests without a change push nothing; the hidden first tab follows the bar once active.
+  // Counted once the pushes have settled: both tabs loaded under their titles. A loaded machine
+  // may deliver the push of a tab's last change after the page already answers as loaded.
+  ASSERT_TRUE(warte_bis([&] {
+    return skript("leiste-main",
+                  "window.pushes.at(-1).tabs.map(t => (t.laedt ? '*' : '') + t.titel).join('|')") ==
+           "\"Start|Testseite\"";
+  })) << skript("leiste-main", "JSON.stringify(window.pushes.at(-1).tabs)");
   const int vorher = pushes();
   fenster::leiste_aktualisieren(app, "main");
   fenster::leiste_aktualisieren(app, "main");

@@ -52,9 +52,12 @@ class Leistentest : public Schalentest {
       ladeereignisse.push_back(e);
       if (e.webview.rfind("leiste-", 0) != 0 || e.art != quorva::plattform::Ladeereignisart::abgeschlossen) return;
       const auto fenster = e.webview.substr(7);
+      // As the shell's own handler: a push made while the page still loaded reached no page,
+      // so the next layout pushes the whole state again.
       {
         auto z = app.huelle->zustand_sperren();
         z->fenster.at(fenster).leiste_bereit = true;
+        z->fenster.at(fenster).leiste_skript.reset();
       }
       quorva::fenster::leiste_aktualisieren(app, fenster);
     });
