@@ -75,6 +75,11 @@ function(quorva_test name)
   cmake_parse_arguments(T "EIGENE_ANZEIGE;EINZELN" "" "SOURCES;LIBS;LABELS;PROPERTIES;NACHHER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES QUORVA_TEST ON)
+  # A test program's own files are most of an optimised tree's build, and a third of their time
+  # there went into -O2: they take -O1, while the code they test keeps the tree's optimisation.
+  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   if(QUORVA_UNITY_TESTS AND NOT T_EINZELN)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()

@@ -53,8 +53,10 @@ std::vector<Pixel> abtasten(const std::string& name, Pixel ziel, const std::func
   std::vector<Pixel> folge;
   std::vector<GdkPixbuf*> bilder;
   const auto ende = Uhr::now() + std::chrono::seconds(15);
-  std::optional<Uhr::time_point> ziel_seit;
-  for (bool erst = true; Uhr::now() < ende && (!ziel_seit || Uhr::now() - *ziel_seit < std::chrono::milliseconds(500));) {
+  // Since when `ziel` shows, when it does.
+  bool am_ziel = false;
+  Uhr::time_point ziel_seit{};
+  for (bool erst = true; Uhr::now() < ende && (!am_ziel || Uhr::now() - ziel_seit < std::chrono::milliseconds(500));) {
     while (!erst && g_main_context_iteration(nullptr, FALSE)) {
     }
     GdkPixbuf* bild = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), 100, 100, 1000, 700);
@@ -67,8 +69,8 @@ std::vector<Pixel> abtasten(const std::string& name, Pixel ziel, const std::func
     } else {
       g_object_unref(bild);
     }
-    if (f == ziel && !ziel_seit) ziel_seit = Uhr::now();
-    if (f != ziel) ziel_seit.reset();
+    if (f == ziel && !am_ziel) ziel_seit = Uhr::now();
+    am_ziel = f == ziel;
     if (std::exchange(erst, false)) wechsel();
   }
   std::filesystem::create_directories(ARTEFAKTE);
