@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -28,13 +29,23 @@ std::filesystem::path neuer_ordner(const std::string& name) {
   return std::filesystem::path(::mkdtemp(vorlage.data()));
 }
 
+// A check that takes time (one that runs xdotool, reads the program's log or /proc) is made
+// again only after four times as long, at most 50 ms later, while the main loop keeps running:
+// checked back to back, such checks took a core of their own, which on a loaded two-core machine
+// the program under test needed for the very step they waited for.
 bool warte_bis(const std::function<bool()>& bedingung, double sekunden) {
-  const auto bis = std::chrono::steady_clock::now() + std::chrono::duration<double>(sekunden);
-  while (!bedingung()) {
-    if (std::chrono::steady_clock::now() > bis) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  using Uhr = std::chrono::steady_clock;
+  const auto bis = Uhr::now() + std::chrono::duration<double>(sekunden);
+  for (;;) {
+    const auto vorher = Uhr::now();
+    if (bedingung()) return true;
+    const auto nachher = Uhr::now();
+    if (nachher > bis) return false;
+    const auto naechste = nachher + std::min<Uhr::duration>(4 * (nachher - vorher), std::chrono::milliseconds(50));
+    do {
+      if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+    } while (Uhr::now() < naechste);
   }
-  return true;
 }
 
 void pumpen(double sekunden) {
