@@ -27,6 +27,7 @@
 #include "main/einrichtung.hpp"
 #include "main/fehlerbericht.hpp"
 #include "main/laufereignisse.hpp"
+#include "main/pruefstand.hpp"
 #include "plattform/einzelinstanz.hpp"
 #include "plattform/linux/gtk_speicherdialog.hpp"
 #include "plattform/linux/linux_plattform.hpp"
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
       }
       app = std::move(eingerichtet).wert();
       std::shared_ptr<huelle::Huelle> h = app->huelle;
+      if (const auto ms = main::pruefstand_zuletzt_ms()) h->schliessen_sperren()->zuletzt_ms = *ms;
       // Every line of the shell goes through the log writer and its file lock.
       webview::downloads_fragen(p, speicherdialog, [h](std::string_view kategorie, const std::string& nachricht) {
         huelle::protokoll(*h, kategorie, nachricht);

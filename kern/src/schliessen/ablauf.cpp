@@ -92,7 +92,7 @@ void navigation_vermerken(SchliessRegister& register_, std::uint32_t id, std::ui
 
 Aktionen schliessen_zeitschritt(SchliessRegister& register_, std::uint64_t jetzt) {
   std::erase_if(register_.zuletzt,
-                [&](const auto& z) { return vergangen(jetzt, z.second.zeit, ZULETZT_MS); });
+                [&](const auto& z) { return vergangen(jetzt, z.second.zeit, register_.zuletzt_ms); });
 
   Aktionen aktionen;
   std::vector<std::pair<std::uint32_t, ZuletztEintrag>> aufgegeben;

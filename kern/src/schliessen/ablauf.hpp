@@ -21,8 +21,6 @@ inline constexpr std::uint64_t BLOCKIERT_NACH_MS = 800;
 inline constexpr std::uint64_t BLEIBEN_NACH_MS = 500;
 // A navigation to about:blank that started this long ago counts as having left the page.
 inline constexpr std::uint64_t VERLASSEN_NACH_MS = 5000;
-// Recently given-up tabs are kept this long.
-inline constexpr std::uint64_t ZULETZT_MS = 60000;
 
 // What the coordinator found of one tab that a request affects.
 struct Tabangabe {

@@ -88,9 +88,13 @@ struct ZuletztEintrag {
   bool operator==(const ZuletztEintrag&) const = default;
 };
 
+// Recently given-up tabs are kept this long, unless the register is set otherwise.
+inline constexpr std::uint64_t ZULETZT_MS = 60000;
+
 struct SchliessRegister {
   std::vector<SchliessEintrag> eintraege;          // pending, in order of creation
   std::map<std::uint32_t, ZuletztEintrag> zuletzt;  // by tab id
+  std::uint64_t zuletzt_ms = ZULETZT_MS;           // how long a given-up tab is kept there
 
   bool leer() const { return eintraege.empty() && zuletzt.empty(); }
   bool operator==(const SchliessRegister&) const = default;

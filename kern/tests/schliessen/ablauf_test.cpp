@@ -157,6 +157,20 @@ TEST(SchliessenZeitschritt, Zeitgrenzen) {
   EXPECT_TRUE(r.leer());
 }
 
+// A given-up tab is kept for the register's time: a minute unless it is set otherwise.
+TEST(SchliessenZeitschritt, AufgegebeneTabsBleibenDieZeitDesRegisters) {
+  for (const std::uint64_t dauer : {ZULETZT_MS, std::uint64_t{5000}}) {
+    SchliessRegister r;
+    if (dauer != ZULETZT_MS) r.zuletzt_ms = dauer;
+    r.zuletzt[4] = ZuletztEintrag{"https://erp.example/4", std::nullopt, 1000};
+    schliessen_zeitschritt(r, 1000 + dauer - 1);
+    EXPECT_TRUE(r.zuletzt.contains(4)) << dauer;
+    schliessen_zeitschritt(r, 1000 + dauer);
+    EXPECT_TRUE(r.leer()) << dauer;
+  }
+  EXPECT_EQ(ZULETZT_MS, 60000u);
+}
+
 TEST(SchliessenZeitschritt, AufgegebeneTabanfrageSchliesstSpaeterDoch) {
   SchliessRegister r;
   const SchliessAnfrage anfrage = TabAnfrage{"main", 5};

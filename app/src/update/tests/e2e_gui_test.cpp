@@ -25,6 +25,7 @@ std::string programm_pfad;
 
 #include <nlohmann/json.hpp>
 
+#include "main/pruefstand.hpp"
 #include "programmtest.hpp"
 #include "sni_waechter.hpp"
 #include "sprache/tabelle.hpp"
@@ -41,6 +42,10 @@ using namespace quorva;
 
 constexpr std::string_view PFAD = "desktop/" QUORVA_VARIANTE "/";
 constexpr std::string_view NEU = "1.0.1";
+// How long the close protocol remembers a stay in the end-to-end shell (a minute in the
+// program), and how long after a stay the tests take a later close to come past that memory.
+constexpr int GEBLIEBEN_MS = 5000;
+constexpr double NACH_DEM_BLEIBEN_S = GEBLIEBEN_MS / 1000.0 + 5;
 
 // The first page; with `BLEIBEN` in place of its marker it asks before it is left.
 constexpr std::string_view SEITE = R"(<!doctype html>
@@ -110,6 +115,7 @@ class UpdateE2e : public probe::ProgrammTest {
     std::ofstream(bin / "pkexec") << PKEXEC;
     fs::permissions(bin / "pkexec", fs::perms::owner_all);
     umgebung.push_back("PATH=" + bin.string() + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+    umgebung.push_back(std::string(main::PRUEFSTAND_ZULETZT_MS) + "=" + std::to_string(GEBLIEBEN_MS));
   }
   void TearDown() override {
     std::ofstream(bin / "weiter") << "";
@@ -352,8 +358,9 @@ TEST_F(UpdateE2e, EineBleibendeSeiteBrichtAbEinSpaeteresBeendenInstalliertOhneNe
   bereites_update_zeigen();
   if (HasFatalFailure()) return;
 
-  // Install now: the page asks, the user stays; the quit does not begin and, about a minute
-  // later, the request is called off. The shell runs on with the update still ready.
+  // Install now: the page asks, the user stays; the quit does not begin and, once the close
+  // protocol no longer remembers the stay (GEBLIEBEN_MS here, a minute in the program), the
+  // request is called off. The shell runs on with the update still ready.
   const auto einstellung = installieren_bis_zur_abfrage();
   probe::pumpen(2);
   probe::bildschirm("update-bleiben-abfrage.png");
@@ -374,9 +381,9 @@ TEST_F(UpdateE2e, EineBleibendeSeiteBrichtAbEinSpaeteresBeendenInstalliertOhneNe
   EXPECT_FALSE(sichtbar(kind).empty());
   EXPECT_TRUE(aufrufe().empty());
 
-  // However long after the stay (here past the minute the close protocol remembers a stay for),
+  // However long after the stay (here past the time the close protocol remembers a stay for),
   // every close asks the page again: the page is still there after each one until it is left.
-  probe::pumpen(std::max(0.0, 65 - std::chrono::duration<double>(std::chrono::steady_clock::now() - geblieben).count()));
+  probe::pumpen(std::max(0.0, NACH_DEM_BLEIBEN_S - std::chrono::duration<double>(std::chrono::steady_clock::now() - geblieben).count()));
   const auto fragt = [&](const std::string& bild) {
     probe::pumpen(3);
     probe::bildschirm(bild);
@@ -407,7 +414,7 @@ TEST_F(UpdateE2e, EineBleibendeSeiteBrichtAbEinSpaeteresBeendenInstalliertOhneNe
   EXPECT_TRUE(fenster_namens("ERP Übersicht").empty());
 }
 
-// Install now again after a stay, past the minute the close protocol remembers a stay for: the
+// Install now again after a stay, past the time the close protocol remembers a stay for: the
 // page asks again, and once the user stays again, the page is still there with what was typed;
 // nothing was closed and nothing installed.
 TEST_F(UpdateE2e, JetztInstallierenLangeNachDemBleibenFragtDieSeiteWieder) {
@@ -448,7 +455,7 @@ TEST_F(UpdateE2e, JetztInstallierenLangeNachDemBleibenFragtDieSeiteWieder) {
     return geblieben;
   };
   const auto geblieben = fragt_und_bleibt("update-jetzt-abfrage.png");
-  probe::pumpen(std::max(0.0, 65 - std::chrono::duration<double>(std::chrono::steady_clock::now() - geblieben).count()));
+  probe::pumpen(std::max(0.0, NACH_DEM_BLEIBEN_S - std::chrono::duration<double>(std::chrono::steady_clock::now() - geblieben).count()));
   fragt_und_bleibt("update-jetzt-spaeter-abfrage.png");
   bild_mit_einstellungen("update-jetzt-spaeter-geblieben.png");
   EXPECT_TRUE(lebt(kind));
