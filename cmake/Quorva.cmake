@@ -4,7 +4,27 @@ find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(GTest REQUIRED)
 
-option(QUORVA_UNITY_TESTS "Compile each test program's files as one unit" OFF)
+option(QUORVA_UNITY "Compile each target's files together, sixteen to a unit" OFF)
+# The sanitizer trees: every library and test program reads the headers of the standard library,
+# JSON and GoogleTest once per unit. A target whose files give their own helpers the same names
+# keeps them apart (quorva_einzeln).
+if(QUORVA_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+endif()
+
+# How many processors a test counts as that runs on a display of its own (quorva_test,
+# EIGENE_ANZEIGE). Such tests mostly wait for the program's windows, pages and timers: on two
+# loaded cores, run one at a time, they took only a fifth longer than beside other tests on
+# fifteen quiet ones. Three keeps them a third of a larger machine's cores (on eight cores loaded
+# by other work, with two, a window move or a frame was missed now and then); tools/test sets
+# half the cores, at least one and at most three, so that two run side by side on any machine.
+set(QUORVA_GUI_PROZESSOREN 3 CACHE STRING "Processors a test on a display of its own counts as")
+
+# quorva_einzeln(<target>...): the targets' files are compiled one by one also with QUORVA_UNITY.
+function(quorva_einzeln)
+  set_target_properties(${ARGN} PROPERTIES UNITY_BUILD OFF)
+endfunction()
 
 add_library(quorva_optionen INTERFACE)
 target_compile_options(quorva_optionen INTERFACE -Wall -Wextra -Wshadow -Wnon-virtual-dtor
@@ -65,32 +85,71 @@ endfunction()
 # EIGENE_ANZEIGE: each test runs on an X display and a session bus of its own (tools/eigene-anzeige),
 # for tests that move the pointer, take the keyboard focus or start the program; tests with the
 # label fenstermanager always do, under openbox. Such tests run side by side with all others.
-# With QUORVA_UNITY_TESTS a test program's files are compiled as one unit (the test trees: the
-# headers of GoogleTest and JSON are read once); EINZELN keeps them apart, for files that give
-# their own helpers the same names.
+# EINZELN compiles the files one by one also with QUORVA_UNITY, for files that give their own
+# helpers the same names.
 # The target quorva_nebenlaeufig builds the programs of the tests labelled nebenlaeufig (the
 # ThreadSanitizer tree builds only these).
 add_custom_target(quorva_nebenlaeufig)
-function(quorva_test name)
-  cmake_parse_arguments(T "EIGENE_ANZEIGE;EINZELN" "" "SOURCES;LIBS;LABELS;PROPERTIES;NACHHER" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  set_target_properties(${name} PROPERTIES QUORVA_TEST ON)
+
+# The test files compiled one by one (GCC's normal tree) share one precompiled header of
+# GoogleTest, JSON and the standard library, built beside an empty test program: reading these
+# took a third of a test file's compile. It is built with a test program's options, as GCC uses it
+# only where they match (a mismatch is an error under -Winvalid-pch and -Werror, not a silent slow
+# build). Clang checks a precompiled header against every macro of the command line, which the
+# test programs set apart.
+set(quorva_testkopf_an OFF)
+if(NOT QUORVA_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(quorva_testkopf_an ON)
+endif()
+
+# What a test program's own files are compiled with, beside the tree's flags.
+function(quorva_testoptionen ziel)
+  set_target_properties(${ziel} PROPERTIES QUORVA_TEST ON)
   # A test program's own files are most of an optimised tree's build, and a third of their time
   # there went into -O2: they take -O1, while the code they test keeps the tree's optimisation.
   if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
-    target_compile_options(${name} PRIVATE -O1)
+    target_compile_options(${ziel} PRIVATE -O1)
   endif()
-  if(QUORVA_UNITY_TESTS AND NOT T_EINZELN)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  target_link_libraries(${ziel} PRIVATE quorva_optionen Threads::Threads GTest::gtest GTest::gmock)
+  if(quorva_testkopf_an)
+    # One setting for the shared precompiled header: -pthread (which GTK's flags bring to some)
+    # defines _REENTRANT, which GCC checks. Through that header GCC 12 loses track of the
+    # standard library being a system header, and reports the false positives of its access
+    # checks after inlining in std::string's copies as the test file's own. The test programs
+    # run under AddressSanitizer in the clang tree.
+    target_compile_options(${ziel} PRIVATE -pthread -Wno-array-bounds -Wno-stringop-overflow
+                           -Wno-stringop-overread -Wno-restrict)
   endif()
-  target_link_libraries(${name} PRIVATE quorva_optionen ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+endfunction()
+
+if(quorva_testkopf_an)
+  add_executable(quorva_testkopf "${CMAKE_CURRENT_LIST_DIR}/testkopf.cpp")
+  quorva_testoptionen(quorva_testkopf)
+  target_link_libraries(quorva_testkopf PRIVATE GTest::gtest_main)
+  target_precompile_headers(quorva_testkopf PRIVATE
+    <gtest/gtest.h> <nlohmann/json.hpp>
+    <algorithm> <atomic> <chrono> <cstdint> <cstdlib> <filesystem> <fstream> <functional> <map>
+    <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <thread> <vector>)
+endif()
+
+function(quorva_test name)
+  cmake_parse_arguments(T "EIGENE_ANZEIGE;EINZELN" "" "SOURCES;LIBS;LABELS;PROPERTIES;NACHHER" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  quorva_testoptionen(${name})
+  if(T_EINZELN)
+    quorva_einzeln(${name})
+  endif()
+  if(quorva_testkopf_an)
+    target_precompile_headers(${name} REUSE_FROM quorva_testkopf)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
   if("nebenlaeufig" IN_LIST T_LABELS)
     add_dependencies(quorva_nebenlaeufig ${name})
   endif()
   # gtest_discover_tests prefixes the tests' command with this property, read when it is called.
-  # Such a test drives the program and its web processes in real time: it counts as three
-  # processors, so that a parallel run keeps CPU time for their frames, keys and window moves
-  # (with two, a loaded machine still missed a window move or a frame now and then).
+  # Such a test drives the program and its web processes in real time: it counts as
+  # QUORVA_GUI_PROZESSOREN processors, so that a parallel run keeps CPU time for their frames, keys
+  # and window moves.
   set(anzeige "")
   if("fenstermanager" IN_LIST T_LABELS)
     set(anzeige eigene-anzeige-openbox)
@@ -99,7 +158,7 @@ function(quorva_test name)
   endif()
   if(anzeige)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tools/${anzeige}")
-    list(APPEND T_PROPERTIES PROCESSORS 3)
+    list(APPEND T_PROPERTIES PROCESSORS ${QUORVA_GUI_PROZESSOREN})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
