@@ -43,8 +43,10 @@ using namespace quorva;
 constexpr std::string_view PFAD = "desktop/" QUORVA_VARIANTE "/";
 constexpr std::string_view NEU = "1.0.1";
 // How long the close protocol remembers a stay in the end-to-end shell (a minute in the
-// program), and how long after a stay the tests take a later close to come past that memory.
-constexpr int GEBLIEBEN_MS = 5000;
+// program), and how long after a stay the tests take a later close to come past that memory. It
+// is also the time the test has to answer the page's prompt: once it is over, the install is
+// called off with the prompt still open (with five seconds, a loaded machine was too slow for it).
+constexpr int GEBLIEBEN_MS = 30000;
 constexpr double NACH_DEM_BLEIBEN_S = GEBLIEBEN_MS / 1000.0 + 5;
 
 // The first page; with `BLEIBEN` in place of its marker it asks before it is left.
