@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "blatt.hpp"
+#include "helfer_lauf.hpp"
 #include "seiten_pdf.hpp"
 #include "programmtest.hpp"
 
@@ -151,14 +152,16 @@ std::string listen_pdf(int seiten) {
   return quorva::druck::seiten_pdf(seiten, inhalt + " f");
 }
 
+// Each test prints on a scheduler of its own: jobs that another test left behind (one cut off by
+// its time-out leaves its queue full) can neither hold up its prints nor count among them.
 class DruckProgramm : public probe::ProgrammTest {
  protected:
   void SetUp() override {
     ProgrammTest::SetUp();
     if (HasFatalFailure()) return;
-    const char* cups = std::getenv("CUPS_SERVER");
-    ASSERT_NE(cups, nullptr) << "CUPS_SERVER must name the private scheduler's socket";
-    ausgabe = std::filesystem::path(cups).parent_path() / "ausgabe";
+    cups.emplace("druck-programm", std::vector<std::string>{});
+    ASSERT_TRUE(cups->bereit()) << "the test's own CUPS scheduler did not start";
+    ausgabe = cups->ordner() / "ausgabe";
   }
   std::string log() { return lesen(ordner / "protokoll.log"); }
   // The queue has spooled everything and its output file is there.
@@ -183,6 +186,7 @@ class DruckProgramm : public probe::ProgrammTest {
       ::waitpid(pid, nullptr, 0);
     }
     ProgrammTest::TearDown();
+    cups.reset();
   }
   // The first visible window of a process of the program.
   std::string fenster_von(pid_t pid) {
@@ -216,6 +220,7 @@ class DruckProgramm : public probe::ProgrammTest {
   // The queue has no job open (incoming, held, pending or printing) any more.
   bool nichts_offen(const std::string& schlange) { return ausfuehren({"lpstat", "-o", schlange}).empty(); }
 
+  std::optional<quorva::druckhelfer::test::EigenerCupsServer> cups;  // CUPS_SERVER names it
   std::filesystem::path ausgabe;
   std::vector<pid_t> weitere;  // further processes of the program, ended with the test
 };
@@ -227,16 +232,13 @@ TEST_F(DruckProgramm, ErpSeiteDrucktRechnungUndEtikettAufIhreDrucker) {
   server->datei_schreiben("etikett.pdf", einseitiges_pdf(175.7, 82.2));
   einstellungen(R"({"server": ")" + server->http() +
                 R"(", "drucker": {"a4": "A4", "etikett": "Etikett", "dokumente": {"rechnung": "PDF"}}})");
-  std::error_code fehler;
-  for (const char* s : {"PDF", "Etikett"}) std::filesystem::remove(ausgabe / s, fehler);
-  const std::size_t pdf_vorher = auftraege("PDF"), etikett_vorher = auftraege("Etikett"), a4_vorher = auftraege("A4");
   starten();
   ASSERT_TRUE(warte_bis([&] { return !koerper("/ergebnis").empty(); }, 90)) << log();
   EXPECT_EQ(koerper("/ergebnis"), std::vector<std::string>{"rechnung=true etikett=true status-rechnung=PDF"});
   // The invoice went to the invoice printer, the label to the label queue, nothing to A4.
-  EXPECT_EQ(auftraege("PDF"), pdf_vorher + 1);
-  EXPECT_EQ(auftraege("Etikett"), etikett_vorher + 1);
-  EXPECT_EQ(auftraege("A4"), a4_vorher);
+  EXPECT_EQ(auftraege("PDF"), 1u);
+  EXPECT_EQ(auftraege("Etikett"), 1u);
+  EXPECT_EQ(auftraege("A4"), 0u);
   const std::string protokoll = log();
   EXPECT_NE(protokoll.find(" druck a4 ok\n"), std::string::npos) << protokoll;
   EXPECT_NE(protokoll.find(" druck etikett ok\n"), std::string::npos) << protokoll;
@@ -268,25 +270,22 @@ TEST_F(DruckProgramm, ErpSeiteDrucktRechnungUndEtikettAufIhreDrucker) {
 
 TEST_F(DruckProgramm, ZwoelfRechnungenZugleichDruckenInDerReihenfolgeDerSeite) {
   server->datei_schreiben("index.html", RECHNUNGSSTAPEL);
-  // Invoices of different sizes, so that neither their reading nor their printer choice takes
-  // the same time.
+  // Invoices of different sizes (one to four pages of lines, or one page with a square), so that
+  // neither their reading nor their printer choice takes the same time.
   for (int i = 1; i <= 12; ++i)
     server->datei_schreiben("rechnung-" + std::to_string(i) + ".pdf",
-                            i % 3 == 1 ? listen_pdf(1 + i) : einseitiges_pdf(595, 842));
+                            i % 3 == 1 ? listen_pdf(1 + i / 3) : einseitiges_pdf(595, 842));
   einstellungen(R"({"server": ")" + server->http() + R"(", "drucker": {"a4": "A4", "dokumente": {"rechnung": "PDF"}}})");
-  ASSERT_TRUE(warte_bis([&] { return nichts_offen("PDF"); }, 120)) << "jobs of another test still print";
-  const auto seitenprotokoll = std::filesystem::path(std::getenv("CUPS_SERVER")).parent_path() / "log" / "page_log";
-  const std::size_t pdf_vorher = auftraege("PDF");
-  const std::size_t log_vorher = lesen(seitenprotokoll).size();
+  const auto seitenprotokoll = cups->ordner() / "log" / "page_log";
   starten();
   ASSERT_TRUE(warte_bis([&] { return koerper("/antwort").size() == 12; }, 180)) << server->anfragen() << log();
   for (const auto& a : koerper("/antwort")) EXPECT_TRUE(a.ends_with(" true")) << a;
-  EXPECT_EQ(auftraege("PDF"), pdf_vorher + 12);
+  EXPECT_EQ(auftraege("PDF"), 12u);
   // The scheduler's page log names each job's title with every page it printed, in the order it
   // printed them; the jobs of this run in their first page's order.
   const auto reihe = [&] {
     std::vector<std::string> titel;
-    std::istringstream zeilen(lesen(seitenprotokoll).substr(log_vorher));
+    std::istringstream zeilen(lesen(seitenprotokoll));
     for (std::string zeile; std::getline(zeilen, zeile);) {
       if (!zeile.starts_with("PDF ")) continue;
       const auto anfang = zeile.find(" Rechnung-");
@@ -296,7 +295,9 @@ TEST_F(DruckProgramm, ZwoelfRechnungenZugleichDruckenInDerReihenfolgeDerSeite) {
     }
     return titel;
   };
-  ASSERT_TRUE(warte_bis([&] { return reihe().size() == 12 && nichts_offen("PDF"); }, 180)) << lesen(seitenprotokoll);
+  // The PDF queue's filters turn each page into PDF: about 2 s a page on a quiet machine, and
+  // several times that on two loaded cores.
+  ASSERT_TRUE(warte_bis([&] { return reihe().size() == 12 && nichts_offen("PDF"); }, 360)) << lesen(seitenprotokoll);
   std::vector<std::string> erwartet;
   for (int i = 1; i <= 12; ++i) erwartet.push_back("Rechnung-" + std::to_string(i));
   EXPECT_EQ(reihe(), erwartet) << lesen(seitenprotokoll);
@@ -309,9 +310,6 @@ TEST_F(DruckProgramm, DruckknopfDerVorschauDrucktAufDenRechnungsdrucker) {
   server->datei_schreiben("api/invoices/7/pdf", einseitiges_pdf(595, 842));
   server->datei_schreiben("api/invoices/7/pdf.typ", "application/pdf");
   einstellungen(R"({"server": ")" + server->http() + R"(", "drucker": {"a4": "A4", "dokumente": {"rechnung": "PDF"}}})");
-  std::error_code fehler;
-  std::filesystem::remove(ausgabe / "PDF", fehler);
-  const std::size_t pdf_vorher = auftraege("PDF"), a4_vorher = auftraege("A4");
   starten();
   ASSERT_TRUE(warte_bis([&] { return !koerper("/knopf").empty(); }, 90)) << log();
   const auto knopf = nlohmann::json::parse(koerper("/knopf").front());
@@ -329,8 +327,8 @@ TEST_F(DruckProgramm, DruckknopfDerVorschauDrucktAufDenRechnungsdrucker) {
   // The answer reaches the page right after its log line; the button says so for 2.5 s.
   probe::pumpen(0.8);
   bildschirm("druckknopf-programm-gedruckt.png");
-  EXPECT_EQ(auftraege("PDF"), pdf_vorher + 1);
-  EXPECT_EQ(auftraege("A4"), a4_vorher);
+  EXPECT_EQ(auftraege("PDF"), 1u);
+  EXPECT_EQ(auftraege("A4"), 0u);
   ASSERT_TRUE(warte_bis([&] { return gespoolt("PDF"); }, 60));
   const auto blatt = blatt_lesen(ausgabe / "PDF", basis / "vorschau.pgm");
   ASSERT_TRUE(blatt);
@@ -426,8 +424,6 @@ TEST_F(DruckProgramm, AchtListenHaltenEtikettUndStatusNichtAufUndDasSitzungsende
   server->datei_schreiben("liste.pdf", listen_pdf(100));
   server->datei_schreiben("etikett.pdf", einseitiges_pdf(175.7, 82.2));
   einstellungen(R"({"server": ")" + server->http() + R"(", "drucker": {"a4": "A4", "etikett": "Etikett"}})");
-  ASSERT_TRUE(warte_bis([&] { return nichts_offen("A4"); }, 120)) << "jobs of another test still print";
-  const std::size_t a4_vorher = auftraege("A4"), etikett_vorher = auftraege("Etikett");
   starten();
   // Label and status come while the lists still print, one after another.
   ASSERT_TRUE(warte_bis([&] {
@@ -447,7 +443,7 @@ TEST_F(DruckProgramm, AchtListenHaltenEtikettUndStatusNichtAufUndDasSitzungsende
     if (a.starts_with("liste-")) listen.push_back(a);
   // One after another, each printed.
   for (const auto& l : listen) EXPECT_TRUE(l.ends_with(" true")) << l;
-  EXPECT_EQ(auftraege("Etikett"), etikett_vorher + 1);
+  EXPECT_EQ(auftraege("Etikett"), 1u);
   bildschirm("listen-programm.png");
 
   // The session ends while lists wait: the process ends at once, the list in the helper cancels
@@ -465,7 +461,7 @@ TEST_F(DruckProgramm, AchtListenHaltenEtikettUndStatusNichtAufUndDasSitzungsende
   // dropped one that names it; none started after the end.
   const std::string protokoll = log();
   const std::size_t gelaufen = zaehlen(protokoll, " druck a4 ok\n") + zaehlen(protokoll, " druck a4 fehler ");
-  EXPECT_EQ(auftraege("A4"), a4_vorher + gelaufen) << protokoll;
+  EXPECT_EQ(auftraege("A4"), gelaufen) << protokoll;
   EXPECT_LT(gelaufen, 8u) << protokoll;
   EXPECT_EQ(zaehlen(protokoll, " druck a4 verworfen beenden drucker=\"A4\" titel=\"Liste "), 8u - gelaufen) << protokoll;
   for (int i = 1; i <= 8; ++i)
@@ -481,8 +477,6 @@ TEST_F(DruckProgramm, DasLetzteFensterZuSchliessenWartetNichtAufDieListenUndEinZ
   server->datei_schreiben("liste.pdf", listen_pdf(100));
   server->datei_schreiben("etikett.pdf", einseitiges_pdf(175.7, 82.2));
   einstellungen(R"({"server": ")" + server->http() + R"(", "drucker": {"a4": "A4"}})");
-  ASSERT_TRUE(warte_bis([&] { return nichts_offen("A4"); }, 120)) << "jobs of another test still print";
-  const std::size_t a4_vorher = auftraege("A4");
   starten();
   ASSERT_TRUE(warte_bis([&] { return !koerper("/gesendet").empty() && !nichts_offen("A4"); }, 90)) << log();
   std::string id;
@@ -514,7 +508,7 @@ TEST_F(DruckProgramm, DasLetzteFensterZuSchliessenWartetNichtAufDieListenUndEinZ
   EXPECT_EQ(zaehlen(protokoll, " druck a4 verworfen beenden drucker=\"A4\" titel=\"Liste 2\"\n"), 1u) << protokoll;
   EXPECT_EQ(zaehlen(protokoll, " druck a4 verworfen beenden drucker=\"A4\" titel=\"Liste 3\"\n"), 1u) << protokoll;
   EXPECT_EQ(zaehlen(protokoll, " verworfen "), 2u) << protokoll;
-  EXPECT_EQ(auftraege("A4"), a4_vorher + 1);
+  EXPECT_EQ(auftraege("A4"), 1u);
   ::kill(zweiter, SIGTERM);
   const pid_t gemerkt = zweiter;
   EXPECT_EQ(ende_abwarten(zweiter, 20), 0);
