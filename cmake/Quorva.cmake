@@ -13,6 +13,15 @@ if(QUORVA_UNITY)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 endif()
 
+# How many processors a test counts as that runs on a display of its own (quorva_test with
+# EIGENE_ANZEIGE or the label fenstermanager). Such tests mostly wait for the program's windows,
+# pages and timers: on two loaded cores, one at a time, they took only a fifth longer than beside
+# other tests on fifteen quiet ones. Three keeps them a third of a larger machine's cores (on
+# eight cores loaded by other work, with two, a window move or a frame was missed now and then);
+# tools/test sets half the cores, at least one and at most three, so that two run side by side on
+# any machine.
+set(QUORVA_GUI_PROZESSOREN 3 CACHE STRING "Processors a test on a display of its own counts as")
+
 # quorva_einzeln(<target>...): the targets' files are compiled one by one also with QUORVA_UNITY.
 function(quorva_einzeln)
   set_target_properties(${ARGN} PROPERTIES UNITY_BUILD OFF)
@@ -139,9 +148,9 @@ function(quorva_test name)
     add_dependencies(quorva_nebenlaeufig ${name})
   endif()
   # gtest_discover_tests prefixes the tests' command with this property, read when it is called.
-  # Such a test drives the program and its web processes in real time: it counts as three
-  # processors, so that a parallel run keeps CPU time for their frames, keys and window moves
-  # (with two, a loaded machine still missed a window move or a frame now and then).
+  # Such a test drives the program and its web processes in real time: it counts as
+  # QUORVA_GUI_PROZESSOREN processors, so that a parallel run keeps CPU time for their frames,
+  # keys and window moves.
   set(anzeige "")
   if("fenstermanager" IN_LIST T_LABELS)
     set(anzeige eigene-anzeige-openbox)
@@ -150,7 +159,7 @@ function(quorva_test name)
   endif()
   if(anzeige)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tools/${anzeige}")
-    list(APPEND T_PROPERTIES PROCESSORS 3)
+    list(APPEND T_PROPERTIES PROCESSORS ${QUORVA_GUI_PROZESSOREN})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60

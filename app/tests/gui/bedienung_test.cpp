@@ -108,10 +108,13 @@ TEST_F(BedienungTest, TastenVorDerSeiteNachPlatzMitWiederholung) {
                                          [](const auto& d) { return d.zeichen == U'\t' && d.umschalt; });
   EXPECT_NE(umschalt_tab, drucke.end());
 
-  // Held Ctrl+W: one press, then only repeats; a fresh press counts again.
+  // Held Ctrl+W: one press, then only repeats; a fresh press counts again. The X server repeats
+  // it after 200 ms here.
   drucke.clear();
+  const unsigned wiederholung = probe::tastenwiederholung_nach(200);
   probe::xdotool({{"keydown", "ctrl"}, {"keydown", "w"}, {"keydown", "w"}, {"keydown", "w"}, {"sleep", "1"},
                   {"keyup", "w"}, {"key", "w"}, {"keyup", "ctrl"}});
+  probe::tastenwiederholung_nach(wiederholung);
   EXPECT_EQ(zaehlen(U'w', false), 2) << drucke.size();
   EXPECT_GE(zaehlen(U'w', true), 2);
 

@@ -59,4 +59,16 @@ grep -q "openbox ended 20 times before it claimed the screen" "$ordner/fehler" \
 # Given up at once, not at the time limit of a set-up that is still waiting.
 (( SECONDS - beginn < 60 )) || { echo "FAIL: gave up after $((SECONDS - beginn)) s" >&2; fehler=1; }
 
+# A key whose release comes a second late, as from an xdotool that a loaded machine stalls
+# between releasing Ctrl and releasing t, is not repeated as a plain t. xev gets the keys: with
+# no window manager the focus follows the pointer into its window.
+ausgabe=$("$skript" sh -c '
+  xev -geometry 400x400+0+0 -event keyboard >"$1" 2>&1 &
+  xev=$!
+  sleep 1
+  xdotool mousemove 100 100 sleep 0.3 keydown ctrl keydown t keyup ctrl sleep 1 keyup t sleep 0.3
+  kill $xev
+  grep -a -A2 KeyPress "$1" | grep -a -c "state 0x0, keycode 28 (keysym 0x74, t)"' sh "$ordner/xev")
+pruefen "presses of t without Ctrl" 0 "$ausgabe"
+
 exit $fehler

@@ -17,6 +17,7 @@
 
 // Last: its macros (None, Bool, Status, ...) must not reach the headers above.
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 
 extern char** environ;
 
@@ -166,6 +167,22 @@ void xdotool(const std::vector<std::vector<std::string>>& schritte) {
   warte_bis([&] { return fertig.load(); }, 30);
   t.join();
   pumpen(0.3);
+}
+
+unsigned tastenwiederholung_nach(unsigned ms) {
+  // The program's own connection keeps the server from resetting, and with it the setting, when
+  // this one closes.
+  Display* anzeige = XOpenDisplay(nullptr);
+  if (!anzeige) {
+    ADD_FAILURE() << "no X display";
+    return 0;
+  }
+  unsigned bisher = 0, abstand = 0;
+  XkbGetAutoRepeatRate(anzeige, XkbUseCoreKbd, &bisher, &abstand);
+  XkbSetAutoRepeatRate(anzeige, XkbUseCoreKbd, ms, abstand);
+  XSync(anzeige, False);
+  XCloseDisplay(anzeige);
+  return bisher;
 }
 
 void schliessen_anfragen(const std::string& id) {

@@ -45,6 +45,10 @@ std::string ausfuehren(const std::vector<std::string>& argv, int* code = nullptr
 // loop keeps running, then lets the loop take up what they caused.
 void xdotool(const std::vector<std::vector<std::string>>& schritte);
 
+// Sets after how many milliseconds the X server repeats a held key, and gives the delay it had.
+// The displays of tools/eigene-anzeige repeat a key only after a minute.
+unsigned tastenwiederholung_nach(unsigned ms);
+
 // Whether an EWMH window manager runs on the display (tests that need one skip themselves).
 bool fenstermanager_laeuft();
 
