@@ -36,6 +36,13 @@ setTimeout(() => { document.title = 'ERP Übersicht'; }, 800);
 
 class LadefehlerTest : public ProgrammTest {
  protected:
+  // The program speaks German, in which the error page's title is written. In another language
+  // the page's script puts its own title in place of that one soon after the page is shown, and
+  // a wait that caught the German one only now and then failed under a parallel run.
+  void SetUp() override {
+    ProgrammTest::SetUp();
+    umgebung.push_back("LANGUAGE=de");
+  }
   std::string protokoll() { return lesen(ordner / "protokoll.log"); }
   bool geloggt(const std::string& text) { return protokoll().find(text) != std::string::npos; }
 };
@@ -164,7 +171,6 @@ addEventListener('pageshow', () => setTimeout(schritt, sessionStorage.getItem('s
 TEST_F(LadefehlerTest, BeendeterSeitenprozessZeigtSichUndDerTabLaesstSichNeuLadenUndSchliessen) {
   server->datei_schreiben("index.html", SPEICHERSEITE);
   einstellungen(R"({"server": ")" + server->http() + R"(", "fenster": {"x": 100, "y": 100, "width": 1000, "height": 700}})");
-  umgebung.push_back("LANGUAGE=de");
   const std::string absturztitel = "Diese Seite hat ein Problem";
   const auto seitenabrufe = [&] {
     const auto log = server->anfragen();

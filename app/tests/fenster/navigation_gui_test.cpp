@@ -53,7 +53,8 @@ class NavigationTest : public ProgrammTest {
         << "[Default Applications]\nx-scheme-handler/http=aufzeichner.desktop\n"
         << "x-scheme-handler/https=aufzeichner.desktop\nx-scheme-handler/mailto=aufzeichner.desktop\n"
         << "x-scheme-handler/file=aufzeichner.desktop\n";
-    umgebung = {"XDG_CONFIG_HOME=" + (basis / "konfig").string(), "XDG_DATA_DIRS=/usr/share"};
+    // German: the error page's title, which a test looks for, is written in it.
+    umgebung = {"XDG_CONFIG_HOME=" + (basis / "konfig").string(), "XDG_DATA_DIRS=/usr/share", "LANGUAGE=de"};
   }
   std::string protokoll() { return lesen(ordner / "protokoll.log"); }
   // The names of all windows, for a failure message.
